@@ -1,0 +1,129 @@
+// DDI: the game's media library. Display device and 16-bit (RGB565) surfaces with blits, keyboard,
+// mouse and wave sounds. Every result is a 32-bit code: 1 success, 4 out of memory, 20 display
+// problem, 21 surface lost. A handle that is 0 or already released makes every call return 0 and
+// change nothing. Pictures and sounds are the executable's embedded resources, found by name without
+// regard to case.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/win32.h"
+
+using DDIRESULT = int32_t;
+constexpr DDIRESULT DDI_OK = 1;
+constexpr DDIRESULT DDIERR_OUTOFMEMORY = 4;
+constexpr DDIRESULT DDIERR_DISPLAY = 20;
+constexpr DDIRESULT DDIERR_SURFACELOST = 21;
+
+using HDDIDEVICE = uint32_t;
+using HDDISURFACE = uint32_t;
+using HIDIKEYBOARD = uint32_t;
+using HIDIMOUSE = uint32_t;
+using HSDISOUND = uint32_t;
+
+// Surface placement for LoadBitmap / CreateSurface.
+constexpr int32_t DDI_SYSTEM_MEMORY = 0;
+constexpr int32_t DDI_VIDEO_MEMORY = 1;
+
+// One mouse event as handed to the registered callback.
+struct DDIMOUSEEVENT {
+    int32_t type;  // 1 movement, 2 button
+    void* user;    // the value given to IDIMouse_SetCallBack
+    int32_t a;     // movement: dx; button: index (0 left, 1 right)
+    int32_t b;     // movement: dy; button: state (1 pressed, 0 released)
+};
+using IDIMOUSECALLBACK = void (*)(DDIMOUSEEVENT* event);
+
+// ---- Library ---------------------------------------------------------------------------------------
+
+// Hands the library the program's window, after it is shown. A headless window (or none) gives an
+// in-memory display and sound device.
+void DXI_Initialise(HINSTANCE instance, HWND window);
+// Last call at exit: releases whatever is still held.
+void DDI_ShutDown();
+
+// ---- Display device --------------------------------------------------------------------------------
+
+DDIRESULT DDI_EnumerateDevices();             // 1 when a usable device exists
+HDDIDEVICE DDI_GetDevice(int32_t index);      // device 0, or 0 if none
+// Sets up the 640 x 480 x 16 back buffer shown full-screen (desktop full-screen, scaled in).
+DDIRESULT DDIDevice_SetupFullScreen(int32_t width, int32_t height, int32_t bitsPerPixel, HDDIDEVICE device);
+// Sets up the back buffer for windowed showing: originAndSize holds x, y, width, height; size the
+// width and height again.
+DDIRESULT DDIDevice_SetupWindowed(const int32_t* originAndSize, const int32_t* size, int32_t backBuffers,
+                                  HDDIDEVICE device);
+DDIRESULT DDIDevice_GetPrimarySurface(HDDISURFACE* surface, HDDIDEVICE device);
+DDIRESULT DDIDevice_GetBackBuffer(HDDISURFACE* surface, HDDIDEVICE device);
+// Bytes of the video-memory budget still free (8 MB unless a test set another).
+uint32_t DDIDevice_GetAvailableVidMem(HDDIDEVICE device);
+// Shows the back buffer: presents it scaled to the window and waits for the vertical blank (or paces
+// live runs to 60 Hz). With --frame-ms or headless, returns at once. Writes the --shot pictures.
+DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait);
+
+// ---- Surfaces --------------------------------------------------------------------------------------
+
+// Loads the named bitmap resource (8-bit palettised or 24-bit BMP) as RGB565. Placement 1 draws on
+// the video-memory budget and fails with 4 when it does not fit. On failure *surface is 0.
+DDIRESULT DDISurface_LoadBitmap(const char* name, int32_t placement, HDDIDEVICE device, HDDISURFACE* surface);
+// A new surface of that size, filled with colour 0. Returns non-zero (1) on success.
+DDIRESULT DDISurface_CreateSurface(int32_t width, int32_t height, int32_t placement, HDDIDEVICE device,
+                                   HDDISURFACE* surface);
+// Frees the surface and sets *surface to 0.
+DDIRESULT DDISurface_Release(HDDISURFACE* surface);
+// Re-creates a lost surface (its pixels stay gone until loaded or drawn again); 1 otherwise too.
+DDIRESULT DDISurface_RestoreSurface(HDDISURFACE surface);
+uint32_t DDISurface_GetWidth(HDDISURFACE surface);
+uint32_t DDISurface_GetHeight(HDDISURFACE surface);
+// Colour `colour` (the game always passes 0, black) becomes transparent in blits from the surface.
+DDIRESULT DDISurface_SetColourKey(uint32_t colour, HDDISURFACE surface);
+DDIRESULT DDISurface_RemoveColourKey(HDDISURFACE surface);
+// Copies source (or the part sourceRect, right and bottom exclusive) to (x, y) of destination,
+// clipped to the destination; keyed pixels are skipped. 21 if either surface is lost.
+DDIRESULT DDISurface_Blit(int32_t x, int32_t y, const RECT* sourceRect, HDDISURFACE destination,
+                          HDDISURFACE source);
+// Scales the whole source (or sourceRect) into destRect (nearest pixel), clipped to the destination.
+DDIRESULT DDISurface_StretchBlit(const RECT* destRect, const RECT* sourceRect, HDDISURFACE destination,
+                                 HDDISURFACE source);
+// Fills the surface (or destRect of it) with the colour.
+DDIRESULT DDISurface_ColourBlit(uint32_t colour, const RECT* destRect, HDDISURFACE surface);
+
+// ---- Input -----------------------------------------------------------------------------------------
+
+DDIRESULT IDI_Initialise();
+DDIRESULT IDIKeyboard_CreateDevice(HIDIKEYBOARD* keyboard);
+DDIRESULT IDIMouse_CreateDevice(HIDIMOUSE* mouse);
+// 1 while the key (a DirectInput scan code) is down; 0 otherwise and for the 0 handle.
+int32_t IDIKeyboard_IsPressed(uint8_t key, HIDIKEYBOARD keyboard);
+// Every movement and button change from now on calls `callback` on the program's thread, while
+// messages are pumped, with `user` in the record.
+DDIRESULT IDIMouse_SetCallBack(IDIMOUSECALLBACK callback, void* user, HIDIMOUSE mouse);
+DDIRESULT IDIMouse_ReleaseDevice(HIDIMOUSE* mouse);
+DDIRESULT IDIKeyboard_ReleaseDevice(HIDIKEYBOARD* keyboard);
+void IDI_Release();
+
+// ---- Sound -----------------------------------------------------------------------------------------
+
+// Opens the sound device (in memory when headless). Fails without a device; every later sound call
+// is then a silent no-op.
+DDIRESULT SDI_Initialise(int32_t flags);
+// Loads the named wave resource (8- or 16-bit mono PCM) with `copies` voices that may sound at once.
+DDIRESULT SDI_LoadWav(const char* name, int32_t copies, HSDISOUND* sound);
+// Starts a free copy from its beginning, looping if loop is 1; with no free copy nothing happens.
+DDIRESULT SDI_Play(HSDISOUND sound, int32_t loop);
+// Stops every copy of the sound.
+DDIRESULT SDI_Stop(HSDISOUND sound);
+DDIRESULT SDI_ReleaseSound(HSDISOUND* sound);
+
+// ---- Extensions for tests and tools (not used by the game code) ------------------------------------
+
+// Read access to a surface's RGB565 pixels; pitch in pixels. nullptr for a bad or lost surface.
+const uint16_t* DDIExt_GetPixels(HDDISURFACE surface, int32_t* pitch);
+// Marks one surface lost (0: every surface), as when the display device is reset.
+void DDIExt_MarkLost(HDDISURFACE surface);
+// Sets the video-memory budget in bytes (default 8 MB); takes effect for later loads.
+void DDIExt_SetVidMemBudget(uint32_t bytes);
+// Number of surfaces currently alive (created or loaded, not released).
+int32_t DDIExt_LiveSurfaceCount();
+// Copies of the sound now playing; total copies started since SDI_Initialise, over all sounds.
+int32_t DDIExt_PlayingCopies(HSDISOUND sound);
+int64_t DDIExt_StartCount();

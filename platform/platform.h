@@ -1,0 +1,80 @@
+// What the platform layer offers beyond the Win32-shaped calls: the run's options, the frame count,
+// the keyboard state and the mouse stream for the media library, and the trace file.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/win32.h"
+
+struct SDL_Window;
+
+namespace platform {
+
+struct Shot {
+    int64_t frame = 0;
+    std::string path;
+};
+
+struct Options {
+    bool window = false;          // --window: windowed for this run
+    int scale = 2;                // --scale N: windowed client area N x (640 x 480)
+    bool headless = false;        // --headless: nothing shown or heard, everything runs
+    double frameMs = 0.0;         // --frame-ms MS: virtual clock; 0 = live clock
+    bool hasSeed = false;         // --seed N given
+    uint32_t seed = 0;
+    int64_t frames = -1;          // --frames N: close after frame N; -1 = run on
+    std::string inputFile;        // --input FILE
+    std::vector<Shot> shots;      // --shot F:PATH, any number
+    std::vector<std::string> omitResources;  // --omit-resource NAME, any number
+    bool listResources = false;   // --list-resources
+    std::string traceFile;        // --trace FILE
+};
+
+// Parses argv into `out`. On a bad option returns false with one line in `error` naming the option
+// and what is wrong (the caller prints it and exits 2).
+bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
+
+// The options of this run (defaults until SetOptions).
+const Options& GetOptions();
+void SetOptions(const Options& options);
+
+// Number of frames begun: 0 during set-up, k while frame k is drawn and updated.
+int64_t FrameNumber();
+// The frame a trace event belongs to: during the message pass before frame k+1 it is k+1; during
+// frame k's render and update it is k; after the loop it is the last frame's number.
+int64_t TraceFrame();
+
+// Keyboard state for the media library, by DirectInput scan code (0x01 Esc, 0x1C Return, 0x39 Space,
+// 0xC5 Pause, 0xC8 up, 0xCB left, 0xCD right, 0xD0 down, letters and digits). Live keys and scripted
+// `key down` lines both set it.
+bool IsScanCodeDown(uint8_t scanCode);
+
+// Mouse stream for the media library: every relative movement (kind 1: a = dx, b = dy) and every
+// change of button 0 (left) or 1 (right) (kind 2: a = button, b = 1 pressed / 0 released), delivered
+// while messages are pumped, on the program's thread. Live and scripted input both go through it.
+using MouseSink = void (*)(int kind, int a, int b);
+void SetMouseSink(MouseSink sink);
+
+// Whether the game's window has the input focus (relative mouse mode follows it).
+bool HasFocus();
+
+// The SDL window behind a live window handle; nullptr when headless or not created.
+SDL_Window* GetSdlWindow(HWND hwnd);
+
+// Appends one line {"f":N,<body>} to the trace file, if one was asked for; `body` is the rest of a
+// compact JSON object without braces, e.g. "\"ev\":\"sound\",\"name\":\"Launch\"".
+void TraceLine(const std::string& body);
+// Quotes a string for JSON.
+std::string JsonString(const std::string& text);
+
+// Called at the start of the message pass that follows each frame (after the frame's update), before
+// any event of the next frame; the game's trace observer hangs here. At most one observer.
+using FrameEndObserver = void (*)(int64_t frame);
+void SetFrameEndObserver(FrameEndObserver observer);
+
+// For tests: forget all windows, queued messages, key state, script and clock, as at process start.
+void ResetForTest();
+
+}  // namespace platform

@@ -28,4 +28,11 @@ std::span<const Resource> All();
 // Makes Find act as if these resources did not exist (--omit-resource); names in any case.
 void SetOmitted(const std::vector<std::string>& names);
 
+// One line for --list-resources: "NAME bitmap WxHxB" or "NAME wave RATE BITS CHANNELS SECONDS"
+// (plain decimals, SECONDS with one decimal).
+std::string Describe(const Resource& resource);
+
+// For tests: adds (or replaces) a resource of that kind and name, found by Find from then on.
+void AddForTest(Kind kind, const std::string& name, std::vector<uint8_t> data);
+
 }  // namespace res

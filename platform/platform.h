@@ -50,6 +50,8 @@ int64_t TraceFrame();
 // 0xC5 Pause, 0xC8 up, 0xCB left, 0xCD right, 0xD0 down, letters and digits). Live keys and scripted
 // `key down` lines both set it.
 bool IsScanCodeDown(uint8_t scanCode);
+// For tests: sets the key state of one scan code as a live key event would.
+void SetScanCodeDownForTest(uint8_t scanCode, bool down);
 
 // Mouse stream for the media library: every relative movement (kind 1: a = dx, b = dy) and every
 // change of button 0 (left) or 1 (right) (kind 2: a = button, b = 1 pressed / 0 released), delivered

@@ -1,0 +1,144 @@
+// The game object: owns every screen, picture, text and sound that no manager owns, holds the state
+// of the game and is driven by the frame loop through Render and Update.
+#pragma once
+
+#include <cstdint>
+
+#include "battle/attack.h"
+#include "battle/city.h"
+#include "battle/gun_base.h"
+#include "ddi/ddi.h"
+#include "frontend/credits.h"
+#include "frontend/hi_score_screen.h"
+#include "frontend/logo_screen.h"
+#include "frontend/main_menu.h"
+#include "frontend/name_entry.h"
+#include "sprite/message_sprite.h"
+#include "sprite/sprite.h"
+#include "sprite/star_field.h"
+#include "sprite/text_sprite.h"
+
+class CGame {
+public:
+    // Game states.
+    static constexpr int32_t kFrontEnd = 1;
+    static constexpr int32_t kPlay = 2;
+    static constexpr int32_t kLevelEnd = 3;
+    static constexpr int32_t kBanner = 4;
+    static constexpr int32_t kPlayerOut = 5;
+    static constexpr int32_t kNameEntry = 6;
+
+    // Front-end screens.
+    static constexpr int32_t kMainMenu = 1;
+    static constexpr int32_t kLogo = 2;
+    static constexpr int32_t kHiScores = 3;
+    static constexpr int32_t kCredits = 4;
+
+    // Result codes.
+    static constexpr int32_t kTallyNextTurn = 1002;
+    static constexpr int32_t kTallyBowOut = 50000;
+    static constexpr int32_t kQuit = 50002;
+
+    CGame();
+    virtual ~CGame();
+
+    // Set-up and shutdown.
+    int32_t Init();
+    int32_t SetupDisplay();
+    int32_t SetupGunBases();
+    int32_t SetupTexts();
+    void Shutdown();
+
+    // Frame loop.
+    int32_t Update(float ms);
+    void Render();
+    void OnEscape();
+
+    // Mouse.
+    static void OnMouseEvent(DDIMOUSEEVENT* event);
+    void OnMouseMove(int32_t dx, int32_t dy);
+    void OnMouseButton(int32_t button, int32_t pressed);
+    int32_t IsButtonDown() const;
+
+    // Read access for observers and tests.
+    int32_t GetState() const { return m_state; }
+    int32_t GetFrontEndScreen() const { return m_frontEndScreen; }
+    int32_t GetPlayer() const { return m_player; }
+    int32_t GetLevel() const { return m_attack.GetLevel(); }
+    int32_t GetMouseX() const { return m_mouseX; }
+    int32_t GetMouseY() const { return m_mouseY; }
+    int32_t IsFiringEnabled() const { return m_firingEnabled; }
+    int32_t IsTwoPlayers() const { return m_twoPlayers; }
+    int32_t IsPlayerInGame(int32_t player) const { return m_playerInGame[player & 1]; }
+    const CMessageSprite& GetBannerMessage() const { return m_bannerMessage; }
+    CCity& GetCity(int32_t index) { return m_cities[index]; }
+    CGunBase& GetGunBase(int32_t index) { return m_gunBases[index & 1]; }
+
+protected:
+    // State machine.
+    int32_t UpdateFrontEnd(float ms);
+    int32_t AfterTurn();
+    void DrawBattlefield();
+
+    // Level play.
+    void StartGame(int32_t twoPlayers);
+    void ResetGame();
+    void NextTurn();
+    int32_t UpdatePlay(float ms);
+    int32_t CountCities();
+
+    // Level end and score panel.
+    void StartTally();
+    int32_t UpdateTally(float ms);
+    void UpdateScorePanel();
+
+    int32_t m_mouseX = 0;
+    int32_t m_mouseY = 0;
+    int32_t m_buttonDown[2] = {0, 0};
+    int32_t m_state = 0;
+    CSprite m_crossHair;
+    CSprite m_ground;
+    CSprite m_scoreBackground;
+    CSprite m_scoreTitles;
+    int32_t m_twoPlayers = 0;
+    int32_t m_player = 0;
+    int32_t m_playerInGame[2] = {0, 0};
+    CCity m_cities[5];
+    int32_t m_savedCities[2][5] = {};
+    CGunBase m_gunBases[2];
+    int32_t m_firingEnabled = 0;
+    CTextSprite m_hiScoreText;
+    CTextSprite m_player1Text;
+    CTextSprite m_player2Text;
+    CAttack m_attack;
+    CStarField m_stars;
+    HSDISOUND m_windSound = 0;
+    HSDISOUND m_launchSound = 0;
+    CTextSprite m_levelCompleteText;
+    CTextSprite m_citiesText;
+    CTextSprite m_missilesText;
+    int32_t m_missilesToCount = 0;
+    int32_t m_citiesToCount = 0;
+    float m_tallyTimer = 0.0f;
+    float m_tallyStep = 0.0f;
+    HSDISOUND m_bonusSound = 0;
+    CMessageSprite m_bonusCityMessage;
+    HSDISOUND m_bonusCitySound = 0;
+    CMessageSprite m_hitFireMessage;
+    CMessageSprite m_bannerMessage;
+    CMainMenu m_mainMenu;
+    float m_frontEndTimer = 0.0f;
+    float m_attractDelay = 0.0f;
+    int32_t m_frontEndScreen = 0;
+    CLogoScreen m_logo;
+    CSprite m_title;
+    CSprite m_creditLine;
+    CCredits m_credits;
+    CNameEntry m_nameEntry;
+    CHiScoreScreen m_hiScores;
+    CSprite m_gameOverPicture;
+    CMessageSprite m_bowOutMessage;
+    HSDISOUND m_gameOverSound = 0;
+};
+
+extern CGame g_game;

@@ -1,0 +1,34 @@
+// CStarField: stars (16 x 16 sparkles "star0".."star8", played once) that sparkle at random moments
+// and optionally drift sideways, wrapping around the screen's width.
+#pragma once
+
+#include <cstdint>
+
+#include "sprite/anim_sprite.h"
+
+class CStarField {
+public:
+    CStarField() = default;
+
+    // Creates and places count stars; star 0 loads the frames, the others borrow them. 1.
+    int32_t Init(int32_t count, HDDIDEVICE device);
+    // Random drift velocities in pixels per millisecond; a range of width 0 leaves that axis as is.
+    void SetVelocity(float minX, float maxX, float minY, float maxY);
+    // Sparkles, drifts and wraps every star. 1.
+    int32_t Update(float ms);
+    void Draw();
+    // Releases the stars (star 0 frees the frames) and frees the arrays.
+    void Release();
+
+    int32_t GetStarCount() const { return m_starCount; }
+
+    virtual ~CStarField();
+
+protected:
+    int32_t m_starCount = 0;
+    CAnimSprite* m_stars = nullptr;
+    float* m_sparkleInterval = nullptr;
+    float* m_sparkleTimer = nullptr;
+    float* m_velocityX = nullptr;
+    float* m_velocityY = nullptr;
+};

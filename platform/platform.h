@@ -39,6 +39,9 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
 // The options of this run (defaults until SetOptions).
 const Options& GetOptions();
 void SetOptions(const Options& options);
+// Starts a run with these options: reads the --input script and opens the --trace file, then sets the
+// options. On failure returns false with one line in `error` (the caller prints it and exits 2).
+bool StartRun(const Options& options, std::string& error);
 
 // Number of frames begun: 0 during set-up, k while frame k is drawn and updated.
 int64_t FrameNumber();
@@ -64,10 +67,16 @@ bool HasFocus();
 
 // The SDL window behind a live window handle; nullptr when headless or not created.
 SDL_Window* GetSdlWindow(HWND hwnd);
+// Why the last CreateWindowExA returned nullptr (e.g. no display); empty after a successful one.
+const std::string& CreateWindowError();
+// Whether message boxes and windows are shown on a real display (not headless, SDL's video up).
+bool HasDisplay();
 
 // Appends one line {"f":N,<body>} to the trace file, if one was asked for; `body` is the rest of a
 // compact JSON object without braces, e.g. "\"ev\":\"sound\",\"name\":\"Launch\"".
 void TraceLine(const std::string& body);
+// Writes out what the trace holds so far (the file is also flushed and closed at exit).
+void FlushTrace();
 // Quotes a string for JSON.
 std::string JsonString(const std::string& text);
 
@@ -77,6 +86,7 @@ using FrameEndObserver = void (*)(int64_t frame);
 void SetFrameEndObserver(FrameEndObserver observer);
 
 // For tests: forget all windows, queued messages, key state, script and clock, as at process start.
+// The options, the mouse sink and the frame-end observer stay as set.
 void ResetForTest();
 
 }  // namespace platform

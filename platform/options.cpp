@@ -1,0 +1,142 @@
+// The run's options: parsing the command line and starting a run with them.
+#include <charconv>
+#include <cmath>
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+Options g_options;
+
+template <typename T>
+bool ParseWhole(std::string_view text, T& value) {
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return !text.empty() && ec == std::errc() && end == text.data() + text.size();
+}
+
+bool ParsePositiveNumber(std::string_view text, double& value) {
+    // Plain decimals only: digits with at most one point.
+    if (text.empty()) return false;
+    int points = 0;
+    for (char c : text) {
+        if (c == '.') ++points;
+        else if (c < '0' || c > '9') return false;
+    }
+    if (points > 1 || text == ".") return false;
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value) && value > 0.0;
+}
+
+}  // namespace
+
+bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
+    Options o;
+    for (int i = 1; i < argc; ++i) {
+        std::string_view arg = argv[i];
+        std::string_view name = arg;
+        std::string_view inlineValue;
+        bool hasInline = false;
+        if (size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
+            name = arg.substr(0, eq);
+            inlineValue = arg.substr(eq + 1);
+            hasInline = true;
+        }
+        const std::string option(name);
+        auto fail = [&](const std::string& what) {
+            error = option + ": " + what;
+            return false;
+        };
+        auto flag = [&](bool& target) {
+            if (hasInline) return fail("takes no value");
+            target = true;
+            return true;
+        };
+        std::string_view value;
+        auto takeValue = [&]() {
+            if (hasInline) {
+                value = inlineValue;
+            } else if (i + 1 < argc) {
+                value = argv[++i];
+            } else {
+                return false;
+            }
+            return true;
+        };
+        auto quoted = [&]() { return "\"" + std::string(value) + "\""; };
+
+        if (name == "--window") {
+            if (!flag(o.window)) return false;
+        } else if (name == "--headless") {
+            if (!flag(o.headless)) return false;
+        } else if (name == "--list-resources") {
+            if (!flag(o.listResources)) return false;
+        } else if (name == "--scale") {
+            if (!takeValue()) return fail("missing value (a whole number from 1 to 8)");
+            int scale = 0;
+            if (!ParseWhole(value, scale) || scale < 1 || scale > 8)
+                return fail(quoted() + " is not a whole number from 1 to 8");
+            o.scale = scale;
+        } else if (name == "--frame-ms") {
+            if (!takeValue()) return fail("missing value (milliseconds per frame)");
+            double ms = 0.0;
+            if (!ParsePositiveNumber(value, ms) || ms > 1e6)
+                return fail(quoted() + " is not a positive number of milliseconds");
+            o.frameMs = ms;
+        } else if (name == "--seed") {
+            if (!takeValue()) return fail("missing value (a whole number)");
+            uint32_t seed = 0;
+            if (!ParseWhole(value, seed)) return fail(quoted() + " is not a whole number from 0 to 4294967295");
+            o.hasSeed = true;
+            o.seed = seed;
+        } else if (name == "--frames") {
+            if (!takeValue()) return fail("missing value (a number of frames)");
+            int64_t frames = 0;
+            if (!ParseWhole(value, frames) || frames < 1) return fail(quoted() + " is not a positive whole number");
+            o.frames = frames;
+        } else if (name == "--input" || name == "--trace" || name == "--omit-resource") {
+            if (!takeValue()) return fail("missing value");
+            if (value.empty()) return fail("empty value");
+            if (name == "--input") o.inputFile = value;
+            else if (name == "--trace") o.traceFile = value;
+            else o.omitResources.emplace_back(value);
+        } else if (name == "--shot") {
+            if (!takeValue()) return fail("missing value (FRAME:PATH)");
+            size_t colon = value.find(':');
+            if (colon == std::string_view::npos) return fail(quoted() + " is not FRAME:PATH");
+            Shot shot;
+            std::string_view frame = value.substr(0, colon);
+            shot.path = value.substr(colon + 1);
+            if (!ParseWhole(frame, shot.frame) || shot.frame < 1)
+                return fail("frame \"" + std::string(frame) + "\" is not a positive whole number");
+            if (shot.path.empty()) return fail(quoted() + " has no path after the ':'");
+            o.shots.push_back(shot);
+        } else if (arg.starts_with("-")) {
+            return fail("unknown option");
+        } else {
+            error = "\"" + std::string(arg) + "\": unexpected argument (options begin with --)";
+            return false;
+        }
+    }
+    out = std::move(o);
+    return true;
+}
+
+const Options& GetOptions() { return g_options; }
+
+void SetOptions(const Options& options) { g_options = options; }
+
+bool StartRun(const Options& options, std::string& error) {
+    std::vector<ScriptEvent> script;
+    if (!options.inputFile.empty() && !LoadInputScript(options.inputFile, script, error)) return false;
+    if (!detail::OpenTrace(options.traceFile, error)) return false;
+    SetOptions(options);
+    detail::SetScript(std::move(script));
+    return true;
+}
+
+}  // namespace platform

@@ -1,0 +1,79 @@
+// The trace file (--trace FILE): one compact JSON object a line.
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/internal.h"
+#include "platform/platform.h"
+
+namespace platform {
+
+namespace {
+
+FILE* g_trace = nullptr;
+
+void CloseAtExit() { detail::CloseTrace(); }
+
+}  // namespace
+
+namespace detail {
+
+bool OpenTrace(const std::string& path, std::string& error) {
+    CloseTrace();
+    if (path.empty()) return true;
+    g_trace = std::fopen(path.c_str(), "w");
+    if (g_trace == nullptr) {
+        error = "--trace: cannot write \"" + path + "\"";
+        return false;
+    }
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit(CloseAtExit);
+    }
+    return true;
+}
+
+void CloseTrace() {
+    if (g_trace != nullptr) {
+        std::fclose(g_trace);
+        g_trace = nullptr;
+    }
+}
+
+}  // namespace detail
+
+void TraceLine(const std::string& body) {
+    if (g_trace == nullptr) return;
+    std::fprintf(g_trace, "{\"f\":%lld,%s}\n", static_cast<long long>(TraceFrame()), body.c_str());
+}
+
+void FlushTrace() {
+    if (g_trace != nullptr) std::fflush(g_trace);
+}
+
+std::string JsonString(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+}  // namespace platform

@@ -70,7 +70,6 @@ public:
     int32_t IsFiringEnabled() const { return m_firingEnabled; }
     int32_t IsTwoPlayers() const { return m_twoPlayers; }
     int32_t IsPlayerInGame(int32_t player) const { return m_playerInGame[player & 1]; }
-    const CMessageSprite& GetBannerMessage() const { return m_bannerMessage; }
     CCity& GetCity(int32_t index) { return m_cities[index]; }
     CGunBase& GetGunBase(int32_t index) { return m_gunBases[index & 1]; }
 

@@ -1,0 +1,54 @@
+#include "game/game_trace.h"
+
+#include <cstdio>
+
+#include "game/game.h"
+#include "platform/platform.h"
+#include "shell/globals.h"
+
+CGameTrace::CGameTrace(const CGame& game, Writer writer) : m_game(game), m_writer(writer) {}
+
+void CGameTrace::Observe() {
+    char body[160];
+    const int32_t state = m_game.GetState();
+    const int32_t screen = m_game.GetFrontEndScreen();
+    if (m_first || state != m_state || screen != m_screen) {
+        std::snprintf(body, sizeof body, "\"ev\":\"state\",\"state\":%d,\"screen\":%d", state, screen);
+        m_writer(body);
+    }
+
+    const int32_t scores[3] = {g_playerScore[0], g_playerScore[1], g_hiScore};
+    if (m_first || scores[0] != m_scores[0] || scores[1] != m_scores[1] || scores[2] != m_scores[2]) {
+        std::snprintf(body, sizeof body, "\"ev\":\"score\",\"p1\":%d,\"p2\":%d,\"hi\":%d", scores[0], scores[1],
+                      scores[2]);
+        m_writer(body);
+    }
+
+    // A turn's banner starts whenever the game enters the banner state: every turn begins there
+    // from another state (the menu, the tally, the bow-out or the name entry).
+    if (state == CGame::kBanner && (m_first || m_state != CGame::kBanner)) {
+        std::snprintf(body, sizeof body, "\"ev\":\"turn\",\"player\":%d,\"level\":%d", m_game.GetPlayer() + 1,
+                      m_game.GetLevel());
+        m_writer(body);
+    }
+
+    m_first = false;
+    m_state = state;
+    m_screen = screen;
+    for (int32_t i = 0; i < 3; ++i) m_scores[i] = scores[i];
+}
+
+namespace {
+
+void WriteTraceLine(const std::string& body) { platform::TraceLine(body); }
+
+CGameTrace& GameTrace() {
+    static CGameTrace trace(g_game, &WriteTraceLine);
+    return trace;
+}
+
+}  // namespace
+
+void CGameTrace::OnFrameEnd(int64_t) { GameTrace().Observe(); }
+
+void CGameTrace::Install() { platform::SetFrameEndObserver(&CGameTrace::OnFrameEnd); }

@@ -1,0 +1,185 @@
+#include "frontend/hi_score_table.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr uint8_t kLineFeed = 0x0A;
+constexpr uint8_t kCarriageReturn = 0x0D;
+
+void PutLittleEndian(uint8_t* out, int32_t value) {
+    const uint32_t bits = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+int32_t GetLittleEndian(const uint8_t* in) {
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(in[i]) << (8 * i);
+    return static_cast<int32_t>(bits);
+}
+
+void RecordToBytes(const HiScoreRecord& record, uint8_t* out) {
+    std::memcpy(out, record.name, HiScoreRecord::kNameSize);
+    PutLittleEndian(out + HiScoreRecord::kNameSize, record.score);
+}
+
+void BytesToRecord(const uint8_t* in, HiScoreRecord& record) {
+    std::memcpy(record.name, in, HiScoreRecord::kNameSize);
+    record.score = GetLittleEndian(in + HiScoreRecord::kNameSize);
+}
+
+// Reads a file's content back from its stored form: each 0x0D 0x0A pair is one 0x0A, a lone 0x0D
+// stays as it is.
+class TranslatingReader {
+public:
+    explicit TranslatingReader(std::FILE* file) : m_file(file) {}
+
+    // Fills out with up to size content bytes; returns how many it got before the file ended.
+    size_t Read(uint8_t* out, size_t size) {
+        size_t got = 0;
+        while (got < size) {
+            int c = std::getc(m_file);
+            if (c == EOF) break;
+            if (c == kCarriageReturn) {
+                const int next = std::getc(m_file);
+                if (next == kLineFeed) {
+                    c = kLineFeed;
+                } else if (next != EOF) {
+                    std::ungetc(next, m_file);
+                }
+            }
+            out[got++] = static_cast<uint8_t>(c);
+        }
+        return got;
+    }
+
+private:
+    std::FILE* m_file;
+};
+
+// Appends the stored form of the content: every 0x0A becomes 0x0D 0x0A.
+void AppendTranslated(std::vector<uint8_t>& out, const uint8_t* in, size_t size) {
+    for (size_t i = 0; i < size; ++i) {
+        if (in[i] == kLineFeed) out.push_back(kCarriageReturn);
+        out.push_back(in[i]);
+    }
+}
+
+// Makes a finished rename durable; a directory that cannot be opened is left to the system.
+void SyncDirectoryOf(const std::string& path) {
+    const size_t slash = path.find_last_of('/');
+    const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    ::fsync(fd);
+    ::close(fd);
+}
+
+}  // namespace
+
+CHiScoreTable::CHiScoreTable() = default;
+
+CHiScoreTable::~CHiScoreTable() = default;
+
+void CHiScoreTable::Create(int32_t count) {
+    Destroy();
+    if (count <= 0) return;
+    m_records = std::make_unique<HiScoreRecord[]>(count);
+    std::memset(m_records.get(), 0, sizeof(HiScoreRecord) * static_cast<size_t>(count));
+    m_count = count;
+}
+
+void CHiScoreTable::Destroy() {
+    m_records.reset();
+    m_count = 0;
+}
+
+void CHiScoreTable::Clear() {
+    if (m_count > 0) std::memset(m_records.get(), 0, sizeof(HiScoreRecord) * static_cast<size_t>(m_count));
+}
+
+int32_t CHiScoreTable::Qualifies(int32_t score) const {
+    if (m_count <= 0) return 0;
+    return score > m_records[m_count - 1].score ? 1 : 0;
+}
+
+void CHiScoreTable::Insert(const char* name, int32_t score) {
+    int32_t place = 0;
+    while (place < m_count && m_records[place].score >= score) ++place;
+    if (place >= m_count) return;
+    for (int32_t i = m_count - 1; i > place; --i) m_records[i] = m_records[i - 1];
+    HiScoreRecord& record = m_records[place];
+    const size_t length = name != nullptr ? strnlen(name, HiScoreRecord::kNameSize - 1) : 0;
+    if (length > 0) std::memcpy(record.name, name, length);
+    record.name[length] = '\0';
+    record.score = score;
+}
+
+int32_t CHiScoreTable::GetScore(int32_t index) const {
+    if (index < 0 || index >= m_count) return 0;
+    return m_records[index].score;
+}
+
+std::string_view CHiScoreTable::GetName(int32_t index) const {
+    if (index < 0 || index >= m_count) return {};
+    const char* name = m_records[index].name;
+    return {name, strnlen(name, HiScoreRecord::kNameSize)};
+}
+
+int32_t CHiScoreTable::Load(const char* fileName) {
+    std::FILE* file = std::fopen(fileName, "rb");
+    if (file == nullptr) return 0;
+
+    TranslatingReader reader(file);
+    uint8_t countBytes[4];
+    if (reader.Read(countBytes, sizeof(countBytes)) == sizeof(countBytes)) {
+        const int32_t stored = GetLittleEndian(countBytes);
+        const int32_t records = stored < m_count ? stored : m_count;
+        uint8_t bytes[HiScoreRecord::kFileSize];
+        for (int32_t i = 0; i < records; ++i) {
+            // Bytes the file does not cover keep what the record held.
+            RecordToBytes(m_records[i], bytes);
+            const size_t got = reader.Read(bytes, sizeof(bytes));
+            BytesToRecord(bytes, m_records[i]);
+            if (got < sizeof(bytes)) break;
+        }
+    }
+    std::fclose(file);
+    return 1;
+}
+
+int32_t CHiScoreTable::Save(const char* fileName) const {
+    std::vector<uint8_t> content;
+    content.reserve(2 * (4 + static_cast<size_t>(m_count) * HiScoreRecord::kFileSize));
+    uint8_t bytes[HiScoreRecord::kFileSize];
+    PutLittleEndian(bytes, m_count);
+    AppendTranslated(content, bytes, 4);
+    for (int32_t i = 0; i < m_count; ++i) {
+        RecordToBytes(m_records[i], bytes);
+        AppendTranslated(content, bytes, sizeof(bytes));
+    }
+
+    const std::string target = fileName;
+    const std::string temporary = target + ".tmp";
+    std::FILE* file = std::fopen(temporary.c_str(), "wb");
+    if (file == nullptr) return 0;
+
+    bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    ok = std::fflush(file) == 0 && ok;
+    ok = ::fsync(::fileno(file)) == 0 && ok;
+    ok = std::fclose(file) == 0 && ok;
+    ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
+    if (!ok) {
+        std::remove(temporary.c_str());
+        return 0;
+    }
+    SyncDirectoryOf(target);
+    return 1;
+}

@@ -1,0 +1,53 @@
+// The high-score table, best first, and its file: a little-endian 32-bit count, then that many
+// 132-byte records (128-byte name, little-endian 32-bit score), every 0x0A byte of it stored as the
+// pair 0x0D 0x0A. Nothing else: no header, no checksum.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "frontend/hi_score_record.h"
+
+class CHiScoreTable {
+public:
+    CHiScoreTable();
+    virtual ~CHiScoreTable();
+
+    CHiScoreTable(const CHiScoreTable&) = delete;
+    CHiScoreTable& operator=(const CHiScoreTable&) = delete;
+
+    // count records, every byte 0 (empty names, score 0). A table that existed is freed first.
+    void Create(int32_t count);
+    void Destroy();
+    // Every record gets the empty name (all 128 bytes 0) and score 0.
+    void Clear();
+
+    // 1 if score is greater than the last record's score, else 0 (0 for a table without records).
+    int32_t Qualifies(int32_t score) const;
+    // Puts the entry above the first record with a lower score, the last record falling out; a
+    // record with an equal score stays above it. Nothing changes when no record is lower. The name
+    // is copied with its 0 byte (at most 127 characters); the rest of the field keeps its bytes.
+    void Insert(const char* name, int32_t score);
+
+    int32_t GetCount() const { return m_count; }
+    // 0 for an index outside the table.
+    int32_t GetScore(int32_t index) const;
+    // The name up to its 0 byte, or all 128 bytes when the field holds none; empty outside the table.
+    std::string_view GetName(int32_t index) const;
+    // The whole record as stored; index 0 to count - 1.
+    const HiScoreRecord& GetRecord(int32_t index) const { return m_records[index]; }
+
+    // Reads the file into the table from its first record on: min(stored count, table count)
+    // records, a negative stored count giving none; what the file does not cover keeps its bytes.
+    // Returns 1 if the file could be opened (whatever it held), 0 if not (the table is untouched).
+    int32_t Load(const char* fileName);
+    // Writes the whole table to "<fileName>.tmp", flushes it to disk and renames it over fileName,
+    // so the old file stays whole until the new one is complete. Returns 1 when the file was
+    // replaced; 0 on any failure, with the old file untouched and the temporary file removed.
+    int32_t Save(const char* fileName) const;
+
+private:
+    std::unique_ptr<HiScoreRecord[]> m_records;
+    int32_t m_count = 0;
+};

@@ -230,12 +230,21 @@ ATOM RegisterClassA(const WNDCLASSA* wc) {
     return static_cast<ATOM>(g_state.classes.size());
 }
 
+namespace {
+
+HWND WindowFailed(std::string reason) {
+    std::fprintf(stderr, "%s\n", reason.c_str());
+    g_state.createError = std::move(reason);
+    return nullptr;
+}
+
+}  // namespace
+
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
     auto cls = g_state.classes.find(className != nullptr ? className : "");
     if (cls == g_state.classes.end()) {
-        g_state.createError = std::string("no window class \"") + (className ? className : "") + "\"";
-        return nullptr;
+        return WindowFailed(std::string("no window class \"") + (className ? className : "") + "\"");
     }
     auto window = std::make_unique<HWND__>();
     window->proc = cls->second;
@@ -244,8 +253,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
     if (!options.headless) {
         if (!platform::g_videoReady) {
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-                g_state.createError = std::string("no display: ") + SDL_GetError();
-                return nullptr;
+                return WindowFailed(std::string("cannot open the display: ") + SDL_GetError());
             }
             platform::g_videoReady = true;
         }
@@ -262,8 +270,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
         window->sdl = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED,
                                        SDL_WINDOWPOS_CENTERED, w, h, flags);
         if (window->sdl == nullptr) {
-            g_state.createError = std::string("cannot create the window: ") + SDL_GetError();
-            return nullptr;
+            return WindowFailed(std::string("cannot create the window: ") + SDL_GetError());
         }
     }
     g_state.createError.clear();

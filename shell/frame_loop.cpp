@@ -1,0 +1,40 @@
+// The frame loop's program-wide state and the start-up record.
+#include "shell/frame_loop.h"
+
+int32_t g_paused = 0;
+LONGLONG g_lastCounter = 0;
+char g_errorText[256] = "";
+
+namespace shell {
+
+namespace {
+
+Startup g_startup = Startup::Ok;
+int32_t g_initResult = 0;
+
+}  // namespace
+
+Startup LastStartup() { return g_startup; }
+int32_t LastInitResult() { return g_initResult; }
+
+void RecordStartup(Startup startup, int32_t initResult) {
+    g_startup = startup;
+    g_initResult = initResult;
+}
+
+const char* StartupFailureText(int32_t code) {
+    switch (code) {
+        case 4: return "Insufficient memory!";
+        case 20: return "Unknown direct draw problem!";
+        default: return "Unknown failure during startup";
+    }
+}
+
+void ResetLoopForTest() {
+    g_paused = 0;
+    g_lastCounter = 0;
+    g_errorText[0] = '\0';
+    RecordStartup(Startup::Ok, 0);
+}
+
+}  // namespace shell

@@ -1,0 +1,147 @@
+// The process entry and the frame loop, generic over the game object so that the loop can be driven
+// with a stand-in game: RunWinMain<Game> registers the class, creates and shows the window, sets the
+// game up, runs frames while the message queue is empty and shuts the game down at the quit message.
+// Game needs: int32_t Init(), void Render(), int32_t Update(float), void OnEscape(), void Shutdown().
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "ddi/ddi.h"
+#include "platform/win32.h"
+#include "shell/globals.h"
+
+extern int32_t g_paused;        // 1 while the game is paused
+extern LONGLONG g_lastCounter;  // counter at the last frame-time measurement or timer reset
+extern char g_errorText[256];   // the last start-up failure text; shown again at exit
+
+namespace shell {
+
+// How the last run started, for the process's exit code.
+enum class Startup { Ok, NoWindow, SetupFailed };
+Startup LastStartup();
+// The game's Init result of the last run (1 = success; 0 until Init ran).
+int32_t LastInitResult();
+void RecordStartup(Startup startup, int32_t initResult);
+
+// The text shown for a failed start-up by the game's Init code.
+const char* StartupFailureText(int32_t code);
+
+// For tests: pause, counter, error text and the start-up record as at process start.
+void ResetLoopForTest();
+
+inline void ResetTimer() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    g_lastCounter = now.QuadPart;
+}
+
+template <typename Game>
+struct GameWindow {
+    static inline Game* game = nullptr;
+
+    static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+        switch (message) {
+            case WM_DESTROY:
+                PostQuitMessage(0);
+                break;
+            case WM_ACTIVATEAPP:
+                ResetTimer();
+                g_paused = wParam == 1 ? 0 : 1;
+                break;
+            case WM_NCLBUTTONDOWN:
+            case WM_NCRBUTTONDOWN:
+            case WM_NCMBUTTONDOWN:
+            case WM_SYSCOMMAND:
+            case WM_MOVING:
+            case WM_ENTERSIZEMOVE:
+            case WM_EXITSIZEMOVE:
+                ResetTimer();
+                break;
+            case WM_KEYDOWN:
+                if (wParam == VK_PAUSE) {
+                    g_paused = g_paused != 1 ? 1 : 0;
+                } else if (wParam == VK_ESCAPE) {
+                    game->OnEscape();
+                }
+                break;
+            default:
+                break;
+        }
+        return DefWindowProcA(window, message, wParam, lParam);
+    }
+};
+
+template <typename Game>
+int RunWinMain(Game& game, HINSTANCE instance, int showCommand) {
+    static constexpr const char* kName = "Citadelskyguard";
+    GameWindow<Game>::game = &game;
+    RecordStartup(Startup::Ok, 0);
+
+    WNDCLASSA wc{};
+    wc.style = CS_HREDRAW | CS_VREDRAW;
+    wc.lpfnWndProc = &GameWindow<Game>::WndProc;
+    wc.cbClsExtra = 0;
+    wc.cbWndExtra = 0;
+    wc.hInstance = instance;
+    wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+    wc.hbrBackground = GetStockObject(BLACK_BRUSH);
+    wc.lpszMenuName = nullptr;
+    wc.lpszClassName = kName;
+    RegisterClassA(&wc);
+
+    const bool fullScreen = g_fullScreen == 1;
+    HWND window = CreateWindowExA(fullScreen ? WS_EX_TOPMOST : 0, kName, kName,
+                                  fullScreen ? (WS_POPUP | WS_VISIBLE) : WS_OVERLAPPEDWINDOW, 0, 0,
+                                  g_screenWidth + 8, g_screenHeight + 20, nullptr, nullptr, instance, nullptr);
+    if (window == nullptr) {
+        RecordStartup(Startup::NoWindow, 0);
+        return 0;
+    }
+    ShowWindow(window, showCommand);
+    DXI_Initialise(instance, window);
+    ShowCursor(FALSE);
+
+    const int32_t initResult = game.Init();
+    RecordStartup(initResult == 1 ? Startup::Ok : Startup::SetupFailed, initResult);
+    if (initResult != 1) {
+        std::strncpy(g_errorText, StartupFailureText(initResult), sizeof g_errorText - 1);
+        g_errorText[sizeof g_errorText - 1] = '\0';
+        MessageBoxA(nullptr, g_errorText, nullptr, MB_OK);
+        PostQuitMessage(0);
+    }
+    ShowCursor(FALSE);
+
+    LARGE_INTEGER frequency;
+    QueryPerformanceFrequency(&frequency);
+    ResetTimer();
+
+    MSG msg{};
+    for (;;) {
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) break;
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+            continue;
+        }
+        game.Render();
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        const LONGLONG elapsed = now.QuadPart - g_lastCounter;
+        g_lastCounter = now.QuadPart;
+        double ms = static_cast<double>(elapsed) / static_cast<double>(frequency.QuadPart) * 1000.0;
+        if (ms > 250.0) ms = 250.0;
+        if (g_paused == 1) {
+            Sleep(10);
+            ms = 0.0;
+        }
+        if (game.Update(static_cast<float>(ms)) == 50002) PostMessageA(window, WM_CLOSE, 0, 0);
+    }
+
+    game.Shutdown();
+    if (g_errorText[0] != '\0') MessageBoxA(nullptr, g_errorText, nullptr, MB_OK);
+    return 0;
+}
+
+}  // namespace shell

@@ -319,12 +319,12 @@ int32_t CGame::Update(float ms) {
     switch (m_state) {
     case kFrontEnd: {
         const int32_t r = UpdateFrontEnd(ms);
-        if (r == CMainMenu::ID_ONE_PLAYER || r == CMainMenu::ID_TWO_PLAYERS) {
-            StartGame(r == CMainMenu::ID_TWO_PLAYERS ? 1 : 0);
+        if (r == ID_ONE_PLAYER || r == ID_TWO_PLAYERS) {
+            StartGame(r == ID_TWO_PLAYERS ? 1 : 0);
             m_hitFireMessage.Stop();
             return 1;
         }
-        if (r == CMainMenu::ID_QUIT) return kQuit;
+        if (r == ID_QUIT) return kQuit;
         return 1;
     }
     case kPlay: {
@@ -405,7 +405,7 @@ int32_t CGame::UpdateFrontEnd(float ms) {
         }
         const int32_t r = m_mainMenu.Update(ms);
         if (r == 1) return 1;
-        if (r >= CMainMenu::ID_ONE_PLAYER && r <= CMainMenu::ID_QUIT) return r;
+        if (r >= ID_ONE_PLAYER && r <= ID_QUIT) return r;
         m_frontEndTimer = 0.0f;
         return 1;
     }

@@ -127,3 +127,9 @@ int32_t DDIExt_LiveSurfaceCount();
 // Copies of the sound now playing; total copies started since SDI_Initialise, over all sounds.
 int32_t DDIExt_PlayingCopies(HSDISOUND sound);
 int64_t DDIExt_StartCount();
+// Headless sound device only: mixes the next `frames` samples (signed 16-bit mono at
+// DDIExt_AudioRate ()) into out and returns how many; 0 when live or without SDI_Initialise.
+// Flip also lets the headless device consume each frame's milliseconds (see DDIDevice_Flip).
+int32_t DDIExt_MixForTest(int16_t* out, int32_t frames);
+// Sample rate of the open sound device; 0 when none is open.
+int32_t DDIExt_AudioRate();

@@ -1,0 +1,138 @@
+#include "ddi/mixer.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace ddi {
+
+namespace {
+constexpr size_t kMaxTails = 64;
+constexpr int32_t kMaxCopies = 256;
+}  // namespace
+
+CMixer::CMixer(int32_t deviceRate) : m_rate(deviceRate), m_rampFrames(std::max(1, deviceRate * 3 / 1000)) {}
+
+uint32_t CMixer::Load(CWaveDecoder::Wave wave, const std::string& name, int32_t copies) {
+    auto sound = std::make_unique<Sound>();
+    sound->name = name;
+    sound->step = static_cast<double>(wave.rate) / m_rate;
+    sound->samples = std::make_shared<const std::vector<float>>(std::move(wave.samples));
+    sound->voices.resize(static_cast<size_t>(std::clamp(copies, 1, kMaxCopies)));
+    return m_sounds.Add(std::move(sound));
+}
+
+bool CMixer::Release(uint32_t sound) {
+    Sound* s = m_sounds.Get(sound);
+    if (!s) return false;
+    // Fading copies of the sound go with it.
+    std::erase_if(m_tails, [&](const Tail& t) { return t.samples == s->samples; });
+    return m_sounds.Remove(sound);
+}
+
+std::string CMixer::Name(uint32_t sound) const {
+    const Sound* s = m_sounds.Get(sound);
+    return s ? s->name : std::string();
+}
+
+bool CMixer::Play(uint32_t sound, bool loop) {
+    Sound* s = m_sounds.Get(sound);
+    if (!s || s->samples->empty()) return false;
+    for (Voice& v : s->voices) {
+        if (!v.active) {
+            v = Voice{true, loop, 0.0, 0};
+            ++m_starts;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool CMixer::Stop(uint32_t sound) {
+    Sound* s = m_sounds.Get(sound);
+    if (!s) return false;
+    for (Voice& v : s->voices) {
+        if (!v.active) continue;
+        if (m_tails.size() < kMaxTails) {
+            m_tails.push_back(Tail{s->samples, s->step, v.loop, v.position, Envelope(v), m_rampFrames});
+        }
+        v.active = false;
+    }
+    return true;
+}
+
+void CMixer::StopAll() {
+    m_sounds.ForEach([](Sound& s) {
+        for (Voice& v : s.voices) v.active = false;
+    });
+    m_tails.clear();
+}
+
+int32_t CMixer::PlayingCopies(uint32_t sound) const {
+    const Sound* s = m_sounds.Get(sound);
+    if (!s) return 0;
+    return static_cast<int32_t>(std::count_if(s->voices.begin(), s->voices.end(), [](const Voice& v) { return v.active; }));
+}
+
+float CMixer::Envelope(const Voice& voice) const {
+    return voice.age >= m_rampFrames ? 1.0f : static_cast<float>(voice.age) / m_rampFrames;
+}
+
+float CMixer::Sample(const std::vector<float>& s, double position, bool loop) {
+    const size_t n = s.size();
+    const size_t i = static_cast<size_t>(position);
+    const float frac = static_cast<float>(position - static_cast<double>(i));
+    const float a = s[i];
+    const float b = i + 1 < n ? s[i + 1] : (loop ? s[0] : a);
+    return a + (b - a) * frac;
+}
+
+float CMixer::Limit(float x) {
+    constexpr float kKnee = 0.5f;
+    const float a = std::fabs(x);
+    if (a <= kKnee) return x;
+    const float bent = kKnee + (1.0f - kKnee) * std::tanh((a - kKnee) / (1.0f - kKnee));
+    return x < 0 ? -bent : bent;
+}
+
+void CMixer::Mix(int16_t* out, int32_t frames) {
+    if (frames <= 0) return;
+    m_accumulator.assign(static_cast<size_t>(frames), 0.0f);
+    float* acc = m_accumulator.data();
+    m_sounds.ForEach([&](Sound& s) {
+        const std::vector<float>& samples = *s.samples;
+        const double n = static_cast<double>(samples.size());
+        for (Voice& v : s.voices) {
+            for (int32_t f = 0; f < frames && v.active; ++f) {
+                acc[f] += Sample(samples, v.position, v.loop) * Envelope(v) * kMixGain;
+                ++v.age;
+                v.position += s.step;
+                if (v.position >= n) {
+                    if (v.loop) {
+                        v.position = std::fmod(v.position, n);
+                    } else {
+                        v.active = false;
+                    }
+                }
+            }
+        }
+    });
+    for (Tail& t : m_tails) {
+        const std::vector<float>& samples = *t.samples;
+        const double n = static_cast<double>(samples.size());
+        for (int32_t f = 0; f < frames && t.left > 0; ++f) {
+            acc[f] += Sample(samples, t.position, t.loop) * t.level * (static_cast<float>(t.left) / m_rampFrames) * kMixGain;
+            --t.left;
+            t.position += t.step;
+            if (t.position >= n) {
+                if (!t.loop) { t.left = 0; break; }
+                t.position = std::fmod(t.position, n);
+            }
+        }
+    }
+    std::erase_if(m_tails, [](const Tail& t) { return t.left <= 0; });
+    for (int32_t f = 0; f < frames; ++f) {
+        out[f] = static_cast<int16_t>(std::lrint(Limit(acc[f]) * 32767.0f));
+    }
+}
+
+}  // namespace ddi

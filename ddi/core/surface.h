@@ -1,0 +1,47 @@
+// A 16-bit (RGB565) picture in memory with its colour key, placement and lost state.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace ddi {
+
+class CSurface {
+public:
+    CSurface(int32_t width, int32_t height, bool videoMemory);
+
+    int32_t Width() const { return m_width; }
+    int32_t Height() const { return m_height; }
+    int32_t Pitch() const { return m_width; }  // in pixels
+    bool InVideoMemory() const { return m_videoMemory; }
+    // Bytes this surface draws from the video-memory budget (0 in system memory).
+    uint32_t VideoBytes() const;
+
+    uint16_t* Pixels() { return m_pixels.data(); }
+    const uint16_t* Pixels() const { return m_pixels.data(); }
+    uint16_t* Row(int32_t y) { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
+    const uint16_t* Row(int32_t y) const { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
+
+    bool Keyed() const { return m_keyed; }
+    uint16_t Key() const { return m_key; }
+    void SetKey(uint16_t colour) { m_keyed = true; m_key = colour; }
+    void RemoveKey() { m_keyed = false; }
+
+    // A lost surface keeps its size, key and placement but no pixels until Restore.
+    bool Lost() const { return m_lost; }
+    void MarkLost();
+    // Re-creates the pixels, cleared to 0.
+    void Restore();
+
+private:
+    int32_t m_width;
+    int32_t m_height;
+    bool m_videoMemory;
+    bool m_keyed = false;
+    uint16_t m_key = 0;
+    bool m_lost = false;
+    std::vector<uint16_t> m_pixels;
+};
+
+}  // namespace ddi

@@ -1,0 +1,62 @@
+#include "ddi/core/wave_decoder.h"
+
+#include <cstring>
+
+namespace ddi {
+
+namespace {
+
+uint32_t U16(const uint8_t* p) { return p[0] | (p[1] << 8); }
+uint32_t U32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
+}
+
+}  // namespace
+
+bool CWaveDecoder::Decode(const uint8_t* data, size_t size, Wave& out, std::string& error) {
+    if (!data || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
+        error = "not a RIFF WAVE file";
+        return false;
+    }
+    bool haveFormat = false;
+    uint32_t channels = 0, rate = 0, bits = 0;
+    size_t pos = 12;
+    while (pos + 8 <= size) {
+        const uint8_t* chunk = data + pos;
+        const uint64_t chunkSize = U32(chunk + 4);
+        if (chunkSize > size - pos - 8) { error = "truncated chunk"; return false; }
+        const uint8_t* body = chunk + 8;
+        if (std::memcmp(chunk, "fmt ", 4) == 0) {
+            if (chunkSize < 16) { error = "short format chunk"; return false; }
+            if (U16(body) != 1) { error = "not PCM"; return false; }
+            channels = U16(body + 2);
+            rate = U32(body + 4);
+            bits = U16(body + 14);
+            if (channels != 1) { error = "not mono"; return false; }
+            if (bits != 8 && bits != 16) { error = "only 8- and 16-bit samples supported"; return false; }
+            if (rate < 1000 || rate > 192000) { error = "bad sample rate"; return false; }
+            haveFormat = true;
+        } else if (std::memcmp(chunk, "data", 4) == 0) {
+            if (!haveFormat) { error = "data before format"; return false; }
+            const size_t bytesPerSample = bits / 8;
+            const size_t count = static_cast<size_t>(chunkSize) / bytesPerSample;
+            out.rate = static_cast<int32_t>(rate);
+            out.bits = static_cast<int32_t>(bits);
+            out.samples.resize(count);
+            for (size_t i = 0; i < count; ++i) {
+                if (bits == 8) {
+                    out.samples[i] = (static_cast<int32_t>(body[i]) - 128) / 128.0f;
+                } else {
+                    out.samples[i] = static_cast<int16_t>(U16(body + 2 * i)) / 32768.0f;
+                }
+            }
+            return true;
+        }
+        pos += 8 + static_cast<size_t>(chunkSize) + (chunkSize & 1);
+    }
+    error = haveFormat ? "no data chunk" : "no format chunk";
+    return false;
+}
+
+}  // namespace ddi

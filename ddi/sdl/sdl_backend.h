@@ -1,0 +1,57 @@
+// The live backend on SDL2: presents the back buffer through a renderer and a streaming RGB565
+// texture, letterboxed to the window with nearest-pixel scaling; waits for the vertical blank where
+// the renderer has it and otherwise paces itself to 60 Hz (never with a virtual clock); plays the
+// mixer through an SDL audio device; follows the focus with relative mouse mode; and watches for
+// render target or device resets.
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+
+#include "ddi/backend.h"
+
+struct SDL_Window;
+struct SDL_Renderer;
+struct SDL_Texture;
+union SDL_Event;
+
+namespace ddi {
+
+class CSdlBackend : public CBackend {
+public:
+    explicit CSdlBackend(SDL_Window* window);
+    ~CSdlBackend() override;
+
+    bool SetupDisplay(int32_t width, int32_t height, bool fullScreen) override;
+    void Present(const CSurface& backBuffer) override;
+    bool TakeDeviceReset() override { return m_reset.exchange(false); }
+    void SetRelativeMouse(bool wanted) override;
+
+    bool OpenAudio(CMixer* mixer) override;
+    int32_t AudioRate() const override { return m_audioRate; }
+    void CloseAudio() override;
+    void LockAudio() override;
+    void UnlockAudio() override;
+
+private:
+    static int WatchEvents(void* self, SDL_Event* event);
+    static void FeedAudio(void* self, uint8_t* stream, int length);
+    void DestroyRenderer();
+
+    SDL_Window* m_window;
+    SDL_Renderer* m_renderer = nullptr;
+    SDL_Texture* m_texture = nullptr;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    bool m_vsync = false;
+    std::chrono::steady_clock::time_point m_nextFrame{};
+    std::atomic<bool> m_reset{false};
+    bool m_relative = false;
+
+    uint32_t m_audioDevice = 0;
+    int32_t m_audioRate = 0;
+    CMixer* m_mixer = nullptr;
+};
+
+}  // namespace ddi

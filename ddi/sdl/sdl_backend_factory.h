@@ -1,0 +1,14 @@
+// Makes the live backend for an SDL window without exposing SDL to the caller.
+#pragma once
+
+#include <memory>
+
+#include "ddi/backend.h"
+
+struct SDL_Window;
+
+namespace ddi {
+
+std::unique_ptr<CBackend> MakeSdlBackend(SDL_Window* window);
+
+}  // namespace ddi

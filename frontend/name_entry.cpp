@@ -1,0 +1,135 @@
+#include "frontend/name_entry.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr int32_t kStripWidth = 128;
+constexpr int32_t kBeforeCells = kStripWidth / 16;  // characters in front of the selected one
+
+}  // namespace
+
+CNameEntry::CNameEntry() = default;
+
+CNameEntry::~CNameEntry() = default;
+
+int32_t CNameEntry::CellWidth() const {
+    const int32_t width = m_font != nullptr ? m_font->GetCellWidth() : 0;
+    return width > 0 ? width : 16;
+}
+
+int32_t CNameEntry::GetSelected() const { return m_selector / CellWidth(); }
+
+int32_t CNameEntry::Init(HDDIDEVICE device, CBitmapFont* font) {
+    m_font = font;
+    const int32_t ch = font->GetCellHeight();
+    const float tall = static_cast<float>(2 * ch);
+
+    m_picture.Init(device);
+    m_picture.Load("GreatScore", LOAD_SYSTEM);
+    m_picture.SetPosition(150, 100);
+
+    m_beforeStrip.Init(device);
+    m_beforeStrip.SetFont(font);
+    m_beforeStrip.Create(kStripWidth, ch);
+    m_beforeStrip.SetPosition(32, 300);
+    m_beforeStrip.SetStretch(1, 256, tall);
+
+    m_selectedCharacter.Init(device);
+    m_selectedCharacter.SetFont(font);
+    m_selectedCharacter.Create(16, ch);
+    m_selectedCharacter.SetPosition(288, 300);
+    m_selectedCharacter.SetStretch(1, 64, 64);
+
+    m_afterStrip.Init(device);
+    m_afterStrip.SetFont(font);
+    m_afterStrip.Create(kStripWidth, ch);
+    m_afterStrip.SetPosition(352, 300);
+    m_afterStrip.SetStretch(1, 256, tall);
+
+    m_nameLine.Init(device);
+    m_nameLine.SetFont(font);
+    m_nameLine.Create(64, ch);
+    m_nameLine.SetPosition(200, 400);
+    m_nameLine.SetStretch(1, 128, tall);
+    return 1;
+}
+
+void CNameEntry::Release() {
+    m_picture.Release();
+    m_beforeStrip.Release();
+    m_selectedCharacter.Release();
+    m_afterStrip.Release();
+    m_nameLine.Release();
+}
+
+void CNameEntry::Begin() {
+    m_letters = 0;
+    m_selector = kStartCharacter * CellWidth();
+    std::memset(m_name, 0, sizeof(m_name));
+    m_name[0] = kAlphabet[GetSelected()];
+    Refresh();
+}
+
+void CNameEntry::Refresh() {
+    const int32_t i = GetSelected();
+
+    const char selected[2] = {kAlphabet[i], '\0'};
+    m_selectedCharacter.SetText(selected);
+
+    m_afterStrip.SetText(kAlphabet + i + 1);
+
+    char before[kBeforeCells + kAlphabetLength + 1] = {};
+    const int32_t start = i - kBeforeCells;
+    if (start < 0) {
+        std::memset(before, ' ', static_cast<size_t>(-start));
+        std::strcpy(before - start, kAlphabet);
+    } else {
+        std::strcpy(before, kAlphabet + start);
+    }
+    m_beforeStrip.SetText(before);
+
+    m_nameLine.SetText(m_name);
+}
+
+int32_t CNameEntry::Update(float elapsedMs) { return m_letters <= kNameLength - 1 ? 1 : 0; }
+
+void CNameEntry::Draw() {
+    m_picture.Draw();
+    m_beforeStrip.Draw();
+    m_selectedCharacter.Draw();
+    m_afterStrip.Draw();
+    m_nameLine.Draw();
+}
+
+void CNameEntry::Scroll(int32_t dx) {
+    if (m_letters > kNameLength - 1) return;
+    const int32_t old = GetSelected();
+    const int32_t last = (kAlphabetLength - 1) * CellWidth();
+    const int64_t moved = static_cast<int64_t>(m_selector) + dx / 2;
+    m_selector = moved <= 0 ? 0 : (moved >= last ? last : static_cast<int32_t>(moved));
+    if (GetSelected() != old) {
+        m_name[m_letters] = kAlphabet[GetSelected()];
+        Refresh();
+    }
+}
+
+void CNameEntry::Accept() {
+    if (m_letters >= kNameLength) return;
+    if (m_letters >= kNameLength - 1) {
+        ++m_letters;
+        return;
+    }
+    const char chosen = kAlphabet[GetSelected()];
+    m_name[m_letters] = chosen;
+    ++m_letters;
+    m_name[m_letters] = chosen;
+    Refresh();
+}
+
+void CNameEntry::Erase() {
+    if (m_letters < 1) return;
+    m_name[m_letters] = '\0';
+    --m_letters;
+    Refresh();
+}

@@ -1,5 +1,6 @@
 #include "sprite/anim_sprite.h"
 
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstddef>
@@ -13,7 +14,7 @@ CAnimSprite::~CAnimSprite() = default;
 int32_t CAnimSprite::LoadFrames(const char* baseName, int32_t first, int32_t end) {
     if (baseName == nullptr) return 0;
     const int64_t count = static_cast<int64_t>(end) - first;
-    if (count <= 0 || first > count) return 0;
+    if (count <= 0 || count > INT32_MAX || first > count) return 0;
     CSprite* frames = new (std::nothrow) CSprite[static_cast<size_t>(count)];
     if (frames == nullptr) return 0;
 

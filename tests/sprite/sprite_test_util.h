@@ -1,0 +1,113 @@
+// Helpers of the sprite tests: a headless device with a back buffer, hand-made bitmaps injected as
+// resources, and back-buffer pixel reads.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ddi/ddi.h"
+#include "res/resources.h"
+#include "shell/globals.h"
+#include "tests/support/headless_display.h"
+
+namespace sprite_test {
+
+struct Rgb {
+    uint8_t r, g, b;
+};
+
+// A 24-bit bottom-up BMP file of the given size, pixel (x, y) from `colour`.
+inline std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, const std::function<Rgb(int, int)>& colour) {
+    const int32_t rowBytes = (width * 3 + 3) & ~3;
+    const uint32_t dataSize = static_cast<uint32_t>(rowBytes * height);
+    std::vector<uint8_t> file(54 + dataSize, 0);
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, 54 + dataSize);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    file[26] = 1;
+    file[28] = 24;
+    put32(34, dataSize);
+    for (int y = 0; y < height; ++y) {
+        uint8_t* row = &file[54 + static_cast<size_t>((height - 1 - y) * rowBytes)];
+        for (int x = 0; x < width; ++x) {
+            const Rgb c = colour(x, y);
+            row[x * 3 + 0] = c.b;
+            row[x * 3 + 1] = c.g;
+            row[x * 3 + 2] = c.r;
+        }
+    }
+    return file;
+}
+
+inline void AddSolidBitmap(const std::string& name, int32_t width, int32_t height, Rgb colour) {
+    res::AddForTest(res::Kind::Bitmap, name, MakeBmp(width, height, [colour](int, int) { return colour; }));
+}
+
+constexpr uint16_t Rgb565(Rgb c) {
+    return static_cast<uint16_t>(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
+}
+
+// Pixel (x, y) of a surface as RGB565; 0xFFFF when the surface cannot be read or (x, y) is outside.
+inline uint32_t Pixel(HDDISURFACE surface, int32_t x, int32_t y) {
+    int32_t pitch = 0;
+    const uint16_t* pixels = DDIExt_GetPixels(surface, &pitch);
+    if (pixels == nullptr || x < 0 || y < 0 || x >= static_cast<int32_t>(DDISurface_GetWidth(surface)) ||
+        y >= static_cast<int32_t>(DDISurface_GetHeight(surface)))
+        return 0xFFFF;
+    return pixels[y * pitch + x];
+}
+
+// Bounding box of the non-black pixels of a surface; empty (right < left) when all are black.
+struct Box {
+    int32_t left = 0, top = 0, right = -1, bottom = -1;  // inclusive
+    int32_t count = 0;
+};
+
+inline Box NonBlackBox(HDDISURFACE surface) {
+    Box box{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN, 0};
+    const int32_t w = static_cast<int32_t>(DDISurface_GetWidth(surface));
+    const int32_t h = static_cast<int32_t>(DDISurface_GetHeight(surface));
+    for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x)
+            if (Pixel(surface, x, y) != 0) {
+                box.left = std::min(box.left, x);
+                box.top = std::min(box.top, y);
+                box.right = std::max(box.right, x);
+                box.bottom = std::max(box.bottom, y);
+                ++box.count;
+            }
+    if (box.count == 0) box = Box{};
+    return box;
+}
+
+// A fresh headless display for each test, pictures in system memory unless a test says otherwise.
+class DisplayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_display = std::make_unique<CHeadlessDisplay>();
+        ASSERT_NE(g_device, 0u);
+        ASSERT_NE(g_backBuffer, 0u);
+        DDIExt_SetVidMemBudget(8u << 20);
+        g_useVideoMemory = 0;
+    }
+    void TearDown() override { m_display.reset(); }
+
+private:
+    std::unique_ptr<CHeadlessDisplay> m_display;
+};
+
+}  // namespace sprite_test

@@ -13,10 +13,11 @@
 #include "ddi/core/handle_table.h"
 #include "ddi/core/wave_decoder.h"
 
-namespace ddi {
-
-// Level of one copy in the mix: 10 copies of a full-scale sound at once stay at or below full scale.
+// Level of one copy in the mix: a sound's peak times 10 aligned copies times kMixGain must stay
+// below full scale to pass the limiter unbent.
 constexpr float kMixGain = 0.25f;
+
+namespace ddi {
 
 class CMixer {
 public:

@@ -1,0 +1,204 @@
+// The sound calls on the headless device, checked on the mixed output samples.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "ddi/ddi.h"
+#include "ddi/mixer.h"
+#include "res/resources.h"
+#include "shell/globals.h"
+#include "tests/ddi/media_files.h"
+#include "tests/support/headless_display.h"
+
+namespace {
+
+constexpr int32_t kRamp = 44100 * 3 / 1000;  // frames of the start and stop fades
+
+std::vector<int16_t> Mix(int32_t frames) {
+    std::vector<int16_t> out(static_cast<size_t>(frames), -1);
+    EXPECT_EQ(DDIExt_MixForTest(out.data(), frames), frames);
+    return out;
+}
+
+HSDISOUND Load(const std::string& name, std::vector<uint8_t> file, int32_t copies) {
+    res::AddForTest(res::Kind::Wave, name, std::move(file));
+    HSDISOUND sound = 0;
+    EXPECT_EQ(SDI_LoadWav(name.c_str(), copies, &sound), DDI_OK);
+    return sound;
+}
+
+// Half-scale constant sound of `count` samples.
+std::vector<uint8_t> HalfScale(int rate, int bits, size_t count) {
+    return media_files::Wave(rate, bits, std::vector<int32_t>(count, bits == 8 ? 192 : 16384));
+}
+
+// Level of one half-scale copy in the mix: 0.5 * kMixGain of full scale.
+const int32_t kHalfLevel = static_cast<int32_t>(std::lrint(0.5 * kMixGain * 32767));
+
+class MixerTest : public ::testing::Test {
+protected:
+    CHeadlessDisplay display;
+};
+
+TEST_F(MixerTest, EachFormatPlaysAtItsLevelForItsLengthThenFrees) {
+    const struct {
+        int rate, bits;
+    } formats[] = {{11025, 8}, {22050, 8}, {11025, 16}, {22050, 16}};
+    ASSERT_EQ(DDIExt_AudioRate(), 44100);
+    for (const auto& f : formats) {
+        SCOPED_TRACE(std::to_string(f.bits) + " bits at " + std::to_string(f.rate));
+        const HSDISOUND sound = Load("TONE", HalfScale(f.rate, f.bits, 1000), 1);
+        const int32_t length = 1000 * 44100 / f.rate;
+        ASSERT_EQ(SDI_Play(sound, 0), DDI_OK);
+        EXPECT_EQ(DDIExt_PlayingCopies(sound), 1);
+        const std::vector<int16_t> out = Mix(length + 100);
+        EXPECT_EQ(out[0], 0);  // fades in, no click
+        EXPECT_NEAR(out[kRamp / 2], kHalfLevel / 2, 40);
+        for (int32_t i = kRamp; i < length - 1; ++i) ASSERT_NEAR(out[i], kHalfLevel, 1) << i;
+        for (int32_t i = length + 1; i < length + 100; ++i) ASSERT_EQ(out[i], 0) << i;
+        EXPECT_EQ(DDIExt_PlayingCopies(sound), 0);
+        HSDISOUND released = sound;
+        EXPECT_EQ(SDI_ReleaseSound(&released), DDI_OK);
+        EXPECT_EQ(released, 0u);
+    }
+}
+
+TEST_F(MixerTest, ResamplesByLinearInterpolation) {
+    std::vector<int32_t> rampUp(300);
+    for (int i = 0; i < 300; ++i) rampUp[i] = 100 * i;
+    const HSDISOUND sound = Load("RISE", media_files::Wave(22050, 16, rampUp), 1);
+    ASSERT_EQ(SDI_Play(sound, 0), DDI_OK);
+    const std::vector<int16_t> out = Mix(400);
+    // Frame f sits at source position f / 2: 50 f between two samples 100 apart.
+    for (int32_t f : {201, 202, 333}) EXPECT_NEAR(out[f], 50.0 * f / 32768.0 * kMixGain * 32767, 1.0) << f;
+}
+
+TEST_F(MixerTest, CopiesLimitHowManySoundAtOnce) {
+    const HSDISOUND sound = Load("BOOM", HalfScale(22050, 16, 2000), 2);
+    const int64_t starts = DDIExt_StartCount();
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(SDI_Play(sound, 0), DDI_OK);
+    EXPECT_EQ(DDIExt_PlayingCopies(sound), 2);
+    EXPECT_EQ(DDIExt_StartCount(), starts + 2);
+    const std::vector<int16_t> out = Mix(kRamp + 10);
+    EXPECT_NEAR(out[kRamp + 5], 2 * kHalfLevel, 2);
+}
+
+TEST_F(MixerTest, LoopingRunsOnUntilStoppedAndStopFadesOut) {
+    const HSDISOUND sound = Load("HUM", HalfScale(22050, 16, 100), 1);
+    ASSERT_EQ(SDI_Play(sound, 1), DDI_OK);
+    const std::vector<int16_t> playing = Mix(2000);  // ten times the sound's length
+    EXPECT_NEAR(playing[1999], kHalfLevel, 1);
+    EXPECT_EQ(DDIExt_PlayingCopies(sound), 1);
+    ASSERT_EQ(SDI_Stop(sound), DDI_OK);
+    EXPECT_EQ(DDIExt_PlayingCopies(sound), 0);
+    const std::vector<int16_t> stopping = Mix(kRamp + 20);
+    EXPECT_GT(stopping[0], kHalfLevel * 9 / 10);  // no click at the stop
+    EXPECT_LT(stopping[kRamp / 2], kHalfLevel * 6 / 10);
+    for (int32_t i = kRamp; i < kRamp + 20; ++i) ASSERT_EQ(stopping[i], 0) << i;
+}
+
+TEST_F(MixerTest, AStoppedCopyIsFreeAtOnce) {
+    const HSDISOUND sound = Load("BEEP", HalfScale(11025, 8, 5000), 1);
+    const int64_t starts = DDIExt_StartCount();
+    SDI_Play(sound, 0);
+    SDI_Stop(sound);
+    SDI_Play(sound, 0);
+    EXPECT_EQ(DDIExt_StartCount(), starts + 2);
+    EXPECT_EQ(DDIExt_PlayingCopies(sound), 1);
+}
+
+TEST_F(MixerTest, ManyLoudCopiesSaturateWithoutWrapping) {
+    const HSDISOUND sound = Load("LOUD", media_files::Wave(22050, 16, std::vector<int32_t>(4000, 32767)), 16);
+    for (int i = 0; i < 16; ++i) SDI_Play(sound, 0);
+    const std::vector<int16_t> out = Mix(4000);
+    for (int32_t i = 1; i < 4000; ++i) ASSERT_GT(out[i], 0) << i;
+    EXPECT_GT(*std::min_element(out.begin() + kRamp, out.end()), 30000);
+}
+
+TEST(MixerLimiter, PassesQuietSamplesAndBendsLoudOnesBelowFullScale) {
+    const struct {
+        float in, low, high;
+    } cases[] = {{0.0f, 0.0f, 0.0f}, {0.3f, 0.3f, 0.3f}, {-0.5f, -0.5f, -0.5f},
+                 {0.75f, 0.70f, 0.74f}, {-4.0f, -1.0f, -0.99f}, {1000.0f, 0.99f, 1.0f}};
+    for (const auto& c : cases) {
+        EXPECT_GE(ddi::CMixer::Limit(c.in), c.low) << c.in;
+        EXPECT_LE(ddi::CMixer::Limit(c.in), c.high) << c.in;
+    }
+    EXPECT_LT(ddi::CMixer::Limit(1.0f), ddi::CMixer::Limit(1.5f));
+}
+
+TEST_F(MixerTest, ZeroHandleDoesNothing) {
+    const int64_t starts = DDIExt_StartCount();
+    HSDISOUND zero = 0;
+    EXPECT_EQ(SDI_Play(0, 0), 0);
+    EXPECT_EQ(SDI_Stop(0), 0);
+    EXPECT_EQ(SDI_ReleaseSound(&zero), 0);
+    EXPECT_EQ(DDIExt_StartCount(), starts);
+    const std::vector<int16_t> out = Mix(100);
+    EXPECT_EQ(std::count(out.begin(), out.end(), 0), 100);
+}
+
+TEST_F(MixerTest, DamagedWavesFailToLoad) {
+    const std::vector<uint8_t> good = HalfScale(22050, 16, 10);
+    auto with = [&](size_t at, uint32_t value, int bytes) {
+        std::vector<uint8_t> v = good;
+        if (bytes == 2) media_files::Put16(v, at, value); else media_files::Put32(v, at, value);
+        return v;
+    };
+    const struct {
+        const char* name;
+        std::vector<uint8_t> file;
+    } cases[] = {
+        {"empty", {}},
+        {"not RIFF", with(0, 0x46464952u + 1, 4)},
+        {"not PCM", with(20, 3, 2)},
+        {"stereo", with(22, 2, 2)},
+        {"24 bits", with(34, 24, 2)},
+        {"no rate", with(24, 0, 4)},
+        {"data longer than the file", with(40, 1000, 4)},
+        {"format chunk longer than the file", with(16, 0xFFFFFFF0u, 4)},
+        {"no data chunk", std::vector<uint8_t>(good.begin(), good.begin() + 36)},
+        {"data before format", [&] { auto v = good; std::copy_n("data", 4, v.begin() + 12); return v; }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        res::AddForTest(res::Kind::Wave, "BROKEN", c.file);
+        HSDISOUND sound = 5;
+        EXPECT_NE(SDI_LoadWav("BROKEN", 1, &sound), DDI_OK);
+        EXPECT_EQ(sound, 0u);
+    }
+    HSDISOUND sound = 5;
+    EXPECT_NE(SDI_LoadWav("NO SUCH SOUND", 1, &sound), DDI_OK);
+    EXPECT_EQ(sound, 0u);
+}
+
+TEST(MixerClock, FlipLetsTheFramesTimePassOnTheHeadlessDevice) {
+    platform::Options options;
+    options.frameMs = 100.0;
+    CHeadlessDisplay display(options);
+    const HSDISOUND sound = Load("SHORT", HalfScale(22050, 16, 1000), 1);  // 45 ms
+    SDI_Play(sound, 0);
+    EXPECT_EQ(DDIDevice_Flip(g_device, 1), DDI_OK);
+    EXPECT_EQ(DDIExt_PlayingCopies(sound), 0);
+    SDI_Play(sound, 1);
+    EXPECT_EQ(DDIDevice_Flip(g_device, 1), DDI_OK);
+    EXPECT_EQ(DDIExt_PlayingCopies(sound), 1);
+}
+
+TEST(MixerNoDevice, SoundCallsAreSilentNoOpsWithoutInitialise) {
+    CHeadlessDisplay display;
+    DDI_ShutDown();  // no sound device from here on
+    res::AddForTest(res::Kind::Wave, "QUIET", HalfScale(22050, 16, 100));
+    HSDISOUND sound = 3;
+    EXPECT_NE(SDI_LoadWav("QUIET", 1, &sound), DDI_OK);
+    EXPECT_EQ(sound, 0u);
+    EXPECT_EQ(SDI_Play(sound, 0), 0);
+    EXPECT_EQ(DDIExt_StartCount(), 0);
+    int16_t sample = 0;
+    EXPECT_EQ(DDIExt_MixForTest(&sample, 1), 0);
+}
+
+}  // namespace

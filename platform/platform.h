@@ -85,6 +85,10 @@ std::string JsonString(const std::string& text);
 using FrameEndObserver = void (*)(int64_t frame);
 void SetFrameEndObserver(FrameEndObserver observer);
 
+// For tests: moves the virtual counter (--frame-ms) on by that many milliseconds, as time passing
+// outside the frames would.
+void AdvanceClockForTest(double ms);
+
 // For tests: forget all windows, queued messages, key state, script and clock, as at process start.
 // The options, the mouse sink and the frame-end observer stay as set.
 void ResetForTest();

@@ -17,6 +17,8 @@
 #include "platform/win32.h"
 
 struct HWND__ {
+    std::string className;
+    std::string title;
     WNDPROC proc = nullptr;
     SDL_Window* sdl = nullptr;
     bool fullScreen = false;
@@ -44,6 +46,7 @@ struct State {
     bool keys[256] = {};
     bool focus = true;
     int cursorCount = 0;
+    double clockOffsetMs = 0.0;  // AdvanceClockForTest
     bool timeQueried = false;
     Clock::time_point firstTime{};
     Clock::time_point start = Clock::now();
@@ -212,6 +215,8 @@ const std::string& CreateWindowError() { return g_state.createError; }
 
 bool HasDisplay() { return Live(); }
 
+void AdvanceClockForTest(double ms) { g_state.clockOffsetMs += ms; }
+
 void ResetForTest() {
     for (auto& w : g_state.windows) {
         if (w->sdl != nullptr) SDL_DestroyWindow(w->sdl);
@@ -247,6 +252,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
         return WindowFailed(std::string("no window class \"") + (className ? className : "") + "\"");
     }
     auto window = std::make_unique<HWND__>();
+    window->className = cls->first;
+    window->title = title != nullptr ? title : "";
     window->proc = cls->second;
     window->fullScreen = (style & WS_POPUP) != 0;
     const platform::Options& options = platform::GetOptions();
@@ -276,6 +283,15 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
     g_state.createError.clear();
     g_state.windows.push_back(std::move(window));
     return g_state.windows.back().get();
+}
+
+HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
+    for (auto& w : g_state.windows) {
+        if (w->alive && className != nullptr && w->className == className &&
+            (windowName == nullptr || w->title == windowName))
+            return w.get();
+    }
+    return nullptr;
 }
 
 BOOL ShowWindow(HWND hwnd, int showCommand) {
@@ -393,7 +409,8 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     if (count == nullptr) return FALSE;
     const double frameMs = platform::GetOptions().frameMs;
     if (frameMs > 0.0) {
-        count->QuadPart = std::llround(static_cast<double>(g_state.frame) * frameMs * 1000.0);
+        const double ms = static_cast<double>(g_state.frame) * frameMs + g_state.clockOffsetMs;
+        count->QuadPart = std::llround(ms * 1000.0);
     } else {
         count->QuadPart =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();

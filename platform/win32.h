@@ -127,6 +127,8 @@ ATOM RegisterClassA(const WNDCLASSA* wc);
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 BOOL ShowWindow(HWND hwnd, int showCommand);
+// The live window of that class (and title, unless nullptr); nullptr when there is none.
+HWND FindWindowA(LPCSTR className, LPCSTR windowName);
 BOOL DestroyWindow(HWND hwnd);
 
 // Takes the next message for the thread, pumping SDL events and scripted input first. Returns FALSE

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <string>
 
+#include "game/game_trace.h"
 #include "platform/platform.h"
 #include "res/resources.h"
 #include "shell/frame_loop.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
     }
     if (options.window) g_fullScreen = 0;
     res::SetOmitted(options.omitResources);
+    if (!options.traceFile.empty()) CGameTrace::Install();
 
     char commandLine[] = "";
     WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);

@@ -1,0 +1,61 @@
+#include "shell/display_setup.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "shell/globals.h"
+#include "tests/shell/loop_fixture.h"
+
+namespace shell_test {
+namespace {
+
+using DisplaySetupTest = LoopTest;
+
+TEST_F(DisplaySetupTest, FillsTheHandlesAndDecidesVideoMemory) {
+    const struct {
+        int32_t fullScreen;
+        uint32_t budget;
+        int32_t useVideoMemory;
+    } cases[] = {
+        {1, 3000000, 0}, {0, 3000000, 0}, {1, 3000001, 1}, {0, 8u << 20, 1}, {1, 0xFFFFFFFFu, 1}, {1, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.budget);
+        SetUp();
+        platform::Options options = Headless(10, -1);
+        options.traceFile = TempPath("trace.jsonl");
+        Start(options);
+        g_fullScreen = c.fullScreen;
+        DXI_Initialise(nullptr, nullptr);
+        DDIExt_SetVidMemBudget(c.budget);
+        g_useVideoMemory = 1 - c.useVideoMemory;
+        ASSERT_EQ(SetupDisplay(), 1);
+        EXPECT_NE(g_device, 0u);
+        EXPECT_NE(g_backBuffer, 0u);
+        EXPECT_NE(g_primarySurface, 0u);
+        EXPECT_NE(g_keyboard, 0u);
+        EXPECT_EQ(g_menuKeyboard, g_keyboard);
+        EXPECT_NE(g_mouse, 0u);
+        EXPECT_EQ(g_useVideoMemory, c.useVideoMemory);
+        EXPECT_EQ(DDISurface_GetWidth(g_backBuffer), 640u);
+        EXPECT_EQ(DDISurface_GetHeight(g_backBuffer), 480u);
+
+        ReleaseDevices();
+        EXPECT_EQ(g_keyboard, 0u);
+        EXPECT_EQ(g_menuKeyboard, 0u);
+        EXPECT_EQ(g_mouse, 0u);
+        EXPECT_EQ(DDISurface_GetWidth(g_backBuffer), 0u) << "the library is shut down";
+        platform::FlushTrace();
+        std::ifstream trace(options.traceFile);
+        std::stringstream text;
+        text << trace.rdbuf();
+        EXPECT_EQ(text.str(), "") << "no box on a good set-up";
+        g_backBuffer = g_primarySurface = 0;
+        g_device = 0;
+    }
+    g_fullScreen = 1;
+    g_useVideoMemory = 0;
+}
+
+}  // namespace
+}  // namespace shell_test

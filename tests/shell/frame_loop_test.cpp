@@ -1,0 +1,245 @@
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+#include "tests/shell/loop_fixture.h"
+
+namespace shell_test {
+namespace {
+
+using Frames = std::vector<float>;
+
+TEST_F(LoopTest, VirtualClockGivesEachFrameItsTimeClampedTo250) {
+    const struct {
+        double frameMs;
+        float expected;
+    } cases[] = {{16.0, 16.0f}, {0.5, 0.5f}, {33.3, 33.3f}, {250.0, 250.0f}, {250.5, 250.0f}, {1300.0, 250.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.frameMs);
+        SetUp();
+        Start(Headless(c.frameMs, 4));
+        FakeGame game;
+        EXPECT_EQ(Run(game), 0);
+        EXPECT_EQ(game.ms, Frames(4, c.expected));
+        ASSERT_EQ(game.counters.size(), 4u);
+        for (int64_t k = 1; k <= 4; ++k) EXPECT_EQ(game.counters[k - 1], std::llround(k * c.frameMs * 1000.0));
+        EXPECT_EQ(game.renders, 4);
+        EXPECT_EQ(game.shutdowns, 1);
+        EXPECT_EQ(shell::LastStartup(), shell::Startup::Ok);
+    }
+}
+
+TEST_F(LoopTest, PauseByKeyAndFocusGivesZeroMs) {
+    const struct {
+        const char* script;
+        Frames expected;
+    } cases[] = {
+        {"2 key down PAUSE\n4 key down pause\n", {10, 0, 0, 10, 10}},
+        {"2 focus lost\n4 focus gained\n", {10, 0, 0, 10, 10}},
+        {"2 key down pause\n3 focus lost\n4 focus gained\n", {10, 0, 0, 10, 10}},  // focus back un-pauses
+        {"2 key down pause\n2 key down pause\n", {10, 10, 10, 10, 10}},            // a repeat toggles again
+        {"2 key down pause\n3 key up pause\n", {10, 0, 0, 0, 0}},                  // only key-downs count
+        {"2 focus lost\n3 key down pause\n4 key down pause\n", {10, 0, 10, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.script);
+        SetUp();
+        Start(Headless(10, 5, c.script));
+        FakeGame game;
+        Run(game);
+        EXPECT_EQ(game.ms, c.expected);
+        EXPECT_EQ(game.renders, 5) << "paused frames are drawn too";
+    }
+}
+
+TEST_F(LoopTest, WindowHandlingResetsTheTimer) {
+    const struct {
+        UINT message;
+        WPARAM wParam;
+        float third;  // the frame after five seconds spent in the handling
+    } cases[] = {
+        {WM_ENTERSIZEMOVE, 0, 10}, {WM_MOVING, 0, 10},        {WM_EXITSIZEMOVE, 0, 10},
+        {WM_SYSCOMMAND, 0, 10},    {WM_NCLBUTTONDOWN, 0, 10}, {WM_NCRBUTTONDOWN, 0, 10},
+        {WM_NCMBUTTONDOWN, 0, 10}, {WM_ACTIVATEAPP, 1, 10},   {WM_KEYUP, 0, 250},  // no reset: clamped
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        SetUp();
+        Start(Headless(10, 3));
+        FakeGame game;
+        game.onUpdate = [&](int64_t frame) {
+            if (frame == 2) {
+                platform::AdvanceClockForTest(5000);
+                PostMessageA(FindWindowA("Citadelskyguard", "Citadelskyguard"), c.message, c.wParam, 0);
+            }
+            return 1;
+        };
+        Run(game);
+        EXPECT_EQ(game.ms, (Frames{10, 10, c.third}));
+    }
+}
+
+TEST_F(LoopTest, EndsByQuitCodeCloseOrFrameLimit) {
+    const struct {
+        const char* name;
+        int64_t frames;
+        const char* script;
+        int64_t quitAt;  // frame whose Update returns 50002; 0 never
+        int renders;
+    } cases[] = {
+        {"quit code", -1, "", 3, 3},
+        {"quit code before the limit", 5, "", 2, 2},
+        {"close button", -1, "3 close\n", 0, 2},
+        {"frame limit", 4, "5 close\n", 0, 4},
+        {"limit of one", 1, "", 0, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        // Input beyond the last frame is never delivered.
+        const std::string after = std::to_string(c.renders + 1);
+        Start(Headless(10, c.frames, std::string(c.script) + after + " mouse move 1 1\n" + after + " key down A\n"));
+        FakeGame game;
+        game.mouseSink = [](int kind, int a, int b) { Log("mouse"); };
+        game.onUpdate = [&](int64_t frame) { return frame == c.quitAt ? 50002 : 1; };
+        EXPECT_EQ(Run(game), 0);
+        EXPECT_EQ(game.renders, c.renders);
+        EXPECT_EQ(game.ms.size(), static_cast<size_t>(c.renders));
+        ASSERT_FALSE(g_log.empty());
+        EXPECT_EQ(g_log.back(), "shutdown @" + std::to_string(c.renders));
+        EXPECT_EQ(game.shutdowns, 1);
+        EXPECT_FALSE(platform::IsScanCodeDown(0x1E));
+        EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "mouse @" + after), 0);
+    }
+}
+
+TEST_F(LoopTest, FailedStartShowsItsTextTwiceAndDrawsNothing) {
+    const struct {
+        int32_t code;
+        const char* text;
+    } cases[] = {
+        {4, "Insufficient memory!"},
+        {20, "Unknown direct draw problem!"},
+        {0, "Unknown failure during startup"},
+        {21, "Unknown failure during startup"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        SetUp();
+        platform::Options options = Headless(10, 5, "1 key down escape\n");
+        options.traceFile = TempPath("trace.jsonl");
+        Start(options);
+        FakeGame game;
+        game.initResult = c.code;
+        EXPECT_EQ(Run(game), 0);
+        platform::FlushTrace();
+        EXPECT_EQ(game.renders, 0);
+        EXPECT_EQ(game.shutdowns, 1);
+        EXPECT_EQ(g_log, (std::vector<std::string>{"init @0", "shutdown @0"}));
+        EXPECT_EQ(shell::LastStartup(), shell::Startup::SetupFailed);
+        EXPECT_EQ(shell::LastInitResult(), c.code);
+        std::ifstream trace(options.traceFile);
+        std::stringstream lines;
+        lines << trace.rdbuf();
+        const std::string box = std::string("{\"f\":0,\"ev\":\"box\",\"text\":\"") + c.text + "\"}\n";
+        EXPECT_EQ(lines.str(), box + box);
+    }
+}
+
+TEST_F(LoopTest, ScriptedInputArrivesInOrderBeforeItsFrame) {
+    Start(Headless(10, 3,
+                   "2 key down escape   # handled wholly before the key goes up\n"
+                   "2 mouse move 3 -4\n"
+                   "1 mouse down 1\n"
+                   "2 key up ESCAPE\n"
+                   "2 mouse up left\n"
+                   "3 key down up\n"
+                   "2 key down escape\n"));
+    platform::SetFrameEndObserver([](int64_t frame) { Log("end " + std::to_string(frame)); });
+    FakeGame game;
+    game.mouseSink = [](int kind, int a, int b) {
+        Log("mouse " + std::to_string(kind) + " " + std::to_string(a) + " " + std::to_string(b));
+    };
+    std::vector<bool> upHeld;
+    game.onUpdate = [&](int64_t) {
+        upHeld.push_back(platform::IsScanCodeDown(0xC8));
+        return 1;
+    };
+    Run(game);
+    const std::vector<std::string> expected = {
+        "init @0",         "end 0 @0",        "mouse 2 1 1 @1", "render @1",      "update @1",
+        "end 1 @1",        "escape down @2",  "mouse 1 3 -4 @2", "mouse 2 0 0 @2", "escape down @2",
+        "render @2",       "update @2",       "end 2 @2",        "render @3",      "update @3",
+        "end 3 @3",        "shutdown @3",
+    };
+    EXPECT_EQ(g_log, expected);
+    EXPECT_EQ(upHeld, (std::vector<bool>{false, false, true}));
+}
+
+TEST_F(LoopTest, EscapeRepeatsCallOnEscapeEachTime) {
+    Start(Headless(10, 2, "1 key down escape\n1 key down escape\n2 key down Escape\n"));
+    FakeGame game;
+    Run(game);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "escape down @1"), 2);
+    EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "escape down @2"), 1);
+}
+
+TEST_F(LoopTest, ClosingDestroysTheWindowAndQuitsOnceTheQueueIsEmpty) {
+    Start(Headless(10, -1));
+    static std::vector<UINT> seen;
+    seen.clear();
+    WNDCLASSA wc{};
+    wc.lpszClassName = "Probe";
+    wc.lpfnWndProc = [](HWND w, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        seen.push_back(m);
+        if (m == WM_DESTROY) PostQuitMessage(7);
+        return DefWindowProcA(w, m, wp, lp);
+    };
+    RegisterClassA(&wc);
+    HWND window = CreateWindowExA(0, "Probe", "Probe", WS_OVERLAPPEDWINDOW, 0, 0, 648, 500, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(platform::GetSdlWindow(window), nullptr);
+    ASSERT_TRUE(PostMessageA(window, WM_CLOSE, 0, 0));
+    ASSERT_TRUE(PostMessageA(nullptr, WM_KEYUP, 0, 0));
+    MSG msg{};
+    std::vector<UINT> taken;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        taken.push_back(msg.message);
+        if (msg.message == WM_QUIT) break;
+        DispatchMessageA(&msg);
+    }
+    EXPECT_EQ(taken, (std::vector<UINT>{WM_CLOSE, WM_KEYUP, WM_QUIT}));
+    EXPECT_EQ(msg.wParam, 7u);
+    EXPECT_EQ(seen, (std::vector<UINT>{WM_CLOSE, WM_DESTROY}));
+    EXPECT_FALSE(PostMessageA(window, WM_CLOSE, 0, 0)) << "the window is gone";
+    EXPECT_EQ(FindWindowA("Probe", nullptr), nullptr);
+}
+
+TEST_F(LoopTest, SeedIsTheFirstTimeReading) {
+    for (uint32_t seed : {0u, 1234u, 4294967295u}) {
+        SCOPED_TRACE(seed);
+        SetUp();
+        platform::Options options = Headless(10, -1);
+        options.hasSeed = true;
+        options.seed = seed;
+        Start(options);
+        EXPECT_EQ(timeGetTime(), seed);
+    }
+}
+
+TEST_F(LoopTest, CursorCountAndRects) {
+    EXPECT_EQ(ShowCursor(FALSE), -1);
+    EXPECT_EQ(ShowCursor(FALSE), -2);
+    EXPECT_EQ(ShowCursor(TRUE), -1);
+    RECT r{1, 2, 11, 22};
+    EXPECT_TRUE(OffsetRect(&r, 5, -2));
+    EXPECT_EQ(r.left, 6);
+    EXPECT_EQ(r.top, 0);
+    EXPECT_EQ(r.right, 16);
+    EXPECT_EQ(r.bottom, 20);
+}
+
+}  // namespace
+}  // namespace shell_test

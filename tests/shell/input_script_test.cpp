@@ -1,0 +1,128 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/input_script.h"
+
+namespace {
+
+using platform::ScriptEvent;
+using platform::ScriptEventKind;
+
+TEST(InputScript, ParsesEventsSortedByFrameInFileOrder) {
+    const std::string text =
+        "# a comment line\n"
+        "3 KEY Down up   # trailing comment\n"
+        "\n"
+        "1 mouse move -2147483648 2147483647\n"
+        "3 mouse down left\n"
+        "\t2 Mouse Up 1\n"
+        "1 focus lost\n"
+        "3 key up Z\n"
+        "2 FOCUS GAINED\n"
+        "1 mouse down RIGHT\n"
+        "4 close\n"
+        "2 key down 7";
+    std::vector<ScriptEvent> events;
+    std::string error;
+    ASSERT_TRUE(platform::ParseInputScript(text, "in.txt", events, error)) << error;
+    struct Expected {
+        int64_t frame;
+        ScriptEventKind kind;
+        const char* key;
+        int32_t a, b;
+    };
+    const Expected expected[] = {
+        {1, ScriptEventKind::MouseMove, nullptr, INT32_MIN, INT32_MAX},
+        {1, ScriptEventKind::FocusLost, nullptr, 0, 0},
+        {1, ScriptEventKind::MouseDown, nullptr, 1, 0},
+        {2, ScriptEventKind::MouseUp, nullptr, 1, 0},
+        {2, ScriptEventKind::FocusGained, nullptr, 0, 0},
+        {2, ScriptEventKind::KeyDown, "7", 0, 0},
+        {3, ScriptEventKind::KeyDown, "UP", 0, 0},
+        {3, ScriptEventKind::MouseDown, nullptr, 0, 0},
+        {3, ScriptEventKind::KeyUp, "Z", 0, 0},
+        {4, ScriptEventKind::Close, nullptr, 0, 0},
+    };
+    ASSERT_EQ(events.size(), std::size(expected));
+    for (size_t i = 0; i < events.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(events[i].frame, expected[i].frame);
+        EXPECT_EQ(events[i].kind, expected[i].kind);
+        if (expected[i].key != nullptr) {
+            ASSERT_NE(events[i].key, nullptr);
+            EXPECT_STREQ(events[i].key->name, expected[i].key);
+        } else {
+            EXPECT_EQ(events[i].a, expected[i].a);
+            EXPECT_EQ(events[i].b, expected[i].b);
+        }
+    }
+}
+
+TEST(InputScript, KeyNamesGiveTheirScanCodes) {
+    const struct {
+        const char* name;
+        uint8_t scanCode;
+        WPARAM vk;
+    } cases[] = {
+        {"up", 0xC8, VK_UP},       {"DOWN", 0xD0, VK_DOWN},     {"left", 0xCB, VK_LEFT},
+        {"Right", 0xCD, VK_RIGHT}, {"return", 0x1C, VK_RETURN}, {"escape", 0x01, VK_ESCAPE},
+        {"space", 0x39, VK_SPACE}, {"pause", 0xC5, VK_PAUSE},   {"a", 0x1E, 'A'},
+        {"Q", 0x10, 'Q'},          {"m", 0x32, 'M'},            {"1", 0x02, '1'},
+        {"0", 0x0B, '0'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const platform::KeyInfo* key = platform::FindKeyByName(c.name);
+        ASSERT_NE(key, nullptr);
+        EXPECT_EQ(key->scanCode, c.scanCode);
+        EXPECT_EQ(key->vk, c.vk);
+    }
+}
+
+TEST(InputScript, BadLinesNameFileLineAndFault) {
+    const struct {
+        const char* line;
+        const char* fault;  // part of the message
+    } cases[] = {
+        {"0 close", "positive"},
+        {"-3 close", "positive"},
+        {"x close", "positive"},
+        {"2", "missing event"},
+        {"2 jump", "unknown event"},
+        {"2 key down F1", "unknown key"},
+        {"2 key press A", "key down"},
+        {"2 key down", "key down"},
+        {"2 key down A B", "key down"},
+        {"2 mouse move 1", "mouse move"},
+        {"2 mouse move 1 2147483648", "32-bit"},
+        {"2 mouse move 1 y", "32-bit"},
+        {"2 mouse down 2", "button"},
+        {"2 mouse down middle", "button"},
+        {"2 mouse click 0", "mouse"},
+        {"2 focus away", "focus"},
+        {"2 close now", "close"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        const std::string text = "1 close\n# fine\n\n" + std::string(c.line) + "\n5 close\n";
+        std::vector<ScriptEvent> events(1);
+        std::string error;
+        EXPECT_FALSE(platform::ParseInputScript(text, "moves.txt", events, error));
+        EXPECT_EQ(error.rfind("moves.txt:4: ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+        EXPECT_EQ(events.size(), 1u) << "left untouched";
+    }
+}
+
+TEST(InputScript, UnreadableFileIsAnError) {
+    for (const std::string path : {std::string("/nonexistent/input.txt"), testing::TempDir()}) {
+        std::vector<ScriptEvent> events;
+        std::string error;
+        EXPECT_FALSE(platform::LoadInputScript(path, events, error));
+        EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+    }
+}
+
+}  // namespace

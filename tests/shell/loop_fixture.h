@@ -1,0 +1,97 @@
+// A stand-in game for the frame loop and a fixture that runs it headless through the platform layer.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "shell/frame_loop.h"
+
+namespace shell_test {
+
+// Everything the loop and the input did, in order, each entry tagged with the trace frame.
+inline std::vector<std::string> g_log;
+
+inline void Log(const std::string& what) { g_log.push_back(what + " @" + std::to_string(platform::TraceFrame())); }
+
+struct FakeGame {
+    int32_t initResult = 1;
+    platform::MouseSink mouseSink = nullptr;         // hooked up in Init, as the game's mouse set-up does
+    std::function<int32_t(int64_t frame)> onUpdate;  // Update's result; 1 when unset
+    std::vector<float> ms;                           // every Update's milliseconds
+    std::vector<int64_t> counters;                   // the counter read at each Update
+    int renders = 0;
+    int shutdowns = 0;
+
+    int32_t Init() {
+        Log("init");
+        if (mouseSink != nullptr) platform::SetMouseSink(mouseSink);
+        return initResult;
+    }
+    void Render() {
+        ++renders;
+        Log("render");
+    }
+    int32_t Update(float frameMs) {
+        ms.push_back(frameMs);
+        LARGE_INTEGER now;
+        QueryPerformanceCounter(&now);
+        counters.push_back(now.QuadPart);
+        Log("update");
+        return onUpdate ? onUpdate(platform::FrameNumber()) : 1;
+    }
+    void OnEscape() { Log(std::string("escape ") + (platform::IsScanCodeDown(0x01) ? "down" : "up")); }
+    void Shutdown() {
+        ++shutdowns;
+        Log("shutdown");
+    }
+};
+
+class LoopTest : public testing::Test {
+protected:
+    void SetUp() override {
+        platform::ResetForTest();
+        shell::ResetLoopForTest();
+        g_log.clear();
+        g_fullScreen = 1;
+    }
+    void TearDown() override {
+        platform::SetMouseSink(nullptr);
+        platform::SetFrameEndObserver(nullptr);
+        std::string error;
+        platform::StartRun(platform::Options{}, error);  // closes any trace
+        platform::ResetForTest();
+    }
+
+    static std::string TempPath(const std::string& name) {
+        return testing::TempDir() + "/" +
+               testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+    }
+
+    // A headless run with the virtual clock; `script` becomes the --input file when not empty.
+    platform::Options Headless(double frameMs, int64_t frames, const std::string& script = "") {
+        platform::Options o;
+        o.headless = true;
+        o.frameMs = frameMs;
+        o.frames = frames;
+        if (!script.empty()) {
+            o.inputFile = TempPath("input.txt");
+            std::ofstream(o.inputFile) << script;
+        }
+        return o;
+    }
+
+    void Start(const platform::Options& options) {
+        std::string error;
+        ASSERT_TRUE(platform::StartRun(options, error)) << error;
+    }
+
+    static int Run(FakeGame& game) { return shell::RunWinMain(game, nullptr, SW_SHOWNORMAL); }
+};
+
+}  // namespace shell_test

@@ -1,0 +1,122 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace {
+
+bool Parse(std::vector<std::string> args, platform::Options& options, std::string& error) {
+    args.insert(args.begin(), "citadelskyguard");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    argv.push_back(nullptr);
+    return platform::ParseOptions(static_cast<int>(args.size()), argv.data(), options, error);
+}
+
+struct GoodCase {
+    std::vector<std::string> args;
+    platform::Options expected;
+};
+
+platform::Options With(void (*change)(platform::Options&)) {
+    platform::Options o;
+    change(o);
+    return o;
+}
+
+TEST(ParseOptions, AcceptsEveryOption) {
+    const GoodCase cases[] = {
+        {{}, {}},
+        {{"--window"}, With([](platform::Options& o) { o.window = true; })},
+        {{"--window", "--scale", "3"}, With([](platform::Options& o) { o.window = true; o.scale = 3; })},
+        {{"--scale=8"}, With([](platform::Options& o) { o.scale = 8; })},
+        {{"--headless", "--frame-ms", "16.5"}, With([](platform::Options& o) { o.headless = true; o.frameMs = 16.5; })},
+        {{"--seed", "0"}, With([](platform::Options& o) { o.hasSeed = true; o.seed = 0; })},
+        {{"--seed", "4294967295"}, With([](platform::Options& o) { o.hasSeed = true; o.seed = 4294967295u; })},
+        {{"--frames", "1", "--frames", "120"}, With([](platform::Options& o) { o.frames = 120; })},
+        {{"--input", "in.txt", "--trace", "t.jsonl"},
+         With([](platform::Options& o) { o.inputFile = "in.txt"; o.traceFile = "t.jsonl"; })},
+        {{"--shot", "5:a.png", "--shot", "10:dir/c:d.png"},
+         With([](platform::Options& o) { o.shots = {{5, "a.png"}, {10, "dir/c:d.png"}}; })},
+        {{"--omit-resource", "Title", "--omit-resource", "LAUNCH"},
+         With([](platform::Options& o) { o.omitResources = {"Title", "LAUNCH"}; })},
+        {{"--list-resources"}, With([](platform::Options& o) { o.listResources = true; })},
+    };
+    for (const GoodCase& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        platform::Options o;
+        o.scale = 99;  // must be overwritten by the defaults
+        std::string error;
+        ASSERT_TRUE(Parse(c.args, o, error)) << error;
+        const platform::Options& e = c.expected;
+        EXPECT_EQ(o.window, e.window);
+        EXPECT_EQ(o.scale, e.scale);
+        EXPECT_EQ(o.headless, e.headless);
+        EXPECT_EQ(o.frameMs, e.frameMs);
+        EXPECT_EQ(o.hasSeed, e.hasSeed);
+        EXPECT_EQ(o.seed, e.seed);
+        EXPECT_EQ(o.frames, e.frames);
+        EXPECT_EQ(o.inputFile, e.inputFile);
+        EXPECT_EQ(o.traceFile, e.traceFile);
+        ASSERT_EQ(o.shots.size(), e.shots.size());
+        for (size_t i = 0; i < o.shots.size(); ++i) {
+            EXPECT_EQ(o.shots[i].frame, e.shots[i].frame);
+            EXPECT_EQ(o.shots[i].path, e.shots[i].path);
+        }
+        EXPECT_EQ(o.omitResources, e.omitResources);
+        EXPECT_EQ(o.listResources, e.listResources);
+    }
+}
+
+TEST(ParseOptions, RejectsBadOptionsNamingThem) {
+    struct BadCase {
+        std::vector<std::string> args;
+        std::string option;  // named at the start of the error
+    };
+    const BadCase cases[] = {
+        {{"--fullscreen"}, "--fullscreen"},
+        {{"-w"}, "-w"},
+        {{"stray"}, "\"stray\""},
+        {{"--scale"}, "--scale"},
+        {{"--scale", "0"}, "--scale"},
+        {{"--scale", "9"}, "--scale"},
+        {{"--scale", "2x"}, "--scale"},
+        {{"--frame-ms", "0"}, "--frame-ms"},
+        {{"--frame-ms", "-5"}, "--frame-ms"},
+        {{"--frame-ms", "abc"}, "--frame-ms"},
+        {{"--frame-ms", "1e3"}, "--frame-ms"},
+        {{"--seed", "-1"}, "--seed"},
+        {{"--seed", "4294967296"}, "--seed"},
+        {{"--frames", "0"}, "--frames"},
+        {{"--frames", "1.5"}, "--frames"},
+        {{"--frames"}, "--frames"},
+        {{"--shot", "5"}, "--shot"},
+        {{"--shot", "0:a.png"}, "--shot"},
+        {{"--shot", "x:a.png"}, "--shot"},
+        {{"--shot", "5:"}, "--shot"},
+        {{"--input"}, "--input"},
+        {{"--trace", ""}, "--trace"},
+        {{"--omit-resource"}, "--omit-resource"},
+        {{"--window=1"}, "--window"},
+        {{"--headless", "--scale", "3", "--bogus"}, "--bogus"},
+    };
+    for (const BadCase& c : cases) {
+        std::string joined;
+        for (const std::string& a : c.args) joined += a + " ";
+        SCOPED_TRACE(joined);
+        platform::Options o;
+        o.frames = 77;
+        std::string error;
+        EXPECT_FALSE(Parse(c.args, o, error));
+        EXPECT_EQ(error.rfind(c.option, 0), 0u) << error;
+        EXPECT_GT(error.size(), c.option.size() + 2) << "says what is wrong";
+        EXPECT_EQ(error.find('\n'), std::string::npos);
+        EXPECT_EQ(o.frames, 77) << "left untouched";
+    }
+}
+
+}  // namespace

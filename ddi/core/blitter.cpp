@@ -116,7 +116,23 @@ void CBlitter::StretchBlit(CSurface& destination, const RECT& destRect, const CS
         }
         const uint16_t* __restrict srow = source.Row(static_cast<int32_t>(sy));
         if (keyed) {
-            for (int32_t i = 0; i < n; ++i) {
+            int32_t i = 0;
+#if defined(__SSE2__)
+            // Gather eight samples, then blend them over the destination in one step.
+            const __m128i k = _mm_set1_epi16(static_cast<short>(key));
+            for (; i + 8 <= n; i += 8) {
+                const __m128i sv = _mm_setr_epi16(
+                    static_cast<short>(srow[cols[i]]), static_cast<short>(srow[cols[i + 1]]),
+                    static_cast<short>(srow[cols[i + 2]]), static_cast<short>(srow[cols[i + 3]]),
+                    static_cast<short>(srow[cols[i + 4]]), static_cast<short>(srow[cols[i + 5]]),
+                    static_cast<short>(srow[cols[i + 6]]), static_cast<short>(srow[cols[i + 7]]));
+                const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+                const __m128i m = _mm_cmpeq_epi16(sv, k);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i),
+                                 _mm_or_si128(_mm_and_si128(m, dv), _mm_andnot_si128(m, sv)));
+            }
+#endif
+            for (; i < n; ++i) {
                 const uint16_t p = srow[cols[i]];
                 d[i] = p == key ? d[i] : p;
             }

@@ -132,8 +132,8 @@ TEST_F(AnimSpriteTest, NonPositiveFrameTimeIsIgnored) {
     anim.SetFrameTime(10);
     for (float bad : {0.0f, -5.0f}) anim.SetFrameTime(bad);
     anim.Restart();
-    anim.Animate(25);
-    EXPECT_EQ(ShownFrame(anim), 2);
+    anim.Animate(15);
+    EXPECT_EQ(ShownFrame(anim), 1);
 }
 
 struct RangeCase {
@@ -150,7 +150,9 @@ TEST_P(AnimRangeTest, RefusedRangesLoadNothing) {
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(DDIExt_LiveSurfaceCount(), live + (c.accepted ? c.end - c.first : 0));
     EXPECT_EQ(anim.GetFrameCount(), c.accepted ? c.end - c.first : 0);
-    if (c.accepted) EXPECT_EQ(ShownFrame(anim), c.first);
+    if (c.accepted) {
+        EXPECT_EQ(ShownFrame(anim), c.first);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Ranges, AnimRangeTest,
@@ -160,12 +162,12 @@ INSTANTIATE_TEST_SUITE_P(Ranges, AnimRangeTest,
 
 TEST_F(AnimSpriteTest, MissingFrameKeepsTheAnimationRunning) {
     testing::internal::CaptureStderr();
-    EXPECT_EQ(anim.LoadFrames("TestFrame", 10, 13), 1);  // TestFrame12 does not exist
+    EXPECT_EQ(anim.LoadFrames("TestFrame", 4, 13), 1);  // TestFrame12 does not exist
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_NE(log.find("failed TestFrame12"), std::string::npos) << log;
     anim.SetFrameTime(10);
     anim.Restart();
-    anim.Animate(10);
+    anim.Animate(70);
     EXPECT_EQ(ShownFrame(anim), 11);
     anim.Animate(10);
     EXPECT_EQ(ShownFrame(anim), -1);
@@ -178,6 +180,7 @@ TEST_F(AnimSpriteTest, BorrowersShareFramesAndFreeNothing) {
     CAnimSprite borrower;
     borrower.Init(g_device);
     borrower.ShareFrames(&anim);
+    EXPECT_EQ(ShownFrame(borrower), 0);
     EXPECT_EQ(DDIExt_LiveSurfaceCount(), live + 4);
     borrower.Restart();
     borrower.Animate(20);  // the template's frame time came along

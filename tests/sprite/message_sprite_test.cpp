@@ -43,7 +43,9 @@ TEST_P(MessageBlinkTest, TogglesAndEndsOnTime) {
     for (int32_t call = 1; call <= c.calls; ++call) {
         const int32_t result = message.Update(16);
         if (result == 0 && firstZero == 0) firstZero = call;
-        if (firstZero != 0) EXPECT_EQ(result, 0) << "call " << call;
+        if (firstZero != 0) {
+            EXPECT_EQ(result, 0) << "call " << call;
+        }
         if (message.IsVisible() != visible) {
             toggles.push_back(call);
             visible = message.IsVisible();
@@ -64,6 +66,7 @@ INSTANTIATE_TEST_SUITE_P(
                       BlinkCase{"HiddenStartShowsFirst", 200, 3000, false, 30, {13, 26}, 0},
                       BlinkCase{"NoBlink", 0, 5000, true, 320, {}, 313},
                       BlinkCase{"NegativePeriodIsNoBlink", -5, 100, true, 10, {}, 7},
+                      BlinkCase{"ReachingDurationIsNotOver", 0, 160, true, 12, {}, 11},
                       BlinkCase{"ZeroDurationEndsAtOnce", 100, 0, true, 8, {7}, 1}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -262,6 +262,13 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
             if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
                 return WindowFailed(std::string("cannot open the display: ") + SDL_GetError());
             }
+            // Without a display SDL falls back on its invisible drivers; only take them when asked to.
+            const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+            const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+            if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || *asked == '\0')) {
+                SDL_QuitSubSystem(SDL_INIT_VIDEO);
+                return WindowFailed("cannot open the display: no display found (use --headless to run without one)");
+            }
             platform::g_videoReady = true;
         }
         Uint32 flags = (style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;

@@ -5,11 +5,12 @@
 CTextSprite::~CTextSprite() = default;
 
 void CTextSprite::SetText(const char* text) {
+    if (m_font != nullptr) {
+        m_font->SetTarget(m_surface);
+        m_font->SetPos(0, 0);
+    }
     DDISurface_ColourBlit(0, nullptr, m_surface);
-    if (m_font == nullptr) return;
-    m_font->SetTarget(m_surface);
-    m_font->SetPos(0, 0);
-    m_font->DrawText(text);
+    if (m_font != nullptr) m_font->DrawText(text);
 }
 
 void CTextSprite::SetNumber(int32_t n) {

@@ -82,3 +82,13 @@ void CExplosionManager::Release()
     SDI_ReleaseSound(&m_explosionSound);
     CAnimSprite::Release();
 }
+
+CExplosion* CExplosionManager::GetActive(int32_t index)
+{
+    for (auto* node = m_activeBlasts.Begin(); node != m_activeBlasts.End(); node = node->next) {
+        if (index-- == 0) {
+            return node->item;
+        }
+    }
+    return nullptr;
+}

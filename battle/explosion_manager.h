@@ -37,6 +37,8 @@ public:
     HSDISOUND GetSound() const { return m_explosionSound; }
     // Pool blast by index (0..127), for callers that inspect the pool.
     CExplosion& GetBlast(int32_t index) { return m_blasts[index]; }
+    // The index-th running item in start order (0 is the oldest), or nullptr.
+    CExplosion* GetActive(int32_t index);
 
 private:
     CExplosion m_blasts[kPoolSize];

@@ -79,6 +79,16 @@ void CMissileManager::Clear()
     }
 }
 
+CMissile* CMissileManager::GetInFlight(int32_t index)
+{
+    for (auto* node = m_inFlight.Begin(); node != m_inFlight.End(); node = node->next) {
+        if (index-- == 0) {
+            return node->item;
+        }
+    }
+    return nullptr;
+}
+
 void CMissileManager::SetSpeedAll(float speed)
 {
     for (auto* node = m_inFlight.Begin(); node != m_inFlight.End(); node = node->next) {

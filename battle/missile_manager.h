@@ -39,6 +39,8 @@ public:
     int32_t GetFreeCount() const { return m_freeMissiles.Size(); }
     // Pool missile by index (0..199), for callers that inspect the pool.
     CMissile& GetMissile(int32_t index) { return m_missiles[index]; }
+    // The index-th missile in flight in launch order (0 is the oldest), or nullptr.
+    CMissile* GetInFlight(int32_t index);
 
 private:
     CMissile m_missiles[kPoolSize];

@@ -63,3 +63,13 @@ void CSmallExplosionManager::Draw()
         node->item->Draw();
     }
 }
+
+CAnimSprite* CSmallExplosionManager::GetActive(int32_t index)
+{
+    for (auto* node = m_activeExplosions.Begin(); node != m_activeExplosions.End(); node = node->next) {
+        if (index-- == 0) {
+            return node->item;
+        }
+    }
+    return nullptr;
+}

@@ -31,6 +31,8 @@ public:
     int32_t GetCount() const { return m_count; }
     // Pool animation by index (0..31), for callers that inspect the pool.
     CAnimSprite& GetExplosion(int32_t index) { return m_explosions[index]; }
+    // The index-th running item in start order (0 is the oldest), or nullptr.
+    CAnimSprite* GetActive(int32_t index);
 
 private:
     CAnimSprite m_explosions[kPoolSize];

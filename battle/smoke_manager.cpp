@@ -68,3 +68,13 @@ void CSmokeManager::Clear()
         --m_count;
     }
 }
+
+CSmoke* CSmokeManager::GetActive(int32_t index)
+{
+    for (auto* node = m_activePuffs.Begin(); node != m_activePuffs.End(); node = node->next) {
+        if (index-- == 0) {
+            return node->item;
+        }
+    }
+    return nullptr;
+}

@@ -32,6 +32,8 @@ public:
     int32_t GetCount() const { return m_count; }
     // Pool puff by index (0..999), for callers that inspect the pool.
     CSmoke& GetPuff(int32_t index) { return m_puffs[index]; }
+    // The index-th running item in start order (0 is the oldest), or nullptr.
+    CSmoke* GetActive(int32_t index);
 
 private:
     CSmoke m_puffs[kPoolSize];

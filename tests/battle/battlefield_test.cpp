@@ -1,0 +1,102 @@
+#include "tests/battle/battlefield_test.h"
+
+#include <memory>
+
+#include "shell/random.h"
+#include "sprite/bitmap_font.h"
+#include "tests/support/headless_display.h"
+
+namespace {
+
+class BattlefieldEnvironment : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        m_display = std::make_unique<CHeadlessDisplay>();
+        ASSERT_NE(g_device, 0u);
+        g_smokeManager.Init(g_device);
+        g_explosionManager.Init(g_device);
+        g_smallExplosionManager.Init(g_device);
+        g_missileManager.Init(g_device);
+        ASSERT_EQ(g_smokeManager.Load(), 1);
+        ASSERT_EQ(g_explosionManager.Load(), 1);
+        ASSERT_EQ(g_missileManager.Load(), 1);
+        ASSERT_EQ(g_smallExplosionManager.Load(), 1);
+        g_smokeManager.Clear();
+        g_font.Init(g_device);
+        ASSERT_EQ(g_font.Load("Font"), 1);
+    }
+
+    void TearDown() override
+    {
+        g_explosionManager.Release();
+        g_smallExplosionManager.Release();
+        g_smokeManager.Release();
+        g_missileManager.Release();
+        g_font.Release();
+        m_display.reset();
+    }
+
+private:
+    std::unique_ptr<CHeadlessDisplay> m_display;
+};
+
+}  // namespace
+
+SurfacePixels ReadPixels(HDDISURFACE surface)
+{
+    SurfacePixels result;
+    int32_t pitch = 0;
+    const uint16_t* pixels = DDIExt_GetPixels(surface, &pitch);
+    if (pixels == nullptr) {
+        return result;
+    }
+    result.width = static_cast<int32_t>(DDISurface_GetWidth(surface));
+    result.height = static_cast<int32_t>(DDISurface_GetHeight(surface));
+    for (int32_t y = 0; y < result.height; ++y) {
+        result.pixels.insert(result.pixels.end(), pixels + y * pitch, pixels + y * pitch + result.width);
+    }
+    return result;
+}
+
+int32_t CountLit(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    return CHeadlessDisplay::CountNonZero(RECT{x0, y0, x1, y1});
+}
+
+void ClearBackBuffer()
+{
+    DDISurface_ColourBlit(0, nullptr, g_backBuffer);
+}
+
+void ResetBattlefield()
+{
+    g_missileManager.Clear();
+    g_smokeManager.Clear();
+    for (int32_t i = 0; i < 10 && g_explosionManager.GetCount() > 0; ++i) {
+        g_explosionManager.Update(100000.0f);
+    }
+    g_smallExplosionManager.Update(100000.0f);
+    SDI_Stop(g_explosionManager.GetSound());
+    g_playerScore[0] = g_playerScore[1] = 0;
+    g_currentPlayer = 0;
+    csg::srand(1);
+    ClearBackBuffer();
+}
+
+void BattlefieldTest::SetUp()
+{
+    ResetBattlefield();
+}
+
+void BattlefieldTest::TearDown()
+{
+    ResetBattlefield();
+}
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+    ::testing::AddGlobalTestEnvironment(new BattlefieldEnvironment);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,34 @@
+// Shared set-up of the battlefield tests: one headless display for the whole run, the four
+// program-wide managers and the font loaded on it once, and a fixture that leaves the managers
+// empty, the scores at 0 and the generator seeded before and after every test.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "battle/managers.h"
+#include "shell/globals.h"
+
+// Pixels of a surface, row by row (empty for a bad surface).
+struct SurfacePixels {
+    int32_t width = 0;
+    int32_t height = 0;
+    std::vector<uint16_t> pixels;
+    bool operator==(const SurfacePixels&) const = default;
+};
+SurfacePixels ReadPixels(HDDISURFACE surface);
+
+// Non-zero pixels of the back buffer in [x0, x1) x [y0, y1), clipped to the screen.
+int32_t CountLit(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
+void ClearBackBuffer();
+
+// Empties every manager: missiles and smoke cleared, blasts and small explosions run to their end.
+void ResetBattlefield();
+
+class BattlefieldTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};

@@ -95,7 +95,8 @@ void Mouse(int kind, int a, int b) {
 
 void SetFocus(bool focus) {
     g_state.focus = focus;
-    if (Live()) SDL_SetRelativeMouseMode(focus ? SDL_TRUE : SDL_FALSE);
+    // Losing the focus gives the pointer back; the media library takes it again once focused.
+    if (!focus && Live()) SDL_SetRelativeMouseMode(SDL_FALSE);
     PostToMain(WM_ACTIVATEAPP, focus ? 1 : 0, 0);
 }
 
@@ -400,11 +401,13 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     // The box needs the pointer and, on some desktops, a normal window to show over.
     HWND__* w = platform::MainWindow();
     SDL_Window* sdl = w != nullptr ? w->sdl : nullptr;
-    SDL_SetRelativeMouseMode(SDL_FALSE);
-    if (sdl != nullptr && w->fullScreen) SDL_SetWindowFullscreen(sdl, 0);
+    const bool relative = SDL_GetRelativeMouseMode() == SDL_TRUE;
+    const bool fullScreen = sdl != nullptr && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    if (relative) SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (fullScreen) SDL_SetWindowFullscreen(sdl, 0);
     SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption != nullptr ? caption : "", body.c_str(), sdl);
-    if (sdl != nullptr && w->fullScreen) SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    if (g_state.focus) SDL_SetRelativeMouseMode(SDL_TRUE);
+    if (fullScreen) SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (relative) SDL_SetRelativeMouseMode(SDL_TRUE);
     return IDOK;
 }
 

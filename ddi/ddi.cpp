@@ -198,13 +198,7 @@ DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait) {
     if (!back) return DDIERR_DISPLAY;
     ddi::CBackend& backend = Backend();
     backend.SetRelativeMouse(l.mouse && platform::HasFocus());
-    if (back->Lost()) {
-        backend.Present(*back);  // lets time pass for the sound device
-        return DDIERR_SURFACELOST;
-    }
-    if (CSurface* primary = Surface(l.primary); primary && !primary->Lost()) {
-        std::copy(back->Pixels(), back->Pixels() + static_cast<size_t>(back->Width()) * back->Height(), primary->Pixels());
-    }
+    // Pictures asked for this frame; a lost back buffer has nothing to show and gives the error line.
     const int64_t frame = platform::FrameNumber();
     if (frame != l.lastShotFrame) {
         for (const platform::Shot& shot : platform::GetOptions().shots) {
@@ -215,10 +209,17 @@ DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait) {
         }
         l.lastShotFrame = frame;
     }
-    {
-        // The live device mixes on its own thread; keep the mixer steady while the headless one runs.
+    if (back->Lost()) {
+        // Shows black and brings the back buffer back cleared, so that every screen draws again
+        // from the next frame on, also those that never restore it themselves.
         backend.Present(*back);
+        back->Restore();
+        return DDIERR_SURFACELOST;
     }
+    if (CSurface* primary = Surface(l.primary); primary && !primary->Lost()) {
+        std::copy(back->Pixels(), back->Pixels() + static_cast<size_t>(back->Width()) * back->Height(), primary->Pixels());
+    }
+    backend.Present(*back);
     return DDI_OK;
 }
 

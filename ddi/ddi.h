@@ -58,6 +58,7 @@ DDIRESULT DDIDevice_GetBackBuffer(HDDISURFACE* surface, HDDIDEVICE device);
 uint32_t DDIDevice_GetAvailableVidMem(HDDIDEVICE device);
 // Shows the back buffer: presents it scaled to the window and waits for the vertical blank (or paces
 // live runs to 60 Hz). With --frame-ms or headless, returns at once. Writes the --shot pictures.
+// A lost back buffer shows black, is re-created cleared and gives 21.
 DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait);
 
 // ---- Surfaces --------------------------------------------------------------------------------------

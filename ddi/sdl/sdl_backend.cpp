@@ -67,12 +67,14 @@ bool CSdlBackend::SetupDisplay(int32_t width, int32_t height, bool fullScreen) {
 }
 
 void CSdlBackend::Present(const CSurface& backBuffer) {
-    if (!m_renderer || backBuffer.Lost() || backBuffer.Width() != m_width || backBuffer.Height() != m_height) return;
+    if (!m_renderer) return;
     const auto start = std::chrono::steady_clock::now();
-    SDL_UpdateTexture(m_texture, nullptr, backBuffer.Pixels(), backBuffer.Pitch() * 2);
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
-    SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+    if (!backBuffer.Lost() && backBuffer.Width() == m_width && backBuffer.Height() == m_height) {
+        SDL_UpdateTexture(m_texture, nullptr, backBuffer.Pixels(), backBuffer.Pitch() * 2);
+        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+    }
     SDL_RenderPresent(m_renderer);
     if (platform::GetOptions().frameMs > 0.0) return;
     // Pace to 60 Hz where presenting did not wait (no vsync, or a hidden or virtual display).
@@ -87,8 +89,8 @@ void CSdlBackend::Present(const CSurface& backBuffer) {
 }
 
 void CSdlBackend::SetRelativeMouse(bool wanted) {
-    if (wanted == m_relative) return;
-    if (SDL_SetRelativeMouseMode(wanted ? SDL_TRUE : SDL_FALSE) == 0 || !wanted) m_relative = wanted;
+    // The platform layer switches the mode too (focus changes, message boxes): ask SDL, not a copy.
+    if ((SDL_GetRelativeMouseMode() == SDL_TRUE) != wanted) SDL_SetRelativeMouseMode(wanted ? SDL_TRUE : SDL_FALSE);
 }
 
 bool CSdlBackend::OpenAudio(CMixer* mixer) {

@@ -47,7 +47,6 @@ private:
     bool m_vsync = false;
     std::chrono::steady_clock::time_point m_nextFrame{};
     std::atomic<bool> m_reset{false};
-    bool m_relative = false;
 
     uint32_t m_audioDevice = 0;
     int32_t m_audioRate = 0;

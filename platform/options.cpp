@@ -1,7 +1,6 @@
 // The run's options: parsing the command line and starting a run with them.
 #include <charconv>
 #include <cmath>
-#include <cstdlib>
 #include <string_view>
 
 #include "platform/internal.h"

@@ -8,7 +8,30 @@
 #include "shell/frame_loop.h"
 #include "shell/globals.h"
 
+namespace {
+
+const char kUsage[] =
+    "usage: citadelskyguard [options]\n"
+    "  --window            play in a window (--scale N: N x 640 x 480, N from 1 to 8, default 2)\n"
+    "  --headless          show and play nothing, run everything\n"
+    "  --frame-ms MS       every frame lasts MS milliseconds of game time; nothing waits\n"
+    "  --seed N            seed the random numbers with N\n"
+    "  --frames N          close after frame N\n"
+    "  --input FILE        scripted input, one \"FRAME WHAT ...\" event a line\n"
+    "  --shot F:PATH       write the picture of frame F as a PNG (may repeat)\n"
+    "  --omit-resource N   run as if resource N were missing (may repeat)\n"
+    "  --list-resources    list the embedded pictures and sounds and exit\n"
+    "  --trace FILE        write a line of JSON for each game event\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     platform::Options options;
     std::string error;
     if (!platform::ParseOptions(argc, argv, options, error)) {

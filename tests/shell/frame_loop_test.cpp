@@ -139,6 +139,7 @@ TEST_F(LoopTest, FailedStartShowsItsTextTwiceAndDrawsNothing) {
         EXPECT_EQ(g_log, (std::vector<std::string>{"init @0", "shutdown @0"}));
         EXPECT_EQ(shell::LastStartup(), shell::Startup::SetupFailed);
         EXPECT_EQ(shell::LastInitResult(), c.code);
+        EXPECT_EQ(ShowCursor(TRUE), -1) << "the cursor was hidden twice";
         std::ifstream trace(options.traceFile);
         std::stringstream lines;
         lines << trace.rdbuf();

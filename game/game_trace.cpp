@@ -49,6 +49,11 @@ CGameTrace& GameTrace() {
 
 }  // namespace
 
-void CGameTrace::OnFrameEnd(int64_t) { GameTrace().Observe(); }
+// Flushed at every frame end, so that a watcher of a live run sees each frame's lines (flushing an
+// empty buffer costs nothing).
+void CGameTrace::OnFrameEnd(int64_t) {
+    GameTrace().Observe();
+    platform::FlushTrace();
+}
 
 void CGameTrace::Install() { platform::SetFrameEndObserver(&CGameTrace::OnFrameEnd); }

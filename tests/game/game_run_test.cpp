@@ -1,0 +1,662 @@
+// Whole runs of the real program, headless and on a virtual clock, checked on their traces, their
+// screenshots and the high-score file they leave behind.
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+#include <stb/stb_image.h>
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#ifndef CSG_GAME_EXE
+#error "CSG_GAME_EXE must name the game executable"
+#endif
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Trace -----------------------------------------------------------------------------------------
+
+struct Event {
+    int64_t f = -1;
+    std::string ev;
+    std::map<std::string, std::string> values;  // strings unquoted, numbers as written
+
+    int64_t Int(const std::string& key) const {
+        auto it = values.find(key);
+        return it == values.end() ? INT64_MIN : std::stoll(it->second);
+    }
+    std::string Str(const std::string& key) const {
+        auto it = values.find(key);
+        return it == values.end() ? std::string() : it->second;
+    }
+};
+
+// Parses one flat, compact JSON object of strings and integers. False on anything else.
+bool ParseLine(const std::string& line, Event& event) {
+    size_t i = 0;
+    auto readString = [&](std::string& out) {
+        if (i >= line.size() || line[i] != '"') return false;
+        for (++i; i < line.size() && line[i] != '"'; ++i) {
+            if (line[i] == '\\' && i + 1 < line.size()) {
+                ++i;
+                out += line[i] == 'n' ? '\n' : line[i];
+            } else {
+                out += line[i];
+            }
+        }
+        if (i >= line.size()) return false;
+        ++i;
+        return true;
+    };
+    if (line.empty() || line[i++] != '{') return false;
+    while (i < line.size() && line[i] != '}') {
+        std::string key, value;
+        if (!readString(key) || i >= line.size() || line[i++] != ':') return false;
+        if (i < line.size() && line[i] == '"') {
+            if (!readString(value)) return false;
+        } else {
+            while (i < line.size() && (line[i] == '-' || std::isdigit(static_cast<unsigned char>(line[i]))))
+                value += line[i++];
+            if (value.empty()) return false;
+        }
+        event.values[key] = value;
+        if (i < line.size() && line[i] == ',') ++i;
+    }
+    if (i + 1 != line.size()) return false;
+    event.ev = event.Str("ev");
+    event.f = event.Int("f");
+    return !event.ev.empty() && event.f >= 0;
+}
+
+struct Trace {
+    std::vector<Event> events;
+
+    std::vector<Event> Of(const std::string& kind) const {
+        std::vector<Event> out;
+        for (const Event& e : events)
+            if (e.ev == kind) out.push_back(e);
+        return out;
+    }
+    // (state, screen) at the end of frame f.
+    std::pair<int64_t, int64_t> StateAt(int64_t f) const {
+        std::pair<int64_t, int64_t> s{-1, -1};
+        for (const Event& e : events) {
+            if (e.f > f) break;
+            if (e.ev == "state") s = {e.Int("state"), e.Int("screen")};
+        }
+        return s;
+    }
+    // First frame at whose end the game is in this state (and screen, if given); -1 if never.
+    int64_t FirstFrame(int64_t state, int64_t screen = -1, int64_t after = -1) const {
+        for (const Event& e : events)
+            if (e.ev == "state" && e.f > after && e.Int("state") == state && (screen < 0 || e.Int("screen") == screen))
+                return e.f;
+        return -1;
+    }
+    std::vector<std::string> Boxes() const {
+        std::vector<std::string> out;
+        for (const Event& e : Of("box")) out.push_back(e.Str("text"));
+        return out;
+    }
+    int64_t Count(const std::string& kind, const std::string& name) const {
+        int64_t n = 0;
+        for (const Event& e : events) n += e.ev == kind && e.Str("name") == name;
+        return n;
+    }
+};
+
+// ---- Runs ------------------------------------------------------------------------------------------
+
+struct RunSpec {
+    double frameMs = 50.0;
+    int64_t frames = 100;
+    uint32_t seed = 7;
+    std::string input;                               // the --input script, empty for none
+    std::vector<std::pair<int64_t, std::string>> shots;  // frame, file name in the run's folder
+    std::vector<std::string> extra;                  // further options
+};
+
+struct RunResult {
+    int exitCode = -1;
+    Trace trace;
+    std::string output;  // stdout and stderr
+};
+
+// Builds an --input script line by line.
+class Script {
+public:
+    Script& At(int64_t frame, const std::string& what) {
+        m_text << frame << ' ' << what << '\n';
+        return *this;
+    }
+    // Puts the cross-hair at (x, y): first into the top-left corner, where it stops.
+    Script& MoveTo(int64_t frame, int32_t x, int32_t y) {
+        At(frame, "mouse move -2000 -2000");
+        return At(frame, "mouse move " + std::to_string(x) + " " + std::to_string(y));
+    }
+    // From the logo screen to the main menu, then a press on the line at screen y. The game starts
+    // in frame `start` + 3, with the button held.
+    Script& ChooseMenuLine(int64_t start, int32_t y) {
+        At(start, "mouse down left");
+        At(start + 1, "mouse up left");
+        MoveTo(start + 2, 320, y);
+        return At(start + 3, "mouse down left");
+    }
+    std::string Text() const { return m_text.str(); }
+
+private:
+    std::ostringstream m_text;
+};
+
+constexpr int32_t kOnePlayerY = 218;  // inside "   1 PLAYER" (y 210 to 226)
+constexpr int32_t kTwoPlayersY = 238; // inside "   2 PLAYERS" (y 230 to 246)
+constexpr int64_t kMenuStart = 2;
+constexpr int64_t kGameStart = kMenuStart + 3;
+
+class GameRunTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/csg_game_run_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        if (!HasFailure()) fs::remove_all(m_dir, ec);
+        else std::fprintf(stderr, "run folder kept: %s\n", m_dir.c_str());
+    }
+
+    RunResult Run(const RunSpec& spec) {
+        std::vector<std::string> args = {CSG_GAME_EXE, "--headless", "--trace", "trace.jsonl"};
+        std::ostringstream ms;
+        ms << spec.frameMs;
+        args.insert(args.end(), {"--frame-ms", ms.str(), "--seed", std::to_string(spec.seed), "--frames",
+                                 std::to_string(spec.frames)});
+        if (!spec.input.empty()) {
+            std::ofstream(m_dir / "input.txt") << spec.input;
+            args.insert(args.end(), {"--input", "input.txt"});
+        }
+        for (const auto& [frame, name] : spec.shots) args.insert(args.end(), {"--shot", std::to_string(frame) + ":" + name});
+        args.insert(args.end(), spec.extra.begin(), spec.extra.end());
+
+        RunResult result;
+        fs::remove(m_dir / "trace.jsonl");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(m_dir.c_str()) != 0) _exit(126);
+            const int out = open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+
+        std::ifstream trace(m_dir / "trace.jsonl");
+        std::string line;
+        while (std::getline(trace, line)) {
+            Event e;
+            EXPECT_TRUE(ParseLine(line, e)) << "bad trace line: " << line;
+            result.trace.events.push_back(e);
+        }
+        std::ifstream output(m_dir / "output.txt");
+        result.output.assign(std::istreambuf_iterator<char>(output), std::istreambuf_iterator<char>());
+        return result;
+    }
+
+    fs::path m_dir;
+};
+
+// ---- Pictures and the high-score file --------------------------------------------------------------
+
+struct Picture {
+    int width = 0, height = 0;
+    std::vector<uint8_t> rgb;
+
+    bool Load(const fs::path& path) {
+        int channels = 0;
+        uint8_t* data = stbi_load(path.c_str(), &width, &height, &channels, 3);
+        if (data == nullptr) return false;
+        rgb.assign(data, data + static_cast<size_t>(width) * height * 3);
+        stbi_image_free(data);
+        return true;
+    }
+    // Pixels that are not black within a rectangle of the 640 x 480 picture (scaled if larger).
+    int64_t Lit(int x0, int y0, int x1, int y1) const {
+        const int sx = width / 640, sy = height / 480;
+        int64_t n = 0;
+        for (int y = y0 * sy; y < y1 * sy; ++y)
+            for (int x = x0 * sx; x < x1 * sx; ++x) {
+                const uint8_t* p = &rgb[(static_cast<size_t>(y) * width + x) * 3];
+                n += (p[0] | p[1] | p[2]) > 24;
+            }
+        return n;
+    }
+};
+
+struct HiScoreEntry {
+    std::string name;
+    int32_t score;
+};
+
+// Reads "HiScores.dat" back: undoes the CR LF translation, then count and 132-byte records.
+std::vector<HiScoreEntry> ReadHiScores(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> raw((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<uint8_t> bytes;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == 0x0D && i + 1 < raw.size() && raw[i + 1] == 0x0A) continue;
+        bytes.push_back(raw[i]);
+    }
+    std::vector<HiScoreEntry> table;
+    if (bytes.size() < 4) return table;
+    int32_t count = 0;
+    std::memcpy(&count, bytes.data(), 4);
+    for (int32_t r = 0; r < count && 4 + (r + 1) * 132u <= bytes.size(); ++r) {
+        const uint8_t* rec = bytes.data() + 4 + r * 132;
+        HiScoreEntry entry;
+        entry.name.assign(reinterpret_cast<const char*>(rec), strnlen(reinterpret_cast<const char*>(rec), 128));
+        std::memcpy(&entry.score, rec + 128, 4);
+        table.push_back(entry);
+    }
+    return table;
+}
+
+// Writes a table in the stored form (the scores used here hold no 0x0A byte).
+void WriteHiScores(const fs::path& path, const std::vector<HiScoreEntry>& table) {
+    std::vector<uint8_t> bytes(4 + table.size() * 132, 0);
+    const int32_t count = static_cast<int32_t>(table.size());
+    std::memcpy(bytes.data(), &count, 4);
+    for (size_t r = 0; r < table.size(); ++r) {
+        std::memcpy(bytes.data() + 4 + r * 132, table[r].name.c_str(), table[r].name.size());
+        std::memcpy(bytes.data() + 4 + r * 132 + 128, &table[r].score, 4);
+    }
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+const std::vector<HiScoreEntry> kHighTable = {
+    {"AAA", 900000}, {"BBB", 800000}, {"CCC", 700000}, {"DDD", 600000}, {"EEE", 500000}};
+
+// ---- Game-level views of a trace -------------------------------------------------------------------
+
+struct Tally {
+    int64_t player = 0;  // 1 or 2
+    int64_t level = 0;
+    std::vector<int64_t> steps;  // points added by each counting step
+    bool bowedOut = false;
+};
+
+// Splits a game's trace into its level ends: the score changes of frames that began in state 3.
+std::vector<Tally> Tallies(const Trace& trace) {
+    std::vector<Tally> tallies;
+    int64_t state = 0, p1 = 0, p2 = 0, player = 1, level = 1;
+    int64_t frameState = 0;  // state at the start of the frame being read
+    int64_t frame = -1;
+    for (const Event& e : trace.events) {
+        if (e.f != frame) {
+            frame = e.f;
+            frameState = state;
+        }
+        if (e.ev == "turn") {
+            player = e.Int("player");
+            level = e.Int("level");
+        } else if (e.ev == "state") {
+            if (e.Int("state") == 3 && state != 3) tallies.push_back({player, level, {}, false});
+            if (e.Int("state") == 5 && !tallies.empty()) tallies.back().bowedOut = true;
+            state = e.Int("state");
+        } else if (e.ev == "score") {
+            const int64_t before = player == 1 ? p1 : p2;
+            const int64_t after = player == 1 ? e.Int("p1") : e.Int("p2");
+            if (frameState == 3 && !tallies.empty()) tallies.back().steps.push_back(after - before);
+            p1 = e.Int("p1");
+            p2 = e.Int("p2");
+        }
+    }
+    return tallies;
+}
+
+// Checks one tally: m steps of 10 then k of 100 (after a first step of 0 for each line), with m
+// the missiles of 0, 1 or 2 intact bases and k at most 5; a bow-out exactly when k is 0.
+void ExpectTallyShape(const Tally& t) {
+    SCOPED_TRACE("tally of player " + std::to_string(t.player) + " level " + std::to_string(t.level));
+    size_t i = 0;
+    int64_t tens = 0, hundreds = 0;
+    while (i < t.steps.size() && t.steps[i] == 10) ++tens, ++i;
+    while (i < t.steps.size() && t.steps[i] == 100) ++hundreds, ++i;
+    EXPECT_EQ(i, t.steps.size()) << "steps other than +10 then +100";
+    EXPECT_TRUE(tens == 0 || tens == 25 || tens == 50) << tens;
+    EXPECT_LE(hundreds, 5);
+    EXPECT_EQ(t.bowedOut, hundreds == 0);
+}
+
+// Replays the turn rules on a two-player game's bow-outs: player 2 plays each level after player 1
+// on the same number; a player left alone goes up one level every turn; the game ends when both
+// have bowed out.
+void ExpectTurnRules(const Trace& t) {
+    const std::vector<Event> turns = t.Of("turn");
+    const std::vector<Tally> tallies = Tallies(t);
+    ASSERT_GE(turns.size(), 3u);
+    ASSERT_EQ(tallies.size(), turns.size());
+    bool in[3] = {false, true, true};
+    int64_t player = 1, level = 1;
+    for (size_t i = 0; i < turns.size(); ++i) {
+        SCOPED_TRACE("turn " + std::to_string(i));
+        EXPECT_EQ(turns[i].Int("player"), player);
+        EXPECT_EQ(turns[i].Int("level"), level);
+        ExpectTallyShape(tallies[i]);
+        if (tallies[i].bowedOut) in[player] = false;
+        const int64_t other = 3 - player;
+        if (in[other]) {
+            if (player == 2) ++level;
+            player = other;
+        } else {
+            ++level;
+        }
+        if (!in[1] && !in[2]) {
+            EXPECT_EQ(i + 1, turns.size()) << "a turn after both bowed out";
+            break;
+        }
+    }
+    EXPECT_FALSE(in[1] || in[2]) << "the game did not end";
+    EXPECT_EQ(t.Count("sound", "GameOver"), 2);
+    EXPECT_GT(t.FirstFrame(1, 3, turns.back().f), turns.back().f);
+}
+
+// ---- Tests -----------------------------------------------------------------------------------------
+
+TEST_F(GameRunTest, StartsOnTheLogoWithTheDefaultBestScore) {
+    RunResult r = Run({.frames = 3, .shots = {{1, "logo.png"}}});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    ASSERT_GE(r.trace.events.size(), 2u);
+    const Event& first = r.trace.events[0];
+    const Event& second = r.trace.events[1];
+    EXPECT_EQ(first.f, 0);
+    EXPECT_EQ(first.ev, "state");
+    EXPECT_EQ(first.Int("state"), 1);
+    EXPECT_EQ(first.Int("screen"), 2);
+    EXPECT_EQ(second.ev, "score");
+    EXPECT_EQ(second.Int("p1"), 0);
+    EXPECT_EQ(second.Int("p2"), 0);
+    EXPECT_EQ(second.Int("hi"), 20000);
+    EXPECT_TRUE(r.trace.Boxes().empty());
+
+    // The cross-hair sits at (320, 240) on a black sky: lit pixels near the centre.
+    Picture shot;
+    ASSERT_TRUE(shot.Load(m_dir / "logo.png"));
+    EXPECT_GT(shot.Lit(304, 224, 336, 256), 10);
+
+    // The orderly exit writes the table, although no game was played.
+    const std::vector<HiScoreEntry> table = ReadHiScores(m_dir / "HiScores.dat");
+    ASSERT_EQ(table.size(), 5u);
+    EXPECT_EQ(table[0].name, "VZQ");
+    EXPECT_EQ(table[0].score, 20000);
+    EXPECT_EQ(table[4].score, 1000);
+}
+
+TEST_F(GameRunTest, FrontEndCyclesUnattended) {
+    RunResult r = Run({.frames = 2400});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // With 50 ms frames: the logo screen ends after 2 s of quiet, 3 s of salvo, 10 s of stream, the
+    // slide of the logo from x = -520 to 100 at 2.5 px a frame and 15 s of rest.
+    const int64_t credits = r.trace.FirstFrame(1, 4);
+    EXPECT_EQ(credits, 41 + 61 + 201 + 248 + 301);
+    const int64_t hiScores = r.trace.FirstFrame(1, 3, credits);
+    ASSERT_GT(hiScores, credits);
+    // The credits type 13 lines of at most 25 characters at 100 ms a step, then hold for 6 s.
+    EXPECT_GT((hiScores - credits) * 50, 6000 + 13 * 2 * 100);
+    EXPECT_LE((hiScores - credits) * 50, 6000 + 13 * 27 * 100 + 100);
+    // The high-score screen shows for 10 s, then the logo screen starts again.
+    EXPECT_EQ(r.trace.FirstFrame(1, 2, hiScores), hiScores + 201);
+    EXPECT_EQ(r.trace.Of("turn").size(), 0u);
+}
+
+TEST_F(GameRunTest, IdleMainMenuGivesWayToTheHighScores) {
+    Script script;
+    script.At(5, "mouse down left").At(6, "mouse up left");  // any click on the logo: main menu
+    script.At(400, "mouse down right").At(401, "mouse up right");  // a click on the high scores: menu
+    RunResult r = Run({.frames = 1200, .input = script.Text()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.trace.FirstFrame(1, 1), 5);
+    // 15 s without a menu key (the mouse does not count), then the high scores.
+    EXPECT_EQ(r.trace.FirstFrame(1, 3), 5 + 300);
+    EXPECT_EQ(r.trace.FirstFrame(1, 1, 305), 400);
+    EXPECT_EQ(r.trace.FirstFrame(1, 3, 400), 400 + 300);
+    EXPECT_EQ(r.trace.FirstFrame(1, 2, 700), 700 + 201);
+}
+
+TEST_F(GameRunTest, KeyMovingTheMenuSelectionRestartsTheIdleCount) {
+    Script script;
+    script.At(5, "mouse down left").At(6, "mouse up left");
+    script.At(200, "key down DOWN").At(201, "key up DOWN");
+    RunResult r = Run({.frames = 700, .input = script.Text()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+        // The key's frame sets the count to 0 after adding its own time.
+    EXPECT_EQ(r.trace.FirstFrame(1, 3), 200 + 301);
+}
+
+TEST_F(GameRunTest, QuitInTheMenuEndsTheProgram) {
+    Script script;
+    script.At(5, "mouse down left").At(6, "mouse up left");
+    for (int i = 0; i < 3; ++i) script.At(10 + 2 * i, "key down DOWN").At(11 + 2 * i, "key up DOWN");
+    script.At(20, "key down RETURN");
+    RunResult r = Run({.frames = 500, .input = script.Text(), .shots = {{20, "last.png"}, {21, "after.png"}}});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(fs::exists(m_dir / "last.png"));
+    EXPECT_FALSE(fs::exists(m_dir / "after.png")) << "a frame ran after the quit";
+    EXPECT_EQ(ReadHiScores(m_dir / "HiScores.dat").size(), 5u);
+}
+
+TEST_F(GameRunTest, OnePlayerWithoutShotsBowsOutWithTheTallysPoints) {
+    WriteHiScores(m_dir / "HiScores.dat", kHighTable);
+    Script script;
+    script.ChooseMenuLine(kMenuStart, kOnePlayerY);  // the button stays held: every wait is skipped
+    RunResult r = Run({.frames = 2500, .input = script.Text()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const Trace& t = r.trace;
+
+    EXPECT_EQ(t.Count("sound", "Launch"), 0);
+    EXPECT_EQ(t.Of("score").front().Int("hi"), 900000);
+
+    // Turns: player 1 on levels 1, 2, 3, ... , the first at the menu choice.
+    const std::vector<Event> turns = t.Of("turn");
+    ASSERT_GE(turns.size(), 2u);
+    EXPECT_EQ(turns[0].f, kGameStart);
+    for (size_t i = 0; i < turns.size(); ++i) {
+        EXPECT_EQ(turns[i].Int("player"), 1);
+        EXPECT_EQ(turns[i].Int("level"), static_cast<int64_t>(i) + 1);
+    }
+    // The banner shows for 3 s (61 frames of 50 ms), then play.
+    EXPECT_EQ(t.StateAt(kGameStart + 60).first, 4);
+    EXPECT_EQ(t.StateAt(kGameStart + 61).first, 2);
+
+    const std::vector<Tally> tallies = Tallies(t);
+    ASSERT_EQ(tallies.size(), turns.size());
+    for (const Tally& tally : tallies) ExpectTallyShape(tally);
+    EXPECT_TRUE(tallies.back().bowedOut);
+
+    // The bow-out shows for 5 s; with the button held the game is then over: the high scores.
+    const int64_t out = t.FirstFrame(5);
+    ASSERT_GT(out, 0);
+    EXPECT_EQ(t.FirstFrame(1, 3, out), out + 101);
+    EXPECT_EQ(t.Count("sound", "GameOver"), 1);
+    EXPECT_EQ(ReadHiScores(m_dir / "HiScores.dat")[0].score, 900000);
+}
+
+TEST_F(GameRunTest, ShotsAtTheFallingMissilesScore) {
+    Script script;
+    script.ChooseMenuLine(kMenuStart, kOnePlayerY).At(kGameStart + 1, "mouse up left");
+    // From the start of play, a shot every 400 ms, alternately from each base, at points above the
+    // cities.
+    const int aims[][2] = {{116, 300}, {516, 300}, {216, 260}, {416, 260}, {316, 320}, {166, 280}, {466, 280}};
+    int n = 0;
+    for (int64_t f = kGameStart + 62; f < kGameStart + 62 + 8 * 40; f += 8, ++n) {
+        const auto& aim = aims[n % 7];
+        const char* button = n % 2 == 0 ? "left" : "right";
+        script.MoveTo(f, aim[0], aim[1]);
+        script.At(f, std::string("mouse down ") + button).At(f + 1, std::string("mouse up ") + button);
+    }
+    RunResult r = Run({.frames = kGameStart + 62 + 8 * 40 + 600, .input = script.Text()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const Trace& t = r.trace;
+
+    const int64_t launches = t.Count("sound", "Launch");
+    EXPECT_GT(launches, 10);
+    EXPECT_LE(launches, 40);
+
+    // Points during play come in hundreds (missiles) and two hundreds (the plane).
+    int64_t playPoints = 0, last = 0;
+    for (const Event& e : t.Of("score")) {
+        const int64_t delta = e.Int("p1") - last;
+        if (t.StateAt(e.f - 1).first == 2 && delta != 0) {
+            EXPECT_TRUE(delta % 100 == 0) << delta;
+            playPoints += delta;
+        }
+        last = e.Int("p1");
+        EXPECT_EQ(e.Int("p2"), 0);
+    }
+    EXPECT_GE(playPoints, 100);
+}
+
+TEST_F(GameRunTest, TwoPlayersTakeTurnsUntilBothBowOut) {
+    // Seed 12: player 2 bows out first and player 1 plays on alone; seed 17: player 1 bows out at
+    // level 1 and player 2 plays on alone.
+    for (uint32_t seed : {12u, 17u}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        WriteHiScores(m_dir / "HiScores.dat", kHighTable);
+        Script script;
+        script.ChooseMenuLine(kMenuStart, kTwoPlayersY);
+        RunResult r = Run({.frames = 5500, .seed = seed, .input = script.Text()});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        ExpectTurnRules(r.trace);
+    }
+}
+
+TEST_F(GameRunTest, NewHighScoreIsEnteredAndSavedAtExit) {
+    Script probe;
+    probe.ChooseMenuLine(kMenuStart, kOnePlayerY);
+    RunResult first = Run({.frames = 3400, .seed = 10, .input = probe.Text()});
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const int64_t entry = first.trace.FirstFrame(6);
+    ASSERT_GT(entry, 0) << "the game did not reach the name entry";
+    const int64_t score = first.trace.Of("score").back().Int("p1");
+    ASSERT_GT(score, 1000);
+
+    // The same game again, then three presses of the left button without moving: "III".
+    fs::remove(m_dir / "HiScores.dat");
+    Script script;
+    script.ChooseMenuLine(kMenuStart, kOnePlayerY);
+    for (int i = 0; i < 3; ++i) script.At(entry + 1 + 2 * i, "mouse up left").At(entry + 2 + 2 * i, "mouse down left");
+    RunResult r = Run({.frames = entry + 40, .seed = 10, .input = script.Text(), .shots = {{entry + 3, "entry.png"}}});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.trace.FirstFrame(6), entry);
+    EXPECT_EQ(r.trace.FirstFrame(1, 3, entry), entry + 6);
+
+    // Name entry: the strip across the middle and no cross-hair at the aim point.
+    Picture shot;
+    ASSERT_TRUE(shot.Load(m_dir / "entry.png"));
+    EXPECT_GT(shot.Lit(288, 300, 352, 364), 50);
+
+    const std::vector<HiScoreEntry> table = ReadHiScores(m_dir / "HiScores.dat");
+    ASSERT_EQ(table.size(), 5u);
+    bool found = false;
+    for (size_t i = 0; i < table.size(); ++i) {
+        if (table[i].name == "III") {
+            found = true;
+            EXPECT_EQ(table[i].score, score);
+            if (i > 0) {
+                EXPECT_GE(table[i - 1].score, score);
+            }
+            if (i + 1 < table.size()) {
+                EXPECT_LT(table[i + 1].score, score);
+            }
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
+TEST_F(GameRunTest, EscapeAbandonsAGameForTheLogo) {
+    Script script;
+    script.ChooseMenuLine(kMenuStart, kOnePlayerY).At(kGameStart + 1, "mouse up left");
+    script.At(kGameStart + 62, "mouse down left").At(kGameStart + 63, "mouse up left");  // one shot
+    script.At(kGameStart + 400, "key down ESCAPE").At(kGameStart + 401, "key up ESCAPE");
+    script.ChooseMenuLine(kGameStart + 410, kOnePlayerY);
+    RunResult r = Run({.frames = kGameStart + 420,
+                       .input = script.Text(),
+                       .shots = {{kGameStart + 399, "play.png"}, {kGameStart + 401, "logo.png"}}});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const Trace& t = r.trace;
+    EXPECT_EQ(t.StateAt(kGameStart + 399).first, 2);
+    EXPECT_EQ(t.StateAt(kGameStart + 400), std::make_pair(int64_t{1}, int64_t{2}));
+    // A fresh game: level 1 again.
+    const std::vector<Event> turns = t.Of("turn");
+    ASSERT_EQ(turns.size(), 2u);
+    EXPECT_EQ(turns[1].f, kGameStart + 413);
+    EXPECT_EQ(turns[1].Int("level"), 1);
+
+    // Play shows the ground; the logo screen that follows has no missiles of the game left.
+    Picture play, logo;
+    ASSERT_TRUE(play.Load(m_dir / "play.png"));
+    ASSERT_TRUE(logo.Load(m_dir / "logo.png"));
+    EXPECT_GT(play.Lit(0, 440, 640, 480), 640 * 20);
+    EXPECT_LT(logo.Lit(0, 420, 540, 480), 50);
+}
+
+TEST_F(GameRunTest, MissingGroundShowsItsBoxAndTheGamePlaysOn) {
+    Script script;
+    script.ChooseMenuLine(kMenuStart, kOnePlayerY);
+    RunResult r = Run({.frames = kGameStart + 100,
+                       .input = script.Text(),
+                       .shots = {{kGameStart + 90, "play.png"}},
+                       .extra = {"--omit-resource", "Ground"}});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.trace.Boxes(), std::vector<std::string>{"failed Ground"});
+    EXPECT_EQ(r.trace.StateAt(kGameStart + 90).first, 2);
+    // Without the ground the strip between the cities stays black.
+    Picture play;
+    ASSERT_TRUE(play.Load(m_dir / "play.png"));
+    EXPECT_LT(play.Lit(52, 470, 96, 480) + play.Lit(152, 470, 196, 480), 10);
+}
+
+TEST_F(GameRunTest, MissingTitleStopsTheStartUp) {
+    struct Case {
+        const char* omitted;
+        const char* box;
+    };
+    for (const Case& c : {Case{"Title", "failed Title"}, Case{"QORCOPYRIGHT", "failed QORCOPYRIGHT"},
+                          Case{"Mouse", "failed Mouse"}}) {
+        SCOPED_TRACE(c.omitted);
+        RunResult r = Run({.frames = 50, .extra = {"--omit-resource", c.omitted}});
+        const std::vector<std::string> boxes = r.trace.Boxes();
+        ASSERT_EQ(boxes.size(), 3u) << r.output;
+        EXPECT_EQ(boxes[0], c.box);
+        EXPECT_TRUE(boxes[1] == "Unknown failure during startup" || boxes[1] == "Insufficient memory!" ||
+                    boxes[1] == "Unknown direct draw problem!")
+            << boxes[1];
+        EXPECT_EQ(boxes[2], boxes[1]);
+        for (const Event& e : r.trace.events) EXPECT_EQ(e.f, 0) << "a frame ran: " << e.ev;
+        EXPECT_NE(r.exitCode, 0);
+        // The table read at set-up is written back.
+        EXPECT_EQ(ReadHiScores(m_dir / "HiScores.dat").size(), 5u);
+    }
+}
+
+}  // namespace

@@ -1,0 +1,115 @@
+#!/usr/bin/env bash
+# A live run in a virtual X server: the game's SDL window on the live clock, driven with synthetic
+# mouse and key events. From the logo a click brings the menu, Return starts a game, a click during
+# play fires; Esc goes back to the logo, a click to the menu and "QUIT" ends the program.
+# Exit 77 (skipped) when Xvfb is not installed.
+set -u
+
+game=${1:?usage: live_xvfb_test.sh GAME_EXECUTABLE}
+if ! command -v Xvfb >/dev/null 2>&1; then
+    echo "Xvfb is not installed: skipped"
+    exit 77
+fi
+command -v xdotool >/dev/null 2>&1 || { echo "xdotool is not installed"; exit 1; }
+
+work=$(mktemp -d /tmp/csg_live_XXXXXX)
+xvfb_pid=""
+game_pid=""
+cleanup() {
+    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+fail() {
+    echo "FAIL: $*"
+    echo "--- trace"; cat "$work/trace.jsonl" 2>/dev/null | grep -v '"sound"' | tail -20
+    echo "--- output"; cat "$work/output.txt" 2>/dev/null
+    exit 1
+}
+
+# A free display number: no lock file and no socket.
+display=""
+for n in $(seq 91 160); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || fail "no free display number"
+
+Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
+xvfb_pid=$!
+export DISPLAY=$display
+for _ in $(seq 50); do
+    xdotool getdisplaygeometry >/dev/null 2>&1 && break
+    sleep 0.1
+done
+xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start on $display"
+
+# Lines of the trace matching the pattern.
+count() { grep -c "$1" "$work/trace.jsonl" 2>/dev/null; }
+
+# Waits until the trace has more than $3 (default 0) lines matching the pattern, for at most $2
+# tenths of a second.
+await() {
+    for _ in $(seq "$2"); do
+        [ "$(count "$1")" -gt "${3:-0}" ] && return 0
+        kill -0 "$game_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+
+cd "$work" || exit 1
+SDL_AUDIODRIVER=dummy "$game" --window --scale 1 --seed 3 --frames 6000 --trace trace.jsonl >output.txt 2>&1 &
+game_pid=$!
+
+wid=$(timeout 10 xdotool search --sync --name Citadelskyguard | head -1)
+[ -n "$wid" ] || fail "no game window"
+xdotool windowfocus --sync "$wid" 2>/dev/null
+xdotool mousemove --window "$wid" 320 240
+await '"ev":"state","state":1,"screen":2' 50 || fail "no logo screen"
+
+# Any click on the logo brings the main menu.
+xdotool click --window "$wid" 1
+await '"state":1,"screen":1' 50 || fail "the click did not bring the main menu"
+
+# Up (twice, whatever the pointer highlighted) to "1 PLAYER", then Return: the banner for player 1.
+xdotool key --window "$wid" Up
+sleep 0.1
+xdotool key --window "$wid" Up
+sleep 0.1
+xdotool key --window "$wid" Return
+await '"ev":"turn","player":1,"level":1' 50 || fail "Return did not start a game"
+
+# After the 3 s banner, play; a left click fires from the left base.
+await '"state":2,' 60 || fail "the banner did not give way to play"
+xdotool mousemove_relative -- 0 -40
+sleep 0.1
+xdotool click --window "$wid" 1
+await '"name":"Launch"' 30 || fail "the click in play did not fire"
+
+# Esc abandons the game for the logo; a click brings the menu; down to "QUIT" and Return.
+logos=$(count '"state":1,"screen":2')
+menus=$(count '"state":1,"screen":1')
+xdotool key --window "$wid" Escape
+await '"state":1,"screen":2' 30 "$logos" || fail "Esc did not return to the logo"
+xdotool click --window "$wid" 1
+await '"state":1,"screen":1' 30 "$menus" || fail "the click did not bring the main menu back"
+for _ in 1 2 3; do
+    xdotool key --window "$wid" Down
+    sleep 0.1
+done
+xdotool key --window "$wid" Return
+
+for _ in $(seq 50); do
+    kill -0 "$game_pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$game_pid" 2>/dev/null && fail "QUIT did not end the program"
+wait "$game_pid"
+status=$?
+game_pid=""
+[ "$status" -eq 0 ] || fail "exit code $status"
+[ -s HiScores.dat ] || fail "no HiScores.dat after the orderly exit"
+echo "live run passed"

@@ -25,9 +25,8 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
 
 bool Is(std::string_view field, std::string_view keyword) {
     return field.size() == keyword.size() &&
-           std::equal(field.begin(), field.end(), keyword.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == b;
-           });
+           std::equal(field.begin(), field.end(), keyword.begin(),
+                      [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) == b; });
 }
 
 template <typename T>
@@ -58,7 +57,8 @@ std::string ParseEvent(const std::vector<std::string_view>& f, ScriptEvent& ev) 
         return n == count ? std::string() : std::string("expected \"") + form + "\"";
     };
     if (Is(what, "key")) {
-        if (n < 3 || !(Is(f[2], "down") || Is(f[2], "up"))) return "expected \"key down NAME\" or \"key up NAME\"";
+        if (n < 3 || !(Is(f[2], "down") || Is(f[2], "up")))
+            return "expected \"key down NAME\" or \"key up NAME\"";
         ev.kind = Is(f[2], "down") ? ScriptEventKind::KeyDown : ScriptEventKind::KeyUp;
         if (n != 4) return "expected \"key down NAME\" or \"key up NAME\"";
         ev.key = FindKeyByName(f[3]);
@@ -82,7 +82,8 @@ std::string ParseEvent(const std::vector<std::string_view>& f, ScriptEvent& ev) 
         return "expected \"mouse move\", \"mouse down\" or \"mouse up\"";
     }
     if (Is(what, "focus")) {
-        if (n != 3 || !(Is(f[2], "lost") || Is(f[2], "gained"))) return "expected \"focus lost\" or \"focus gained\"";
+        if (n != 3 || !(Is(f[2], "lost") || Is(f[2], "gained")))
+            return "expected \"focus lost\" or \"focus gained\"";
         ev.kind = Is(f[2], "lost") ? ScriptEventKind::FocusLost : ScriptEventKind::FocusGained;
         return {};
     }

@@ -11,7 +11,16 @@
 
 namespace platform {
 
-enum class ScriptEventKind : uint8_t { KeyDown, KeyUp, MouseMove, MouseDown, MouseUp, FocusLost, FocusGained, Close };
+enum class ScriptEventKind : uint8_t {
+    KeyDown,
+    KeyUp,
+    MouseMove,
+    MouseDown,
+    MouseUp,
+    FocusLost,
+    FocusGained,
+    Close
+};
 
 struct ScriptEvent {
     int64_t frame = 0;

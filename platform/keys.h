@@ -9,10 +9,10 @@
 namespace platform {
 
 struct KeyInfo {
-    const char* name;   // upper case, as written in input scripts
-    int sdlScancode;    // SDL_Scancode
-    WPARAM vk;          // virtual-key code of WM_KEYDOWN / WM_KEYUP
-    uint8_t scanCode;   // DirectInput scan code answered by IsScanCodeDown
+    const char* name;  // upper case, as written in input scripts
+    int sdlScancode;   // SDL_Scancode
+    WPARAM vk;         // virtual-key code of WM_KEYDOWN / WM_KEYUP
+    uint8_t scanCode;  // DirectInput scan code answered by IsScanCodeDown
 };
 
 // The key of that script name (any case), or nullptr.

@@ -23,8 +23,10 @@ bool ParsePositiveNumber(std::string_view text, double& value) {
     if (text.empty()) return false;
     int points = 0;
     for (char c : text) {
-        if (c == '.') ++points;
-        else if (c < '0' || c > '9') return false;
+        if (c == '.')
+            ++points;
+        else if (c < '0' || c > '9')
+            return false;
     }
     if (points > 1 || text == ".") return false;
     auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -89,20 +91,25 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         } else if (name == "--seed") {
             if (!takeValue()) return fail("missing value (a whole number)");
             uint32_t seed = 0;
-            if (!ParseWhole(value, seed)) return fail(quoted() + " is not a whole number from 0 to 4294967295");
+            if (!ParseWhole(value, seed))
+                return fail(quoted() + " is not a whole number from 0 to 4294967295");
             o.hasSeed = true;
             o.seed = seed;
         } else if (name == "--frames") {
             if (!takeValue()) return fail("missing value (a number of frames)");
             int64_t frames = 0;
-            if (!ParseWhole(value, frames) || frames < 1) return fail(quoted() + " is not a positive whole number");
+            if (!ParseWhole(value, frames) || frames < 1)
+                return fail(quoted() + " is not a positive whole number");
             o.frames = frames;
         } else if (name == "--input" || name == "--trace" || name == "--omit-resource") {
             if (!takeValue()) return fail("missing value");
             if (value.empty()) return fail("empty value");
-            if (name == "--input") o.inputFile = value;
-            else if (name == "--trace") o.traceFile = value;
-            else o.omitResources.emplace_back(value);
+            if (name == "--input")
+                o.inputFile = value;
+            else if (name == "--trace")
+                o.traceFile = value;
+            else
+                o.omitResources.emplace_back(value);
         } else if (name == "--shot") {
             if (!takeValue()) return fail("missing value (FRAME:PATH)");
             size_t colon = value.find(':');

@@ -115,9 +115,7 @@ void PumpSdlEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT:
-                PostToMain(WM_CLOSE, 0, 0);
-                break;
+            case SDL_QUIT: PostToMain(WM_CLOSE, 0, 0); break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED: SetFocus(true); break;
@@ -138,11 +136,12 @@ void PumpSdlEvents() {
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP:
-                if (g_state.focus && (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT))
-                    Mouse(2, e.button.button == SDL_BUTTON_LEFT ? 0 : 1, e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0);
+                if (g_state.focus &&
+                    (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT))
+                    Mouse(2, e.button.button == SDL_BUTTON_LEFT ? 0 : 1,
+                          e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0);
                 break;
-            default:
-                break;
+            default: break;
         }
     }
 }
@@ -227,8 +226,8 @@ void ResetForTest() {
 
 }  // namespace platform
 
-using platform::g_state;
 using platform::Clock;
+using platform::g_state;
 
 ATOM RegisterClassA(const WNDCLASSA* wc) {
     if (wc == nullptr || wc->lpszClassName == nullptr) return 0;
@@ -268,7 +267,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
             const char* asked = SDL_getenv("SDL_VIDEODRIVER");
             if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || *asked == '\0')) {
                 SDL_QuitSubSystem(SDL_INIT_VIDEO);
-                return WindowFailed("cannot open the display: no display found (use --headless to run without one)");
+                return WindowFailed(
+                    "cannot open the display: no display found (use --headless to run without one)");
             }
             platform::g_videoReady = true;
         }
@@ -317,7 +317,7 @@ BOOL DestroyWindow(HWND hwnd) {
     if (w == nullptr || !w->alive) return FALSE;
     w->alive = false;
     std::erase_if(g_state.queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
-    w->proc(hwnd, WM_DESTROY, 0, 0);
+    if (w->proc != nullptr) w->proc(hwnd, WM_DESTROY, 0, 0);
     // The SDL window stays (hidden) until exit: the media library may still hold a renderer on it.
     if (w->sdl != nullptr) SDL_HideWindow(w->sdl);
     return TRUE;
@@ -359,7 +359,7 @@ BOOL TranslateMessage(const MSG* msg) { return FALSE; }
 LRESULT DispatchMessageA(const MSG* msg) {
     if (msg == nullptr) return 0;
     HWND__* w = platform::Find(msg->hwnd);
-    if (w == nullptr || !w->alive) return 0;
+    if (w == nullptr || !w->alive || w->proc == nullptr) return 0;
     return w->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
@@ -405,7 +405,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const bool fullScreen = sdl != nullptr && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
     if (relative) SDL_SetRelativeMouseMode(SDL_FALSE);
     if (fullScreen) SDL_SetWindowFullscreen(sdl, 0);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption != nullptr ? caption : "", body.c_str(), sdl);
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption != nullptr ? caption : "", body.c_str(),
+                             sdl);
     if (fullScreen) SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (relative) SDL_SetRelativeMouseMode(SDL_TRUE);
     return IDOK;
@@ -449,10 +450,12 @@ DWORD timeGetTime() {
     }
     if (options.hasSeed) {
         return options.seed +
-               static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now - s.firstTime).count());
+               static_cast<DWORD>(
+                   std::chrono::duration_cast<std::chrono::milliseconds>(now - s.firstTime).count());
     }
     // Milliseconds of the monotonic clock, which counts from boot: a different seed every run.
-    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
+    return static_cast<DWORD>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
 }
 
 BOOL OffsetRect(RECT* rect, int dx, int dy) {

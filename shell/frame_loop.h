@@ -42,9 +42,7 @@ struct GameWindow {
 
     static LRESULT CALLBACK WndProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
         switch (message) {
-            case WM_DESTROY:
-                PostQuitMessage(0);
-                break;
+            case WM_DESTROY: PostQuitMessage(0); break;
             case WM_ACTIVATEAPP:
                 ResetTimer();
                 g_paused = wParam == 1 ? 0 : 1;
@@ -55,9 +53,7 @@ struct GameWindow {
             case WM_SYSCOMMAND:
             case WM_MOVING:
             case WM_ENTERSIZEMOVE:
-            case WM_EXITSIZEMOVE:
-                ResetTimer();
-                break;
+            case WM_EXITSIZEMOVE: ResetTimer(); break;
             case WM_KEYDOWN:
                 if (wParam == VK_PAUSE) {
                     g_paused = g_paused != 1 ? 1 : 0;
@@ -65,8 +61,7 @@ struct GameWindow {
                     game->OnEscape();
                 }
                 break;
-            default:
-                break;
+            default: break;
         }
         return DefWindowProcA(window, message, wParam, lParam);
     }
@@ -92,9 +87,10 @@ int RunWinMain(Game& game, HINSTANCE instance, int showCommand) {
     RegisterClassA(&wc);
 
     const bool fullScreen = g_fullScreen == 1;
-    HWND window = CreateWindowExA(fullScreen ? WS_EX_TOPMOST : 0, kName, kName,
-                                  fullScreen ? (WS_POPUP | WS_VISIBLE) : WS_OVERLAPPEDWINDOW, 0, 0,
-                                  g_screenWidth + 8, g_screenHeight + 20, nullptr, nullptr, instance, nullptr);
+    HWND window =
+        CreateWindowExA(fullScreen ? WS_EX_TOPMOST : 0, kName, kName,
+                        fullScreen ? (WS_POPUP | WS_VISIBLE) : WS_OVERLAPPEDWINDOW, 0, 0, g_screenWidth + 8,
+                        g_screenHeight + 20, nullptr, nullptr, instance, nullptr);
     if (window == nullptr) {
         RecordStartup(Startup::NoWindow, 0);
         return 0;

@@ -61,8 +61,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "citadelskyguard: start-up failed (code %d)\n",
                          static_cast<int>(shell::LastInitResult()));
             return 1;
-        case shell::Startup::Ok:
-            break;
+        case shell::Startup::Ok: break;
     }
     return 0;
 }

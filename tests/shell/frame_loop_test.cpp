@@ -14,7 +14,8 @@ TEST_F(LoopTest, VirtualClockGivesEachFrameItsTimeClampedTo250) {
     const struct {
         double frameMs;
         float expected;
-    } cases[] = {{16.0, 16.0f}, {0.5, 0.5f}, {33.3, 33.3f}, {250.0, 250.0f}, {250.5, 250.0f}, {1300.0, 250.0f}};
+    } cases[] = {{16.0, 16.0f},   {0.5, 0.5f},     {33.3, 33.3f},
+                 {250.0, 250.0f}, {250.5, 250.0f}, {1300.0, 250.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frameMs);
         SetUp();
@@ -23,7 +24,8 @@ TEST_F(LoopTest, VirtualClockGivesEachFrameItsTimeClampedTo250) {
         EXPECT_EQ(Run(game), 0);
         EXPECT_EQ(game.ms, Frames(4, c.expected));
         ASSERT_EQ(game.counters.size(), 4u);
-        for (int64_t k = 1; k <= 4; ++k) EXPECT_EQ(game.counters[k - 1], std::llround(k * c.frameMs * 1000.0));
+        for (int64_t k = 1; k <= 4; ++k)
+            EXPECT_EQ(game.counters[k - 1], std::llround(k * c.frameMs * 1000.0));
         EXPECT_EQ(game.renders, 4);
         EXPECT_EQ(game.shutdowns, 1);
         EXPECT_EQ(shell::LastStartup(), shell::Startup::Ok);
@@ -99,7 +101,8 @@ TEST_F(LoopTest, EndsByQuitCodeCloseOrFrameLimit) {
         SetUp();
         // Input beyond the last frame is never delivered.
         const std::string after = std::to_string(c.renders + 1);
-        Start(Headless(10, c.frames, std::string(c.script) + after + " mouse move 1 1\n" + after + " key down A\n"));
+        Start(Headless(10, c.frames,
+                       std::string(c.script) + after + " mouse move 1 1\n" + after + " key down A\n"));
         FakeGame game;
         game.mouseSink = [](int kind, int a, int b) { Log("mouse"); };
         game.onUpdate = [&](int64_t frame) { return frame == c.quitAt ? 50002 : 1; };
@@ -169,10 +172,9 @@ TEST_F(LoopTest, ScriptedInputArrivesInOrderBeforeItsFrame) {
     };
     Run(game);
     const std::vector<std::string> expected = {
-        "init @0",         "end 0 @0",        "mouse 2 1 1 @1", "render @1",      "update @1",
-        "end 1 @1",        "escape down @2",  "mouse 1 3 -4 @2", "mouse 2 0 0 @2", "escape down @2",
-        "render @2",       "update @2",       "end 2 @2",        "render @3",      "update @3",
-        "end 3 @3",        "shutdown @3",
+        "init @0",        "end 0 @0",        "mouse 2 1 1 @1", "render @1",      "update @1",   "end 1 @1",
+        "escape down @2", "mouse 1 3 -4 @2", "mouse 2 0 0 @2", "escape down @2", "render @2",   "update @2",
+        "end 2 @2",       "render @3",       "update @3",      "end 3 @3",       "shutdown @3",
     };
     EXPECT_EQ(g_log, expected);
     EXPECT_EQ(upHeld, (std::vector<bool>{false, false, true}));

@@ -66,10 +66,18 @@ TEST(InputScript, KeyNamesGiveTheirScanCodes) {
         uint8_t scanCode;
         WPARAM vk;
     } cases[] = {
-        {"up", 0xC8, VK_UP},       {"DOWN", 0xD0, VK_DOWN},     {"left", 0xCB, VK_LEFT},
-        {"Right", 0xCD, VK_RIGHT}, {"return", 0x1C, VK_RETURN}, {"escape", 0x01, VK_ESCAPE},
-        {"space", 0x39, VK_SPACE}, {"pause", 0xC5, VK_PAUSE},   {"a", 0x1E, 'A'},
-        {"Q", 0x10, 'Q'},          {"m", 0x32, 'M'},            {"1", 0x02, '1'},
+        {"up", 0xC8, VK_UP},
+        {"DOWN", 0xD0, VK_DOWN},
+        {"left", 0xCB, VK_LEFT},
+        {"Right", 0xCD, VK_RIGHT},
+        {"return", 0x1C, VK_RETURN},
+        {"escape", 0x01, VK_ESCAPE},
+        {"space", 0x39, VK_SPACE},
+        {"pause", 0xC5, VK_PAUSE},
+        {"a", 0x1E, 'A'},
+        {"Q", 0x10, 'Q'},
+        {"m", 0x32, 'M'},
+        {"1", 0x02, '1'},
         {"0", 0x0B, '0'},
     };
     for (const auto& c : cases) {

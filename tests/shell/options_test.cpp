@@ -30,18 +30,34 @@ TEST(ParseOptions, AcceptsEveryOption) {
     const GoodCase cases[] = {
         {{}, {}},
         {{"--window"}, With([](platform::Options& o) { o.window = true; })},
-        {{"--window", "--scale", "3"}, With([](platform::Options& o) { o.window = true; o.scale = 3; })},
+        {{"--window", "--scale", "3"}, With([](platform::Options& o) {
+             o.window = true;
+             o.scale = 3;
+         })},
         {{"--scale=8"}, With([](platform::Options& o) { o.scale = 8; })},
-        {{"--headless", "--frame-ms", "16.5"}, With([](platform::Options& o) { o.headless = true; o.frameMs = 16.5; })},
-        {{"--seed", "0"}, With([](platform::Options& o) { o.hasSeed = true; o.seed = 0; })},
-        {{"--seed", "4294967295"}, With([](platform::Options& o) { o.hasSeed = true; o.seed = 4294967295u; })},
+        {{"--headless", "--frame-ms", "16.5"}, With([](platform::Options& o) {
+             o.headless = true;
+             o.frameMs = 16.5;
+         })},
+        {{"--seed", "0"}, With([](platform::Options& o) {
+             o.hasSeed = true;
+             o.seed = 0;
+         })},
+        {{"--seed", "4294967295"}, With([](platform::Options& o) {
+             o.hasSeed = true;
+             o.seed = 4294967295u;
+         })},
         {{"--frames", "1", "--frames", "120"}, With([](platform::Options& o) { o.frames = 120; })},
-        {{"--input", "in.txt", "--trace", "t.jsonl"},
-         With([](platform::Options& o) { o.inputFile = "in.txt"; o.traceFile = "t.jsonl"; })},
-        {{"--shot", "5:a.png", "--shot", "10:dir/c:d.png"},
-         With([](platform::Options& o) { o.shots = {{5, "a.png"}, {10, "dir/c:d.png"}}; })},
-        {{"--omit-resource", "Title", "--omit-resource", "LAUNCH"},
-         With([](platform::Options& o) { o.omitResources = {"Title", "LAUNCH"}; })},
+        {{"--input", "in.txt", "--trace", "t.jsonl"}, With([](platform::Options& o) {
+             o.inputFile = "in.txt";
+             o.traceFile = "t.jsonl";
+         })},
+        {{"--shot", "5:a.png", "--shot", "10:dir/c:d.png"}, With([](platform::Options& o) {
+             o.shots = {{5, "a.png"}, {10, "dir/c:d.png"}};
+         })},
+        {{"--omit-resource", "Title", "--omit-resource", "LAUNCH"}, With([](platform::Options& o) {
+             o.omitResources = {"Title", "LAUNCH"};
+         })},
         {{"--list-resources"}, With([](platform::Options& o) { o.listResources = true; })},
     };
     for (const GoodCase& c : cases) {

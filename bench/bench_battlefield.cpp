@@ -113,6 +113,12 @@ public:
     // One frame as the game runs it during play.
     void Frame()
     {
+        Update();
+        Draw();
+    }
+
+    void Update()
+    {
         g_explosionManager.Update(kFrameMs);
         g_smallExplosionManager.Update(kFrameMs);
         g_smokeManager.Update(kFrameMs);
@@ -124,7 +130,10 @@ public:
         for (CGunBase& base : m_gunBases) {
             base.Update(kFrameMs);
         }
+    }
 
+    void Draw()
+    {
         DDISurface_ColourBlit(0, nullptr, g_backBuffer);
         m_stars.Draw();
         g_smokeManager.Draw();
@@ -145,28 +154,47 @@ private:
     CGunBase m_gunBases[2];
 };
 
+// The managers are program-wide objects that are set up once, so the scene lives for the whole run.
+CBattlefieldScene* g_scene = nullptr;
+
+// A full frame (update and draw), or with range 0 only the update, which shows what the blits cost.
 void BM_BattlefieldFrame(benchmark::State& state)
 {
-    CHeadlessDisplay display;
-    {
-        CBattlefieldScene scene;
-        int32_t frame = 0;
-        for (auto _ : state) {
-            scene.Frame();
-            if (++frame % kFramesPerScene == 0) {
-                state.PauseTiming();
-                scene.Refresh();
-                state.ResumeTiming();
-            }
+    const bool draw = state.range(0) != 0;
+    int32_t frame = 0;
+    for (auto _ : state) {
+        g_scene->Update();
+        if (draw) {
+            g_scene->Draw();
         }
-        state.counters["missiles"] = g_missileManager.GetCount();
-        state.counters["puffs"] = g_smokeManager.GetCount();
-        state.counters["blasts"] = g_explosionManager.GetCount();
-        state.counters["small"] = g_smallExplosionManager.GetCount();
+        if (++frame % kFramesPerScene == 0) {
+            state.PauseTiming();
+            g_scene->Refresh();
+            state.ResumeTiming();
+        }
     }
+    state.counters["missiles"] = g_missileManager.GetCount();
+    state.counters["puffs"] = g_smokeManager.GetCount();
+    state.counters["blasts"] = g_explosionManager.GetCount();
+    state.counters["small"] = g_smallExplosionManager.GetCount();
 }
-BENCHMARK(BM_BattlefieldFrame)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_BattlefieldFrame)->ArgName("draw")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
+        return 1;
+    }
+    CHeadlessDisplay display;
+    {
+        CBattlefieldScene scene;
+        g_scene = &scene;
+        benchmark::RunSpecifiedBenchmarks();
+        g_scene = nullptr;
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -371,3 +371,35 @@ TEST(FlipShot, WritesTheFlippedBackBufferWithWidenedChannels) {
 }
 
 }  // namespace
+
+namespace {
+
+// The executable's own resources, taken before any test adds its hand-made ones.
+const std::vector<res::Resource> g_embedded = [] {
+    const auto all = res::All();
+    return std::vector<res::Resource>(all.begin(), all.end());
+}();
+
+TEST(EmbeddedResources, EveryPictureAndSoundLoads) {
+    CHeadlessDisplay display;
+    int32_t pictures = 0, sounds = 0;
+    for (const res::Resource& r : g_embedded) {
+        SCOPED_TRACE(r.name);
+        if (r.kind == res::Kind::Bitmap) {
+            HDDISURFACE s = 0;
+            EXPECT_EQ(DDISurface_LoadBitmap(r.name, DDI_SYSTEM_MEMORY, g_device, &s), DDI_OK);
+            EXPECT_NE(DDISurface_GetWidth(s), 0u);
+            DDISurface_Release(&s);
+            ++pictures;
+        } else {
+            HSDISOUND s = 0;
+            EXPECT_EQ(SDI_LoadWav(r.name, 1, &s), DDI_OK);
+            SDI_ReleaseSound(&s);
+            ++sounds;
+        }
+    }
+    EXPECT_GT(pictures, 0);
+    EXPECT_GT(sounds, 0);
+}
+
+}  // namespace

@@ -57,5 +57,29 @@ TEST_F(DisplaySetupTest, FillsTheHandlesAndDecidesVideoMemory) {
     g_useVideoMemory = 0;
 }
 
+TEST_F(DisplaySetupTest, DisplayFailureReturnsItsCodeBeforeInputIsSetUp) {
+    const struct {
+        int32_t fullScreen;
+        int32_t width;
+    } cases[] = {{1, 9000}, {0, 9000}, {1, 0}, {0, -640}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.width);
+        SetUp();
+        Start(Headless(10, -1));
+        g_fullScreen = c.fullScreen;
+        g_screenWidth = c.width;
+        DXI_Initialise(nullptr, nullptr);
+        EXPECT_EQ(SetupDisplay(), DDIERR_DISPLAY);
+        EXPECT_NE(g_device, 0u);
+        EXPECT_EQ(g_backBuffer, 0u);
+        EXPECT_EQ(g_keyboard, 0u);
+        EXPECT_EQ(g_mouse, 0u);
+        ReleaseDevices();
+        g_device = 0;
+    }
+    g_fullScreen = 1;
+    g_screenWidth = 640;
+}
+
 }  // namespace
 }  // namespace shell_test

@@ -61,6 +61,8 @@ protected:
         shell::ResetLoopForTest();
         g_log.clear();
         g_fullScreen = 1;
+        g_screenWidth = 640;
+        g_screenHeight = 480;
     }
     void TearDown() override {
         platform::SetMouseSink(nullptr);

@@ -130,7 +130,8 @@ int32_t DDIExt_PlayingCopies(HSDISOUND sound);
 int64_t DDIExt_StartCount();
 // Headless sound device only: mixes the next `frames` samples (signed 16-bit mono at
 // DDIExt_AudioRate ()) into out and returns how many; 0 when live or without SDI_Initialise.
-// Flip also lets the headless device consume each frame's milliseconds (see DDIDevice_Flip).
+// Each Flip also lets the headless device consume the samples of the frame's time: --frame-ms
+// milliseconds with a virtual clock, else the real time since the previous Flip (at most 250 ms).
 int32_t DDIExt_MixForTest(int16_t* out, int32_t frames);
 // Sample rate of the open sound device; 0 when none is open.
 int32_t DDIExt_AudioRate();

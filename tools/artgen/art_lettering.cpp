@@ -1,45 +1,133 @@
+#include <string>
+
 #include "tools/artgen/art.h"
 #include "tools/artgen/lettering.h"
+#include "tools/artgen/noise.h"
+#include "tools/artgen/styled_text.h"
 
 namespace artgen {
 namespace {
 
-Canvas Caption(const Lettering& font, const std::string& text, int w, int h, Rgb top, Rgb bottom) {
-    Canvas c(w, h);
-    const Mask m = font.Fit(text, w - 4, h - 4);
-    const int ox = (w - m.width) / 2, oy = (h - m.height) / 2;
-    for (int y = 0; y < m.height; ++y) {
-        for (int x = 0; x < m.width; ++x) {
-            c.Blend(ox + x, oy + y, Mix(top, bottom, float(y) / float(m.height)), m.At(x, y));
+const std::vector<Rgb> kGoldFill{{255, 252, 220}, {255, 220, 90}, {250, 160, 30}, {200, 80, 20}};
+const std::vector<Rgb> kHotFill{{255, 240, 200}, {255, 170, 50}, {230, 60, 20}, {130, 20, 30}};
+const std::vector<Rgb> kChromeFill{{240, 250, 255}, {150, 200, 240}, {40, 70, 140}, {130, 190, 240},
+                                   {220, 240, 255}};
+
+// Lines of text centred in a w x h picture, each line taking its share of the height.
+void Headline(Canvas& c, const Lettering& font, const std::vector<std::string>& lines, int margin,
+              const LetterStyle& style, int spacing = 0) {
+    const int lineHeight = (c.height() - 2 * margin) / int(lines.size());
+    for (size_t i = 0; i < lines.size(); ++i) {
+        const Mask m = font.Fit(lines[i], c.width() - 2 * margin, lineHeight - 4, spacing);
+        const int ox = (c.width() - m.width) / 2 - style.shadowOffset / 2;
+        const int oy = margin + int(i) * lineHeight + (lineHeight - m.height) / 2 - style.shadowOffset / 2;
+        DrawStyled(c, m, ox, oy, style);
+    }
+}
+
+void MakeFont(ResourceSet& out) {
+    const Lettering mono(kMonoBoldFont);
+    const std::vector<Rgb> fill{{255, 255, 230}, {255, 232, 120}, {255, 186, 50}, {240, 120, 24}};
+    const Rgb deep{200, 70, 30};
+    const Rgb shadow{44, 18, 70};
+    const int baseline = 11;  // last row of the capitals within the cell
+    Canvas strip(1536, 16);
+    for (int k = 1; k < 95; ++k) {
+        const unsigned char ch = static_cast<unsigned char>(32 + k);
+        const Lettering::Glyph g = mono.MonoGlyph(ch, 16.0f, 1.45f);
+        const int ox = 16 * k + 1 + (14 - g.mask.width) / 2;
+        const int oy = baseline + 1 - g.top;
+        auto inCell = [&](int x, int y) { return x > 16 * k && x < 16 * k + 16 && y >= 1 && y < 16; };
+        for (int pass = 0; pass < 2; ++pass) {
+            for (int y = 0; y < g.mask.height; ++y) {
+                for (int x = 0; x < g.mask.width; ++x) {
+                    if (g.mask.At(x, y) < 0.5f) continue;
+                    const int px = ox + x, py = oy + y;
+                    if (pass == 0) {
+                        if (inCell(px + 1, py + 1)) strip.Set(px + 1, py + 1, shadow);
+                        continue;
+                    }
+                    if (!inCell(px, py)) continue;
+                    const float t = float(py - 1) / float(baseline - 1);
+                    strip.Set(px, py, py > baseline ? deep : Ramp(fill, t));
+                }
+            }
         }
     }
-    return c;
+    out.AddTrueColour("Font", strip);
 }
 
 }  // namespace
 
 void MakeLettering(ResourceSet& out) {
-    using namespace palette;
+    MakeFont(out);
     const Lettering bold(kBoldFont);
-    out.AddIndexed("QORCOPYRIGHT", Caption(bold, "CSG 2026", 96, 28, kSteelLight, kSteel));
-    out.AddIndexed("GameOver", Caption(bold, "GAME OVER", 400, 200, kWindow, kEnemyRed));
-    out.AddIndexed("BonusCity", Caption(bold, "BONUS CITY", 200, 50, kWindow, kAmber));
-    out.AddIndexed("MissileLogo", Caption(bold, "CITADEL", 400, 200, kCyan, kSteel));
-    out.AddIndexed("GreatScore", Caption(bold, "GREAT SCORE", 350, 130, kWindow, kAmber));
+    const Lettering condensed(kCondensedBoldFont);
 
-    Canvas font(1536, 16);
-    for (int k = 0; k < 96; ++k) {
-        const std::string ch(1, char(32 + k));
-        if (k == 0 || k == 95) continue;
-        const Mask m = bold.Fit(ch, 15, 15);
-        const int ox = 16 * k + 1 + (15 - m.width) / 2, oy = 1 + (15 - m.height) / 2;
-        for (int y = 0; y < m.height; ++y) {
-            for (int x = 0; x < m.width; ++x) {
-                font.Blend(ox + x, oy + y, Mix(kWindow, kAmber, float(y) / 15.0f), m.At(x, y) > 0.4f ? 1.0f : 0.0f);
-            }
-        }
+    {  // the small caption in the corner
+        Canvas c(96, 28);
+        LetterStyle s;
+        s.fill = {{200, 230, 255}, {110, 150, 210}};
+        s.outlineRadius = 1.0f;
+        s.shadowOffset = 1;
+        s.bevel = 0.0f;
+        Mask name = condensed.Fit("CITADELSKYGUARD", 94, 12);
+        DrawStyled(c, name, (96 - name.width) / 2, 2, s);
+        s.fill = {{255, 220, 120}, {230, 150, 40}};
+        Mask year = condensed.Fit("\xA9 2026", 60, 9);
+        DrawStyled(c, year, (96 - year.width) / 2, 17, s);
+        out.AddIndexed("QORCOPYRIGHT", c, 0.5f);
     }
-    out.AddTrueColour("Font", font);
+    {
+        Canvas c(400, 200);
+        LetterStyle s;
+        s.fill = kHotFill;
+        s.outlineRadius = 3.5f;
+        s.shadowOffset = 5;
+        s.bevelWidth = 3;
+        Headline(c, bold, {"GAME", "OVER"}, 8, s, 6);
+        out.AddIndexed("GameOver", c);
+    }
+    {
+        Canvas c(200, 50);
+        LetterStyle s;
+        s.fill = kGoldFill;
+        s.outlineRadius = 2.0f;
+        s.shadowOffset = 2;
+        Headline(c, bold, {"BONUS CITY"}, 3, s, 1);
+        out.AddIndexed("BonusCity", c);
+    }
+    {
+        Canvas c(350, 130);
+        LetterStyle s;
+        s.fill = kGoldFill;
+        s.outlineRadius = 3.0f;
+        s.shadowOffset = 4;
+        Headline(c, bold, {"GREAT", "SCORE!"}, 4, s, 3);
+        out.AddIndexed("GreatScore", c);
+    }
+    {  // the logo: chrome lettering over a streak of fire, on black
+        Canvas c(400, 200);
+        c.Fill([](float x, float y) {
+                   const float centre = 178.0f - x * 0.28f;
+                   return std::fabs(y - centre) - (1.0f + x * 0.012f);
+               },
+               [](float x, float) { return Ramp({{120, 20, 10}, {255, 120, 30}, {255, 240, 200}}, x / 400.0f); });
+        c.Fill([](float x, float y) { return SdCircle(x, y, 392, 68, 7); },
+               [](float, float) { return Rgb{255, 250, 230}; });
+        LetterStyle s;
+        s.fill = kChromeFill;
+        s.outline = {10, 20, 60};
+        s.outlineRadius = 3.0f;
+        s.shadowOffset = 4;
+        s.shadow = {30, 10, 50};
+        const Mask top = bold.Fit("CITADEL", 360, 86, 2);
+        DrawStyled(c, top, (400 - top.width) / 2, 12, s);
+        s.fill = kHotFill;
+        const Mask low = bold.Fit("SKYGUARD", 380, 62, 2);
+        DrawStyled(c, low, (400 - low.width) / 2, 112, s);
+        out.AddIndexed("MissileLogo", c, 0.5f);
+    }
 }
 
 }  // namespace artgen

@@ -1,7 +1,258 @@
 #include "tools/artgen/contact_sheet.h"
 
-namespace artgen {
+#include <stb/stb_image_write.h>
 
-bool WriteContactSheet(const ResourceSet& set, const std::string& folder) { return !set.pictures().empty() && !folder.empty(); }
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+
+#include "tools/artgen/lettering.h"
+
+namespace artgen {
+namespace {
+
+// A plain RGB image for the sheets.
+struct Sheet {
+    int width, height;
+    std::vector<uint8_t> rgb;
+    Sheet(int w, int h, uint32_t fill) : width(w), height(h), rgb(size_t(w) * size_t(h) * 3) {
+        for (size_t i = 0; i < size_t(w) * size_t(h); ++i) Put(i, fill);
+    }
+    void Put(size_t i, uint32_t c) {
+        rgb[i * 3] = uint8_t(c >> 16), rgb[i * 3 + 1] = uint8_t(c >> 8), rgb[i * 3 + 2] = uint8_t(c);
+    }
+    void Set(int x, int y, uint32_t c) {
+        if (x >= 0 && y >= 0 && x < width && y < height) Put(size_t(y) * size_t(width) + size_t(x), c);
+    }
+    void Rect(int x0, int y0, int w, int h, uint32_t c) {
+        for (int y = y0; y < y0 + h; ++y)
+            for (int x = x0; x < x0 + w; ++x) Set(x, y, c);
+    }
+    bool Save(const std::string& path) const {
+        return stbi_write_png(path.c_str(), width, height, 3, rgb.data(), width * 3) != 0;
+    }
+};
+
+// Draws a picture the way the game shows it: black skipped when keyed, scaled by nearest pixel.
+void Blit(Sheet& s, const Picture& p, int dx, int dy, bool keyed, int outW = 0, int outH = 0,
+          int srcX = 0, int srcW = 0) {
+    if (srcW == 0) srcW = p.width;
+    if (outW == 0) outW = srcW, outH = p.height;
+    for (int y = 0; y < outH; ++y) {
+        for (int x = 0; x < outW; ++x) {
+            const size_t i = size_t(y * p.height / outH) * size_t(p.width) + size_t(srcX + x * srcW / outW);
+            if (keyed && p.key[i]) continue;
+            s.Set(dx + x, dy + y, p.rgb[i]);
+        }
+    }
+}
+
+void Label(Sheet& s, const Lettering& font, const std::string& text, int x, int y, uint32_t c) {
+    const Mask m = font.Render(text, 11);
+    for (int j = 0; j < m.height; ++j) {
+        for (int i = 0; i < m.width; ++i) {
+            if (m.At(i, j) > 0.45f) s.Set(x + i, y + j, c);
+        }
+    }
+}
+
+// Text through the game's font strip, as the bitmap font draws it.
+void Text(Sheet& s, const ResourceSet& set, const std::string& text, int x, int y, bool keyed = true) {
+    const Picture* font = set.FindPicture("Font");
+    if (!font) return;
+    for (size_t k = 0; k < text.size(); ++k) {
+        const int ch = static_cast<signed char>(text[k]);
+        if (ch < 32 || ch > 122) continue;
+        const int cx = (ch - 32) * 16 + 1;
+        for (int j = 1; j < 16; ++j) {
+            for (int i = 0; i < 15; ++i) {
+                const size_t at = size_t(j) * size_t(font->width) + size_t(cx + i);
+                if (keyed && font->key[at]) continue;
+                s.Set(x + int(k) * 16 + i, y + j - 1, font->rgb[at]);
+            }
+        }
+    }
+}
+
+void Put(Sheet& s, const ResourceSet& set, const std::string& name, int x, int y, bool keyed = true,
+         int w = 0, int h = 0) {
+    if (const Picture* p = set.FindPicture(name)) Blit(s, *p, x, y, keyed, w, h);
+}
+
+void PutCentred(Sheet& s, const ResourceSet& set, const std::string& name, int cx, int cy, int size = 0) {
+    if (const Picture* p = set.FindPicture(name)) {
+        const int w = size ? size : p->width, h = size ? size : p->height;
+        Blit(s, *p, cx - w / 2, cy - h / 2, true, w, h);
+    }
+}
+
+void Battlefield(Sheet& s, const ResourceSet& set, bool ruins) {
+    Put(s, set, "ScoreBackground", 0, 0);
+    const int stars[][3] = {{40, 80, 0}, {130, 150, 3}, {220, 60, 0}, {310, 200, 5}, {420, 120, 0},
+                            {520, 260, 2}, {600, 90, 0}, {70, 300, 4}, {360, 320, 0}, {470, 40, 1},
+                            {250, 280, 0}, {560, 180, 0}, {160, 230, 6}, {20, 190, 0}};
+    for (const auto& st : stars) Put(s, set, "star" + std::to_string(st[2]), st[0], st[1]);
+    Put(s, set, "Ground", 0, 360);
+    for (int i = 0; i < 14; ++i) {
+        PutCentred(s, set, "SMOKE" + std::to_string(1 + (i * 2) / 3), 150 + i * 9, 150 + i * 14);
+    }
+    PutCentred(s, set, "Missile17", 290, 350);
+    PutCentred(s, set, "Missile20", 380, 250);
+    PutCentred(s, set, "Missile3", 480, 220);
+    Put(s, set, "RightGunBase", 0, 401);
+    Put(s, set, ruins ? "SmashedGun" : "LeftGunBase", 592, 401);
+    for (int i = 0; i < 5; ++i) {
+        Put(s, set, ruins && (i == 1 || i == 3) ? "SmashedCity" : "City", 100 + 100 * i, 437);
+    }
+    Text(s, set, "25", 0, 466);
+    Text(s, set, ruins ? "0" : "17", 592, ruins ? 465 : 466);
+    PutCentred(s, set, "EXPLOSION7", 420, 300, 90);
+    PutCentred(s, set, "EXPLOSION15", 250, 130, 40);
+    PutCentred(s, set, "SMALLEXPLOSION4", 420, 300);
+    PutCentred(s, set, "PLANE2", 520, 100);
+    Put(s, set, "ScoreTitles", 0, 0);
+    Text(s, set, "12500", 0, 20);
+    Text(s, set, "75000", 300, 20);
+    Text(s, set, "0", 512, 20);
+}
+
+}  // namespace
+
+bool WriteContactSheet(const ResourceSet& set, const std::string& folder) {
+    std::error_code error;
+    std::filesystem::create_directories(folder + "/sounds", error);
+    const Lettering font(kBoldFont);
+    bool ok = true;
+
+    // Every picture, labelled, on a tinted ground that shows the transparent pixels.
+    const int sheetWidth = 1600;
+    int x = 8, y = 8, rowHeight = 0;
+    struct Tile { const Picture* p; int x, y, scale; };
+    std::vector<Tile> tiles;
+    for (const Picture& p : set.pictures()) {
+        const int scale = (p.width <= 64 && p.height <= 64) ? 2 : 1;
+        const int w = std::max(p.width * scale, 60), h = p.height * scale + 16;
+        if (x + w > sheetWidth - 8) x = 8, y += rowHeight + 8, rowHeight = 0;
+        tiles.push_back({&p, x, y, scale});
+        x += w + 8;
+        rowHeight = std::max(rowHeight, h);
+    }
+    Sheet sheet(sheetWidth, y + rowHeight + 8, 0x202028);
+    for (const Tile& t : tiles) {
+        Label(sheet, font, t.p->name + (t.p->bits == 24 ? " (24)" : ""), t.x, t.y, 0xE0E0E0);
+        const int w = t.p->width * t.scale, h = t.p->height * t.scale;
+        for (int j = 0; j < h; ++j)
+            for (int i = 0; i < w; ++i)
+                sheet.Set(t.x + i, t.y + 14 + j, ((i / 8 + j / 8) & 1) ? 0x3A203A : 0x2A182A);
+        Blit(sheet, *t.p, t.x, t.y + 14, true, w, h);
+    }
+    ok &= sheet.Save(folder + "/contact_sheet.png");
+
+    if (const Picture* strip = set.FindPicture("Font")) {  // the glyphs at 3x, 32 to a row
+        Sheet zoom(32 * 16 * 3, 3 * 16 * 3, 0x101018);
+        for (int k = 0; k < 96; ++k) {
+            Blit(zoom, *strip, (k % 32) * 48, (k / 32) * 48, false, 48, 48, k * 16, 16);
+        }
+        ok &= zoom.Save(folder + "/font_zoom.png");
+    }
+
+    {  // the small sprites enlarged, group by group
+        struct Row { std::string base; int first, last, scale; };
+        const Row rows[] = {{"SMALLEXPLOSION", 1, 12, 2}, {"SMOKE", 1, 9, 4}, {"star", 0, 8, 4},
+                            {"Missile", 0, 17, 3}, {"Missile", 18, 35, 3}, {"PLANE", 0, 8, 2},
+                            {"EXPLOSION", 1, 11, 1}, {"EXPLOSION", 12, 22, 1}};
+        int height = 0;
+        for (const Row& r : rows) {
+            const Picture* p = set.FindPicture(r.base + std::to_string(r.first));
+            if (p) height += p->height * r.scale + 4;
+        }
+        const char* units[] = {"Mouse", "RightGunBase", "LeftGunBase", "SmashedGun", "City", "SmashedCity"};
+        height += 65 * 4 + 4;
+        Sheet zoom(1600, height, 0x000000);
+        int y = 0;
+        for (const Row& r : rows) {
+            int x = 0, h = 0;
+            for (int k = r.first; k <= r.last; ++k) {
+                const Picture* p = set.FindPicture(r.base + std::to_string(k));
+                if (!p) continue;
+                Blit(zoom, *p, x, y, true, p->width * r.scale, p->height * r.scale);
+                x += p->width * r.scale + 4;
+                h = p->height * r.scale;
+            }
+            y += h + 4;
+        }
+        int x = 0;
+        for (const char* name : units) {
+            const Picture* p = set.FindPicture(name);
+            if (!p) continue;
+            Blit(zoom, *p, x, y, true, p->width * 4, p->height * 4);
+            x += p->width * 4 + 8;
+        }
+        ok &= zoom.Save(folder + "/sprites_zoom.png");
+    }
+
+    Sheet battle(640, 480, 0);
+    Battlefield(battle, set, false);
+    ok &= battle.Save(folder + "/mockup_battlefield.png");
+
+    Sheet over(640, 480, 0);
+    Battlefield(over, set, true);
+    Put(over, set, "GameOver", 110, 70);
+    Text(over, set, "Player 1 bows out with 12500 pts", 100, 300);
+    ok &= over.Save(folder + "/mockup_game_over.png");
+
+    Sheet entry(640, 480, 0);
+    Battlefield(entry, set, false);
+    Put(entry, set, "GreatScore", 150, 100);
+    Put(entry, set, "BonusCity", 200, 300);
+    ok &= entry.Save(folder + "/mockup_name_entry.png");
+
+    Sheet menu(640, 480, 0);
+    Put(menu, set, "Title", 0, 0, false);
+    Put(menu, set, "checker", 180, 140);
+    const char* lines[] = {"CITADELSKYGUARD", "---------------", "", "   1 PLAYER", "   2 PLAYERS", "", "     QUIT"};
+    for (int i = 0; i < 7; ++i) {
+        if (i == 3) menu.Rect(192, 150 + 20 * i, 240, 16, 0);
+        Text(menu, set, lines[i], 192, 150 + 20 * i);
+    }
+    Put(menu, set, "QORCOPYRIGHT", 545, 453);
+    Put(menu, set, "Mouse", 300 - 16, 215 - 16);
+    ok &= menu.Save(folder + "/mockup_menu.png");
+
+    Sheet credits(640, 480, 0);
+    Put(credits, set, "Title", 0, 0, false);
+    const char* credit[] = {"Credits:", "  Coding & cobbling", "  together of lame GFX:", "    Somebody", "",
+                            "Greets to:", "  #0123456789", "  abcdefghijklmnopq", "  rstuvwxyz!?%&'()",
+                            "  ABCDEFGHIJKLMNOPQ", "  RSTUVWXYZ*+,-./:;", "  <=>@[\\]^_`\"", "And everyone else!"};
+    for (int i = 0; i < 13; ++i) Text(credits, set, credit[i], 120, 70 + 24 * i);
+    Put(credits, set, "QORCOPYRIGHT", 545, 453);
+    ok &= credits.Save(folder + "/mockup_credits.png");
+
+    Sheet logo(640, 480, 0);
+    const int stars[][2] = {{30, 40}, {600, 30}, {500, 380}, {80, 330}, {330, 20}, {620, 300}};
+    for (const auto& st : stars) Put(logo, set, "star0", st[0], st[1]);
+    for (int i = 0; i < 10; ++i) PutCentred(logo, set, "SMOKE" + std::to_string(1 + i % 3), 20 + i * 10, 60);
+    PutCentred(logo, set, "Missile9", 130, 60);
+    Put(logo, set, "MissileLogo", 100, 100, false);
+    Text(logo, set, "Hit Fire!", 254, 400);
+    Put(logo, set, "QORCOPYRIGHT", 545, 453);
+    ok &= logo.Save(folder + "/mockup_logo.png");
+
+    Sheet scores(640, 480, 0);
+    Put(scores, set, "ScoreBackground", 0, 0);
+    for (const auto& st : stars) Put(scores, set, "star0", st[0], st[1] + 40);
+    const char* table[] = {"HIGH SCORES", "", "1. ABC  75000", "2. XYZ  50000", "3. QOR  25000"};
+    for (int i = 0; i < 5; ++i) Text(scores, set, table[i], 160, 120 + 30 * i);
+    Text(scores, set, "Hit Fire!", 254, 400);
+    ok &= scores.Save(folder + "/mockup_hiscores.png");
+
+    for (const Sound& snd : set.sounds()) {
+        std::ofstream out(folder + "/sounds/" + snd.name + ".wav", std::ios::binary);
+        out.write(reinterpret_cast<const char*>(snd.file.data()), std::streamsize(snd.file.size()));
+        ok &= bool(out);
+    }
+    return ok;
+}
 
 }  // namespace artgen

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
@@ -79,13 +80,39 @@ Mask Lettering::Render(const std::string& text, int pixelSize, int spacing, bool
     return out;
 }
 
+Lettering::Glyph Lettering::MonoGlyph(unsigned char c, float pixelHeight, float widthScale) const {
+    FT_Face face = static_cast<FT_Face>(face_);
+    FT_Set_Char_Size(face, FT_F26Dot6(pixelHeight * widthScale * 64.0f), FT_F26Dot6(pixelHeight * 64.0f),
+                     72, 72);
+    Glyph out;
+    if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return out;
+    const FT_GlyphSlot g = face->glyph;
+    out.left = g->bitmap_left;
+    out.top = g->bitmap_top;
+    out.mask.width = int(g->bitmap.width);
+    out.mask.height = int(g->bitmap.rows);
+    for (unsigned y = 0; y < g->bitmap.rows; ++y) {
+        for (unsigned x = 0; x < g->bitmap.width; ++x) {
+            const uint8_t byte = g->bitmap.buffer[y * unsigned(g->bitmap.pitch) + x / 8];
+            out.mask.cover.push_back((byte >> (7 - x % 8)) & 1 ? 1.0f : 0.0f);
+        }
+    }
+    return out;
+}
+
 Mask Lettering::Fit(const std::string& text, int width, int height, int spacing) const {
     Mask best;
-    for (int size = 4; size < 400; ++size) {
-        Mask m = Render(text, size, spacing);
-        if (m.width > width || m.height > height) break;
-        best = std::move(m);
+    int lo = 4, hi = 400;  // largest size that fits, by bisection
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        const Mask m = Render(text, mid, spacing);
+        if (m.width > width || m.height > height) {
+            hi = mid - 1;
+        } else {
+            lo = mid;
+        }
     }
+    best = Render(text, lo, spacing);
     return best;
 }
 

@@ -28,6 +28,14 @@ public:
     // The largest rendering of text that fits in width x height.
     Mask Fit(const std::string& text, int width, int height, int spacing = 0) const;
 
+    // One character rendered crisply (1 bit, hinted) at the given size in pixels, widened by
+    // widthScale; left and top place the mask relative to the pen on the baseline.
+    struct Glyph {
+        Mask mask;
+        int left = 0, top = 0;
+    };
+    Glyph MonoGlyph(unsigned char c, float pixelHeight, float widthScale) const;
+
 private:
     void* library_ = nullptr;
     void* face_ = nullptr;

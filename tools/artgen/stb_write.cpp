@@ -1,0 +1,3 @@
+// The PNG writer of the contact sheet.
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#include <stb/stb_image_write.h>

@@ -1,9 +1,10 @@
 #include "frontend/hi_score_table.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -166,7 +167,14 @@ int32_t CHiScoreTable::Save(const char* fileName) const {
         AppendTranslated(content, bytes, sizeof(bytes));
     }
 
-    const std::string target = fileName;
+    std::string target = fileName;
+    // A link is followed, so that the file it names is replaced and the link stays.
+    char resolved[PATH_MAX];
+    struct stat info;
+    if (::lstat(fileName, &info) == 0 && S_ISLNK(info.st_mode) && ::realpath(fileName, resolved) != nullptr)
+        target = resolved;
+    // A file we may not write stays as it is, as it would if it were written in place.
+    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) return 0;
     const std::string temporary = target + ".tmp";
     std::FILE* file = std::fopen(temporary.c_str(), "wb");
     if (file == nullptr) return 0;

@@ -43,8 +43,9 @@ public:
     // Returns 1 if the file could be opened (whatever it held), 0 if not (the table is untouched).
     int32_t Load(const char* fileName);
     // Writes the whole table to "<fileName>.tmp", flushes it to disk and renames it over fileName,
-    // so the old file stays whole until the new one is complete. Returns 1 when the file was
-    // replaced; 0 on any failure, with the old file untouched and the temporary file removed.
+    // so the old file stays whole until the new one is complete (a link is followed; a file we may
+    // not write is left alone). Returns 1 when the file was replaced; 0 on any failure, with the old
+    // file untouched and the temporary file removed.
     int32_t Save(const char* fileName) const;
 
 private:

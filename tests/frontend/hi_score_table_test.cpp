@@ -185,6 +185,16 @@ TEST_F(HiScoreTableTest, NameWithoutZeroByteKeepsAll128BytesAndIsWrittenBackUnch
     EXPECT_EQ(ReadFile(kFile), file);
 }
 
+TEST_F(HiScoreTableTest, LinkedFileIsReplacedAndTheLinkKept) {
+    WriteFile("scores.real", {1, 2, 3});
+    std::filesystem::create_symlink("scores.real", kFile);
+    Fill(m_table, kDefault);
+    ASSERT_EQ(m_table.Save(kFile), 1);
+    EXPECT_TRUE(std::filesystem::is_symlink(kFile));
+    EXPECT_EQ(ReadFile("scores.real"), Stored(Content(5, kDefault)));
+    EXPECT_EQ(DirectoryEntries().size(), 2u);
+}
+
 struct InsertCase {
     const char* name;
     std::vector<Entry> inserts;  // into the default table

@@ -566,6 +566,11 @@ void CGame::ResetGame() {
     g_playerScore[1] = 0;
     g_currentPlayer = 0;
     m_firingEnabled = 1;
+    // A game abandoned with Esc while a bonus city was shown would otherwise hand its flag and its
+    // flashing picture on to this game's first level end.
+    g_bonusCityGiven = 0;
+    m_bonusCityMessage.SetVisible(0);
+    m_bonusCityMessage.Stop();
 }
 
 void CGame::NextTurn() {

@@ -620,6 +620,29 @@ TEST_F(GameRunTest, EscapeAbandonsAGameForTheLogo) {
     EXPECT_LT(logo.Lit(0, 420, 540, 480), 50);
 }
 
+TEST_F(GameRunTest, GameAbandonedAtABonusCityLeavesTheNextGameItsOwn) {
+    // Seed 10: the first level end keeps one city and rebuilds another; Esc while it flashes, then
+    // a new game, whose first level end keeps some cities too.
+    Script script;
+    script.ChooseMenuLine(kMenuStart, kOnePlayerY).At(kGameStart + 1, "mouse up left");
+    script.At(1100, "key down ESCAPE").At(1101, "key up ESCAPE");
+    script.ChooseMenuLine(1105, kOnePlayerY);
+    RunResult r = Run({.frames = 2000, .seed = 10, .input = script.Text()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    const Trace& t = r.trace;
+    const int64_t firstTally = t.FirstFrame(3);
+    const int64_t secondTally = t.FirstFrame(3, -1, 1108);
+    ASSERT_GT(firstTally, 0);
+    ASSERT_LT(firstTally, 1100);
+    ASSERT_GT(secondTally, 1108);
+    std::vector<int64_t> bonusFrames;
+    for (const Event& e : t.Of("sound"))
+        if (e.Str("name") == "BonuscitySound") bonusFrames.push_back(e.f);
+    ASSERT_EQ(bonusFrames.size(), 2u);
+    EXPECT_LT(bonusFrames[0], 1100);
+    EXPECT_GT(bonusFrames[1], secondTally);
+}
+
 TEST_F(GameRunTest, MissingGroundShowsItsBoxAndTheGamePlaysOn) {
     Script script;
     script.ChooseMenuLine(kMenuStart, kOnePlayerY);

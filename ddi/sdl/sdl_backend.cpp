@@ -138,11 +138,3 @@ void CSdlBackend::FeedAudio(void* self, uint8_t* stream, int length) {
 }
 
 }  // namespace ddi
-
-#include "ddi/sdl/sdl_backend_factory.h"
-
-namespace ddi {
-
-std::unique_ptr<CBackend> MakeSdlBackend(SDL_Window* window) { return std::make_unique<CSdlBackend>(window); }
-
-}  // namespace ddi

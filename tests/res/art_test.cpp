@@ -188,9 +188,11 @@ TEST(Stars, RestingStarIsSmallAndTheSparkleGrowsAndFades) {
 TEST(Ground, SkyIsTransparentAndTheTerrainCarriesCitiesAndGunBases) {
     const Image g = Picture("Ground");
     ASSERT_EQ(g.height, 120);
-    auto surface = [&](int x) {  // first row with terrain, in screen rows (the picture is at y 360)
+    // The lit rim of the near terrain (the far hills behind it are dimmer), in screen rows.
+    auto surface = [&](int x) {
         for (int y = 0; y < 120; ++y) {
-            if (g.index[size_t(y) * 640 + size_t(x)] != 0) return 360 + y;
+            const uint32_t c = g.At(x, y);
+            if (Red(c) + Green(c) + Blue(c) >= 260) return 360 + y;
         }
         return 480;
     };

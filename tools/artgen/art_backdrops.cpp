@@ -146,6 +146,19 @@ float GroundSurface(float x) {
 
 void MakeGround(ResourceSet& out) {
     Canvas c(640, 120);
+    // Far mountains behind the battlefield, dim, their western slopes catching the moonlight.
+    for (int x = 0; x < 640; ++x) {
+        const float fx = float(x);
+        const float ridge = 62.0f - 30.0f * Fbm(fx / 70.0f, 0.5f, 17, 4) - 10.0f * std::fabs(std::sin(fx / 53.0f));
+        const float slope = (62.0f - 30.0f * Fbm((fx + 1) / 70.0f, 0.5f, 17, 4) - 10.0f * std::fabs(std::sin((fx + 1) / 53.0f))) - ridge;
+        for (int y = int(ridge); y < 112; ++y) {
+            const float depth = float(y) - ridge;
+            const float lit = Clamp01(slope * 0.8f + 0.3f) * Clamp01(1.0f - depth / 14.0f);
+            Rgb col = Mix(Rgb{22, 20, 46}, Rgb{58, 54, 96}, lit);
+            col = Mix(col, Rgb{14, 12, 30}, Smooth(10, 50, depth));
+            c.Set(x, y, col);
+        }
+    }
     for (int y = 0; y < 120; ++y) {
         for (int x = 0; x < 640; ++x) {
             const float top = GroundSurface(float(x) + 0.5f);
@@ -158,7 +171,7 @@ void MakeGround(ResourceSet& out) {
             if (depth < 1.5f) col = Mix(kRockLight, {150, 140, 160}, rock);
             if (y >= 106 && (x < 48 || x >= 592) && depth >= 1.5f) col = kRockDark * (0.7f + 0.3f * rock);
             if (depth > 1.5f && rock > 0.72f && Bayer(x, y) > 0.5f) col = col * 1.25f;  // pebbles
-            c.Blend(x, y, col, Clamp01(depth + 0.5f));
+            c.Set(x, y, Mix(c.At(x, y), col, Clamp01(depth + 0.5f)), 1.0f);
         }
     }
     out.AddIndexed("Ground", c, 0.5f);

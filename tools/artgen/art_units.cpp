@@ -207,47 +207,57 @@ Canvas Missile(float angle) {
     return c;
 }
 
-// The bomber seen from the side, nose to the left, rolled by bank (radians).
+// The bomber seen from the side, nose to the left, rolled by bank (radians): the wing on the near
+// side swings down as the far one rises, and the other way round.
 Canvas Plane(float bank) {
     Canvas c(64, 64);
-    const float cy = 32.0f;
+    const float cy = 31.0f;
     const float s = std::sin(bank), k = std::cos(bank);
-    // The wing on the far side shows above or below the fuselage as the plane rolls.
-    const float span = 22.0f;
-    auto wing = [&](float sign, float alpha, float shade) {
-        const float tip = cy + sign * span * s;
+    const float span = 24.0f;
+    auto wing = [&](float lift, float shade) {
+        const float tip = cy + lift * span * s;
+        const float thick = 1.2f + 1.6f * k;  // edge-on the wing is a thin slab
         c.Fill([&](float x, float y) {
-                   return SdPolygon(x, y, {24, cy - 1.0f, 38, cy - 1.0f, 44, tip + 1.5f * k, 36, tip});
+                   return SdPolygon(x, y, {22, cy - thick * 0.5f, 40, cy - thick * 0.5f, 47, tip + thick * 0.5f,
+                                           39, tip + thick * 0.5f, 36, tip - thick * 0.5f, 20, cy + thick * 0.5f});
                },
-               [&](float x, float) { return Mix(Rgb{150, 150, 160}, Rgb{70, 70, 84}, (x - 24) / 20) * shade; }, alpha);
-        c.Fill([&](float x, float y) { return SdCapsule(x, y, 29, (cy + tip) / 2 + 1, 36, (cy + tip) / 2 + 1, 2.2f); },
-               [&](float, float) { return Rgb{60, 60, 72} * shade; }, std::fabs(s) > 0.15f ? alpha : 0.0f);
+               [&](float x, float y) {
+                   const float along = Clamp01((x - 20) / 27);
+                   return Mix(Rgb{170, 174, 190}, Rgb{70, 72, 92}, along * 0.7f + (y > cy ? 0.2f : 0.0f)) * shade;
+               });
+        // an engine under the wing, half way out
+        const float ey = cy + lift * span * s * 0.5f + 2.0f * k;
+        c.Fill([&](float x, float y) { return SdCapsule(x, y, 27, ey, 37, ey, 2.3f); },
+               [&](float x, float y) { return Mix(Rgb{120, 124, 140}, Rgb{40, 40, 56}, Clamp01((y - ey + 2) / 4)) * shade; });
+        c.Fill([&](float x, float y) { return SdCircle(x, y, 38.0f, ey, 1.5f); },
+               [&](float, float) { return Rgb{255, 150, 50} * (0.6f + 0.4f * shade); });
     };
-    wing(-1.0f, 1.0f, 0.75f);  // far wing, in shadow, drawn behind
+    wing(-1.0f, 0.7f);  // far wing, behind the fuselage
     // tail fin and tailplane
-    c.Fill([&](float x, float y) { return SdPolygon(x, y, {48, cy - 2, 60, cy - 2, 62, cy - 15 * k, 57, cy - 15 * k}); },
-           [](float x, float) { return Mix(Rgb{140, 140, 150}, Rgb{70, 70, 86}, (x - 48) / 14); });
-    c.Fill([&](float x, float y) { return SdCircle(x, y, 59.5f, cy - 9 * k, 1.6f); }, [](float, float) { return kEnemyRed; });
-    // fuselage
-    c.Fill([&](float x, float y) {
-               const float u = (x - 32) / 30.0f;
-               const float half = 5.0f * std::sqrt(Clamp01(1.0f - u * u)) + 0.8f;
-               return std::fabs(y - cy - 0.8f * u * u * 4) - half;
-           },
+    c.Fill([&](float x, float y) { return SdPolygon(x, y, {46, cy - 2, 60, cy - 2, 62, cy - 16, 56, cy - 16}); },
+           [](float x, float) { return Mix(Rgb{160, 164, 180}, Rgb{70, 72, 92}, (x - 46) / 16); });
+    c.Fill([&](float x, float y) { return SdPolygon(x, y, {50, cy, 62, cy, 63, cy + 1.5f + 5 * s, 56, cy + 1.5f + 5 * s}); },
+           [](float, float) { return Rgb{96, 100, 120}; });
+    c.Fill([&](float x, float y) { return SdBox(x, y, 57, cy - 13, 60, cy - 10); }, [](float, float) { return Rgb{210, 40, 40}; });
+    // fuselage, lit from above
+    auto half = [](float x) {
+        const float u = (x - 33) / 30.0f;
+        return 6.0f * std::sqrt(Clamp01(1.0f - u * u * u * u)) * (x > 33 ? 1.0f - 0.45f * (x - 33) / 30 : 1.0f) + 0.6f;
+    };
+    c.Fill([&](float x, float y) { return std::fabs(y - cy) - half(x); },
            [&](float x, float y) {
-               const float u = (x - 32) / 30.0f;
-               const float half = 5.0f * std::sqrt(Clamp01(1.0f - u * u)) + 0.8f;
-               const float ny = (y - cy - 0.8f * u * u * 4) / half;
-               Rgb col = Mix(Rgb{60, 62, 76}, Rgb{200, 200, 210}, Light(-0.3f, ny) - 0.1f);
-               if (std::fabs(x - 40) < 1.5f && ny > -0.3f) col = Rgb{150, 30, 30};  // marking
+               const float ny = (y - cy) / half(x);
+               Rgb col = Mix(Rgb{56, 58, 76}, Rgb{205, 208, 222}, Clamp01(0.75f - ny * 0.65f));
+               if (std::fabs(x - 30) < 1.0f || std::fabs(x - 33) < 1.0f) col = col * 0.8f;  // bomb bay seams
+               if (ny > 0.1f && ny < 0.6f && x > 14 && x < 46 && int(x) % 4 == 0) col = col * 0.85f;
                return col;
            });
-    // cockpit glass at the nose
-    c.Fill([&](float x, float y) { return SdCircle(x, y, 9.5f, cy - 2.5f, 3.0f) + std::max(0.0f, y - cy + 1.5f) * 3; },
-           [&](float x, float y) { return Mix(Rgb{220, 250, 255}, Rgb{40, 110, 170}, (x - 7 + y - cy) / 8); });
-    // engine glow at the rear
-    c.Fill([&](float x, float y) { return SdCircle(x, y, 62.0f, cy + 0.5f, 1.6f); }, [](float, float) { return Rgb{255, 180, 70}; });
-    wing(1.0f, s > 0.02f ? 1.0f : 0.0f, 1.0f);  // near wing, in front when it dips towards us
+    // red band and the cockpit glass at the nose
+    c.Fill([&](float x, float y) { return std::max(std::fabs(x - 44) - 1.2f, std::fabs(y - cy) - half(x)); },
+           [](float, float) { return Rgb{190, 36, 36}; });
+    c.Fill([&](float x, float y) { return std::max(SdCircle(x, y, 10.5f, cy - 2.0f, 3.6f), y - cy + 0.5f); },
+           [&](float x, float y) { return Mix(Rgb{230, 250, 255}, Rgb{40, 110, 170}, Clamp01((x - 8 + y - cy + 4) / 9)); });
+    wing(1.0f, 1.0f);  // near wing, in front
     return c;
 }
 
@@ -264,7 +274,7 @@ void MakeUnits(ResourceSet& out) {
         out.AddIndexed("Missile" + std::to_string(k), Missile(float(k) * kPi / 18.0f), 0.45f);
     }
     for (int k = 0; k < 9; ++k) {
-        out.AddIndexed("PLANE" + std::to_string(k), Plane(float(k - 4) * 0.16f), 0.5f);
+        out.AddIndexed("PLANE" + std::to_string(k), Plane(0.3f + float(k - 4) * 0.11f), 0.5f);
     }
 }
 

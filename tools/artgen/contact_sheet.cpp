@@ -94,8 +94,8 @@ void Battlefield(Sheet& s, const ResourceSet& set, bool ruins) {
                             {250, 280, 0}, {560, 180, 0}, {160, 230, 6}, {20, 190, 0}};
     for (const auto& st : stars) Put(s, set, "star" + std::to_string(st[2]), st[0], st[1]);
     Put(s, set, "Ground", 0, 360);
-    for (int i = 0; i < 14; ++i) {
-        PutCentred(s, set, "SMOKE" + std::to_string(1 + (i * 2) / 3), 150 + i * 9, 150 + i * 14);
+    for (int i = 0; i < 9; ++i) {  // a puff every 20 pixels of flight, the oldest dissolving
+        PutCentred(s, set, "SMOKE" + std::to_string(std::max(1, 9 - i)), 150 + i * 11, 150 + i * 17);
     }
     PutCentred(s, set, "Missile17", 290, 350);
     PutCentred(s, set, "Missile20", 380, 250);
@@ -157,39 +157,32 @@ bool WriteContactSheet(const ResourceSet& set, const std::string& folder) {
         ok &= zoom.Save(folder + "/font_zoom.png");
     }
 
-    {  // the small sprites enlarged, group by group
+    {  // the sprites enlarged, a few groups to a sheet
         struct Row { std::string base; int first, last, scale; };
-        const Row rows[] = {{"SMALLEXPLOSION", 1, 12, 2}, {"SMOKE", 1, 9, 4}, {"star", 0, 8, 4},
-                            {"Missile", 0, 17, 3}, {"Missile", 18, 35, 3}, {"PLANE", 0, 8, 2},
-                            {"EXPLOSION", 1, 11, 1}, {"EXPLOSION", 12, 22, 1}};
-        int height = 0;
-        for (const Row& r : rows) {
-            const Picture* p = set.FindPicture(r.base + std::to_string(r.first));
-            if (p) height += p->height * r.scale + 4;
-        }
-        const char* units[] = {"Mouse", "RightGunBase", "LeftGunBase", "SmashedGun", "City", "SmashedCity"};
-        height += 65 * 4 + 4;
-        Sheet zoom(1600, height, 0x000000);
-        int y = 0;
-        for (const Row& r : rows) {
-            int x = 0, h = 0;
-            for (int k = r.first; k <= r.last; ++k) {
-                const Picture* p = set.FindPicture(r.base + std::to_string(k));
-                if (!p) continue;
-                Blit(zoom, *p, x, y, true, p->width * r.scale, p->height * r.scale);
-                x += p->width * r.scale + 4;
-                h = p->height * r.scale;
+        const std::vector<std::vector<Row>> sheets = {
+            {{"SMALLEXPLOSION", 1, 6, 3}, {"SMALLEXPLOSION", 7, 12, 3}, {"SMOKE", 1, 9, 4}, {"star", 0, 8, 4}},
+            {{"Missile", 0, 11, 3}, {"Missile", 12, 23, 3}, {"Missile", 24, 35, 3}, {"PLANE", 0, 4, 3}, {"PLANE", 5, 8, 3}},
+            {{"EXPLOSION", 1, 8, 1}, {"EXPLOSION", 9, 16, 1}, {"EXPLOSION", 17, 24, 1}, {"EXPLOSION", 25, 30, 1}},
+            {{"Mouse", -1, -1, 4}, {"RightGunBase", -1, -1, 4}, {"LeftGunBase", -1, -1, 4}, {"SmashedGun", -1, -1, 4},
+             {"City", -1, -1, 4}, {"SmashedCity", -1, -1, 4}}};
+        int number = 0;
+        for (const auto& rows : sheets) {
+            Sheet zoom(1200, 900, 0x000000);
+            int x = 0, y = 0, h = 0;
+            for (const Row& r : rows) {
+                for (int k = r.first; k <= r.last; ++k) {
+                    const Picture* p = set.FindPicture(k < 0 ? r.base : r.base + std::to_string(k));
+                    if (!p) continue;
+                    const int w = p->width * r.scale;
+                    if (x + w > 1200) x = 0, y += h + 6, h = 0;
+                    Blit(zoom, *p, x, y, true, w, p->height * r.scale);
+                    x += w + 6;
+                    h = std::max(h, p->height * r.scale);
+                }
+                if (r.first >= 0) x = 0, y += h + 6, h = 0;
             }
-            y += h + 4;
+            ok &= zoom.Save(folder + "/zoom" + std::to_string(++number) + ".png");
         }
-        int x = 0;
-        for (const char* name : units) {
-            const Picture* p = set.FindPicture(name);
-            if (!p) continue;
-            Blit(zoom, *p, x, y, true, p->width * 4, p->height * 4);
-            x += p->width * 4 + 8;
-        }
-        ok &= zoom.Save(folder + "/sprites_zoom.png");
     }
 
     Sheet battle(640, 480, 0);

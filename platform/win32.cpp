@@ -44,6 +44,10 @@ struct State {
     std::vector<ScriptEvent> script;
     size_t scriptPos = 0;
     bool keys[256] = {};
+    // Live keys pressed in this message pass, and those of them already released again: a tap
+    // shorter than a frame stays down until the next pass, so polling sees it once.
+    bool pressedThisPass[256] = {};
+    bool releaseNextPass[256] = {};
     bool focus = true;
     int cursorCount = 0;
     double clockOffsetMs = 0.0;  // AdvanceClockForTest
@@ -110,6 +114,29 @@ void Key(const KeyInfo& key, bool down) {
     PostToMain(down ? WM_KEYDOWN : WM_KEYUP, key.vk, lParam);
 }
 
+void LiveKey(const KeyInfo& key, bool down) {
+    State& s = g_state;
+    if (down) {
+        s.pressedThisPass[key.scanCode] = true;
+        s.releaseNextPass[key.scanCode] = false;
+        Key(key, true);
+    } else if (s.pressedThisPass[key.scanCode]) {
+        s.releaseNextPass[key.scanCode] = true;
+        PostToMain(WM_KEYUP, key.vk, 1 | (static_cast<LPARAM>(key.scanCode) << 16) | (static_cast<LPARAM>(3) << 30));
+    } else {
+        Key(key, false);
+    }
+}
+
+void ApplyDeferredReleases() {
+    State& s = g_state;
+    for (int k = 0; k < 256; ++k) {
+        if (s.releaseNextPass[k]) s.keys[k] = false;
+        s.releaseNextPass[k] = false;
+        s.pressedThisPass[k] = false;
+    }
+}
+
 void PumpSdlEvents() {
     if (!Live()) return;
     SDL_Event e;
@@ -129,7 +156,7 @@ void PumpSdlEvents() {
             case SDL_KEYDOWN:
             case SDL_KEYUP:
                 if (const KeyInfo* key = FindKeyBySdlScancode(e.key.keysym.scancode))
-                    Key(*key, e.type == SDL_KEYDOWN);
+                    LiveKey(*key, e.type == SDL_KEYDOWN);
                 break;
             case SDL_MOUSEMOTION:
                 if (g_state.focus) Mouse(1, e.motion.xrel, e.motion.yrel);
@@ -177,6 +204,7 @@ void BeginMessagePass() {
     s.inPass = true;
     if (g_frameEndObserver != nullptr) g_frameEndObserver(s.frame);
     s.traceFrame = s.frame + 1;
+    ApplyDeferredReleases();
     PumpSdlEvents();
     if (FrameLimitReached() && !s.closePosted) {
         s.closePosted = true;

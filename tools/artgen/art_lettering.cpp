@@ -1,3 +1,4 @@
+#include <cmath>
 #include <string>
 
 #include "tools/artgen/art.h"
@@ -108,20 +109,33 @@ void MakeLettering(ResourceSet& out) {
     }
     {  // the logo: chrome lettering over a streak of fire, on black
         Canvas c(400, 200);
-        c.Fill([](float x, float y) {
-                   const float centre = 178.0f - x * 0.28f;
-                   return std::fabs(y - centre) - (1.0f + x * 0.012f);
-               },
-               [](float x, float) { return Ramp({{120, 20, 10}, {255, 120, 30}, {255, 240, 200}}, x / 400.0f); });
-        c.Fill([](float x, float y) { return SdCircle(x, y, 392, 68, 7); },
-               [](float, float) { return Rgb{255, 250, 230}; });
+        // a counter-missile climbing from the lower left, its trail glowing, bursting at the top
+        const float ax = 18, ay = 194, bx = 378, by = 104;
+        auto trail = [&](float x, float y, float width) {
+            const float dx = bx - ax, dy = by - ay, len = std::hypot(dx, dy);
+            const float along = Clamp01(((x - ax) * dx + (y - ay) * dy) / (len * len));
+            return SdCapsule(x, y, ax, ay, bx, by, 0.0f) - width * (0.3f + along);
+        };
+        c.Fill([&](float x, float y) { return trail(x, y, 7.0f); },
+               [&](float x, float) { return Rgb{90, 20, 30} * (0.4f + 0.6f * x / 400.0f); }, 0.8f);
+        c.Fill([&](float x, float y) { return trail(x, y, 2.2f); },
+               [](float x, float) { return Ramp({{150, 30, 10}, {255, 130, 30}, {255, 230, 160}}, x / 360.0f); });
+        for (int ray = 0; ray < 8; ++ray) {
+            const float a = float(ray) * 0.785398f + 0.2f, len = ray % 2 ? 10.0f : 19.0f;
+            c.Fill([&](float x, float y) {
+                       return SdCapsule(x, y, bx, by, bx + std::cos(a) * len, by + std::sin(a) * len, 0.6f);
+                   },
+                   [](float, float) { return Rgb{255, 240, 200}; });
+        }
+        c.Fill([&](float x, float y) { return SdCircle(x, y, bx, by, 6.0f); },
+               [&](float x, float y) { return Mix(Rgb{255, 255, 255}, Rgb{255, 190, 80}, std::hypot(x - bx, y - by) / 6.0f); });
         LetterStyle s;
         s.fill = kChromeFill;
         s.outline = {10, 20, 60};
         s.outlineRadius = 3.0f;
         s.shadowOffset = 4;
         s.shadow = {30, 10, 50};
-        const Mask top = bold.Fit("CITADEL", 360, 86, 2);
+        const Mask top = bold.Fit("CITADEL", 340, 86, 2);
         DrawStyled(c, top, (400 - top.width) / 2, 12, s);
         s.fill = kHotFill;
         const Mask low = bold.Fit("SKYGUARD", 380, 62, 2);

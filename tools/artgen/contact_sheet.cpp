@@ -240,6 +240,35 @@ bool WriteContactSheet(const ResourceSet& set, const std::string& folder) {
     Text(scores, set, "Hit Fire!", 254, 400);
     ok &= scores.Save(folder + "/mockup_hiscores.png");
 
+    {  // the sounds' waveforms, 1000 columns each, full scale to the band's edges
+        const int bandHeight = 90;
+        Sheet waves(1000, int(set.sounds().size()) * bandHeight, 0x101018);
+        int band = 0;
+        for (const Sound& snd : set.sounds()) {
+            const size_t bytes = snd.file.size() - 44, step = size_t(snd.bits / 8);
+            const size_t count = bytes / step;
+            const int top = band * bandHeight, mid = top + bandHeight / 2;
+            waves.Rect(0, mid, 1000, 1, 0x303040);
+            for (int x = 0; x < 1000; ++x) {
+                float lo = 1, hi = -1;
+                for (size_t i = count * size_t(x) / 1000; i < count * size_t(x + 1) / 1000; ++i) {
+                    const uint8_t* p = snd.file.data() + 44 + i * step;
+                    const float v = step == 1 ? (float(*p) - 128.0f) / 128.0f
+                                              : float(int16_t(uint16_t(p[0] | p[1] << 8))) / 32768.0f;
+                    lo = std::min(lo, v), hi = std::max(hi, v);
+                }
+                if (hi < lo) continue;
+                waves.Rect(x, mid - int(hi * 40), 1, std::max(1, int((hi - lo) * 40)), 0x60C0FF);
+            }
+            Label(waves, font, snd.name + "  " + std::to_string(snd.rate) + " Hz " + std::to_string(snd.bits) +
+                                   " bits  " + std::to_string(count * 10 / size_t(snd.rate) / 10) + "." +
+                                   std::to_string(count * 10 / size_t(snd.rate) % 10) + " s",
+                  4, top + 2, 0xFFFFFF);
+            ++band;
+        }
+        ok &= waves.Save(folder + "/sounds.png");
+    }
+
     for (const Sound& snd : set.sounds()) {
         std::ofstream out(folder + "/sounds/" + snd.name + ".wav", std::ios::binary);
         out.write(reinterpret_cast<const char*>(snd.file.data()), std::streamsize(snd.file.size()));

@@ -74,6 +74,7 @@ std::vector<float> Explosion() {
     LowPass crackFilter(3000, float(rate));
     LowPass rumbleA(180, float(rate)), rumbleB(180, float(rate));
     LowPass wobble(2, float(rate));
+    LowPass crackleFilter(1200, float(rate));
     std::vector<float> out(static_cast<size_t>(length));
     float phase = 0;
     for (int i = 0; i < length; ++i) {
@@ -83,9 +84,11 @@ std::vector<float> Explosion() {
         phase += kTwoPi * (38.0f + 70.0f * std::exp(-t / 0.15f)) / float(rate);
         const float boom = std::sin(phase) * Envelope(t, 0.004f, 0.45f) * 0.9f;
         const float roll = 0.6f + 0.4f * (wobble(noise()) * 40.0f);
-        const float rumble = rumbleB(rumbleA(noise())) * 9.0f * Envelope(t, 0.02f, 1.6f) * roll;
+        const float rumble = rumbleB(rumbleA(noise())) * 9.0f * Envelope(t, 0.02f, 2.4f) * roll;
+        // debris crackling in the first seconds
+        const float crackle = (noise() > 0.9985f - 0.001f * Envelope(t, 0.1f, 0.8f) ? 1.0f : 0.0f) * Envelope(t, 0.05f, 1.2f);
         const float tail = Clamp01((7.0f - t) / 1.0f);
-        out[size_t(i)] = (crack + boom + rumble) * tail;
+        out[size_t(i)] = (crack + boom + rumble + crackleFilter(crackle) * 3.0f) * tail;
     }
     // soft saturation gives the attack weight without raising the peak
     for (float& s : out) s = std::tanh(s * 1.8f);

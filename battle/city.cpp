@@ -1,6 +1,6 @@
 #include "battle/city.h"
 
-#include "battle/managers.h"
+#include "battle/ground_target.h"
 
 CCity::CCity() = default;
 
@@ -54,14 +54,8 @@ int32_t CCity::Update(float ms)
     if (!IsIntact()) {
         return 1;
     }
-    const int32_t halfWidth = static_cast<int32_t>(GetWidth()) / 2;
-    const int32_t halfHeight = static_cast<int32_t>(GetHeight()) / 2;
-    const float cx = GetX() + static_cast<float>(halfWidth);
-    const float cy = GetY() + static_cast<float>(halfHeight);
-    if (g_explosionManager.HitTest(cx, cy, static_cast<float>(halfWidth)) == 1) {
+    if (BurstIfBlastReaches(*this) == 1) {
         m_state = kSmashed;
-        g_explosionManager.AddBlast(cx, cy);
-        g_smallExplosionManager.Add(cx, cy);
     }
     return 1;
 }

@@ -1,5 +1,6 @@
 #include "battle/gun_base.h"
 
+#include "battle/ground_target.h"
 #include "battle/managers.h"
 
 CGunBase::CGunBase() = default;
@@ -48,14 +49,8 @@ int32_t CGunBase::Update(float ms)
 {
     const int32_t wasIntact = IsIntact();
     if (wasIntact) {
-        const int32_t halfWidth = static_cast<int32_t>(GetWidth()) / 2;
-        const int32_t halfHeight = static_cast<int32_t>(GetHeight()) / 2;
-        const float cx = GetX() + static_cast<float>(halfWidth);
-        const float cy = GetY() + static_cast<float>(halfHeight);
-        if (g_explosionManager.HitTest(cx, cy, static_cast<float>(halfWidth)) == 1) {
+        if (BurstIfBlastReaches(*this) == 1) {
             m_state = kSmashed;
-            g_explosionManager.AddBlast(cx, cy);
-            g_smallExplosionManager.Add(cx, cy);
             m_stock = 0;
         }
     }

@@ -24,8 +24,8 @@ float Churn(float x, float y, float phase, uint32_t seed) {
     const float ax = x * std::cos(a) - y * std::sin(a), ay = x * std::sin(a) + y * std::cos(a);
     const float bx = x * std::cos(b) - y * std::sin(b), by = x * std::sin(b) + y * std::cos(b);
     const float warp = Fbm(ax / 26.0f + 7, ay / 26.0f + 3, seed, 2) * 2.0f;
-    return 0.6f * Fbm(ax / 14.0f + warp, ay / 14.0f, seed + 10, 3) +
-           0.4f * Fbm(bx / 9.0f, by / 9.0f - warp, seed + 20, 3);
+    return 0.6f * Fbm(ax / 22.0f + warp, ay / 22.0f, seed + 10, 3) +
+           0.4f * Fbm(bx / 14.0f, by / 14.0f - warp, seed + 20, 2);
 }
 
 // One blast frame: a fireball filling its circle, white-hot in the middle.
@@ -42,8 +42,8 @@ Canvas Fireball(int size, float phase, uint32_t seed) {
             if (r > std::min(rim, 63.0f)) continue;
             const float n = Churn(fx, fy, phase, seed);
             const float core = 1.0f - r / 62.0f;
-            float heat = 0.18f + core * 0.95f + (n - 0.5f) * 1.3f;
-            heat += 0.25f * Smooth(20, 0, r);
+            float heat = 0.3f + core * 0.95f + (n - 0.5f) * 1.2f;
+            heat += 0.3f * Smooth(30, 0, r);
             heat = Clamp01(heat);
             Rgb col = Ramp(kFire, heat);
             if (r > rim - 2.0f) col = col * 0.75f;  // a darker seam at the very edge
@@ -126,7 +126,7 @@ Canvas Puff(int frame) {
     Canvas c(32, 32);
     const float grow = frame <= 3 ? float(frame - 1) * 0.7f : 1.4f + float(frame - 3) * 0.6f;
     const float keep = frame <= 3 ? 1.0f : 1.0f - float(frame - 3) / 6.5f;
-    const float lumps[][3] = {{16, 17, 5.5f}, {12.5f, 15, 4}, {19.5f, 14.5f, 4}, {15, 12, 4}, {18, 19.5f, 3.5f}, {12.5f, 19, 3.5f}};
+    const float lumps[][3] = {{16, 17, 4.5f}, {13, 15.5f, 3.2f}, {19, 15, 3.4f}, {15.5f, 13, 3.2f}, {18, 19, 3.0f}, {13.5f, 18.5f, 2.8f}};
     const float wobble = frame <= 3 ? float(frame - 2) * 0.5f : 0.0f;  // billowing
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
@@ -145,8 +145,9 @@ Canvas Puff(int frame) {
             if (d > 0) continue;
             const float n = Hash01(uint32_t(x), uint32_t(y), 500);
             if (0.55f * n + 0.45f * Bayer(x, y) > keep) continue;
-            const float fade = 0.75f + 0.25f * keep;
-            c.Set(x, y, Mix(Rgb{52, 54, 70}, Rgb{150, 150, 166}, lit) * fade);
+            if (d > -1.0f && Bayer(x, y) > 0.5f) continue;  // a ragged, thin rim
+            const float fade = 0.7f + 0.3f * keep;
+            c.Set(x, y, Mix(Rgb{44, 46, 62}, Rgb{132, 132, 148}, lit) * fade);
         }
     }
     return c;

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "tools/artgen/art.h"
+#include "tools/artgen/lcg.h"
 #include "tools/artgen/noise.h"
 
 namespace artgen {

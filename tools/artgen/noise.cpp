@@ -35,17 +35,6 @@ float ValueNoise(float x, float y, uint32_t seed) {
     return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
 }
 
-float ValueNoiseWrapX(float x, float y, int period, uint32_t seed) {
-    const float fx = std::floor(x), fy = std::floor(y);
-    int ix = int(fx) % period;
-    if (ix < 0) ix += period;
-    const int jx = (ix + 1) % period, iy = int(fy);
-    const float tx = Fade(x - fx), ty = Fade(y - fy);
-    const float a = Lattice(ix, iy, seed), b = Lattice(jx, iy, seed);
-    const float c = Lattice(ix, iy + 1, seed), d = Lattice(jx, iy + 1, seed);
-    return (a + (b - a) * tx) + ((c + (d - c) * tx) - (a + (b - a) * tx)) * ty;
-}
-
 float Fbm(float x, float y, uint32_t seed, int octaves) {
     float sum = 0, weight = 0, amp = 1;
     for (int i = 0; i < octaves; ++i) {

@@ -2,7 +2,10 @@
 #include <cmath>
 
 #include "tools/artgen/art.h"
+#include "tools/artgen/band_pass.h"
+#include "tools/artgen/low_pass.h"
 #include "tools/artgen/synth.h"
+#include "tools/artgen/white_noise.h"
 
 namespace artgen {
 namespace {
@@ -17,7 +20,7 @@ std::vector<float> Wind() {
     const int rate = 11025, length = rate * 6;
     // Two passes over periodic noise: the second pass starts from the filters' state at the end
     // of the first, so the loop joins without a click.
-    Noise noise(31);
+    WhiteNoise noise(31);
     std::vector<float> white(static_cast<size_t>(length));
     for (float& w : white) w = noise();
     BandPass low(300, 1.2f, float(rate)), whistle(900, 6.0f, float(rate));
@@ -50,7 +53,7 @@ std::vector<float> Wind() {
 std::vector<float> Launch() {
     const int rate = 11025;
     const int length = int(float(rate) * 0.9f);
-    Noise noise(41);
+    WhiteNoise noise(41);
     BandPass roar(400, 2.0f, float(rate));
     LowPass thump(120, float(rate));
     std::vector<float> out(static_cast<size_t>(length));
@@ -70,7 +73,7 @@ std::vector<float> Launch() {
 std::vector<float> Explosion() {
     const int rate = 22050;
     const int length = rate * 7;
-    Noise noise(51);
+    WhiteNoise noise(51);
     LowPass crackFilter(3000, float(rate));
     LowPass rumbleA(180, float(rate)), rumbleB(180, float(rate));
     LowPass wobble(2, float(rate));

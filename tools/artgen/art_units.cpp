@@ -213,23 +213,23 @@ Canvas Plane(float bank) {
     Canvas c(64, 64);
     const float cy = 31.0f;
     const float s = std::sin(bank), k = std::cos(bank);
-    const float span = 24.0f;
+    const float span = 30.0f;
     auto wing = [&](float lift, float shade) {
         const float tip = cy + lift * span * s;
         const float thick = 1.2f + 1.6f * k;  // edge-on the wing is a thin slab
         c.Fill([&](float x, float y) {
-                   return SdPolygon(x, y, {22, cy - thick * 0.5f, 40, cy - thick * 0.5f, 47, tip + thick * 0.5f,
-                                           39, tip + thick * 0.5f, 36, tip - thick * 0.5f, 20, cy + thick * 0.5f});
+                   return SdPolygon(x, y, {17, cy - thick * 0.5f, 39, cy - thick * 0.5f, 51, tip + thick * 0.5f,
+                                           43, tip + thick * 0.5f, 40, tip - thick * 0.5f, 15, cy + thick * 0.5f});
                },
                [&](float x, float y) {
                    const float along = Clamp01((x - 20) / 27);
-                   return Mix(Rgb{170, 174, 190}, Rgb{70, 72, 92}, along * 0.7f + (y > cy ? 0.2f : 0.0f)) * shade;
+                   return Mix(Rgb{150, 154, 172}, Rgb{60, 62, 82}, along * 0.7f + (y > cy ? 0.15f : 0.0f)) * shade;
                });
         // an engine under the wing, half way out
         const float ey = cy + lift * span * s * 0.5f + 2.0f * k;
-        c.Fill([&](float x, float y) { return SdCapsule(x, y, 27, ey, 37, ey, 2.3f); },
+        c.Fill([&](float x, float y) { return SdCapsule(x, y, 26 + lift * span * s * 0.12f, ey, 37 + lift * span * s * 0.12f, ey, 2.3f); },
                [&](float x, float y) { return Mix(Rgb{120, 124, 140}, Rgb{40, 40, 56}, Clamp01((y - ey + 2) / 4)) * shade; });
-        c.Fill([&](float x, float y) { return SdCircle(x, y, 38.0f, ey, 1.5f); },
+        c.Fill([&](float x, float y) { return SdCircle(x, y, 38.0f + lift * span * s * 0.12f, ey, 1.5f); },
                [&](float, float) { return Rgb{255, 150, 50} * (0.6f + 0.4f * shade); });
     };
     wing(-1.0f, 0.7f);  // far wing, behind the fuselage

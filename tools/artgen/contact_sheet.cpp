@@ -164,10 +164,10 @@ bool WriteContactSheet(const ResourceSet& set, const std::string& folder) {
             {{"Missile", 0, 11, 3}, {"Missile", 12, 23, 3}, {"Missile", 24, 35, 3}, {"PLANE", 0, 4, 3}, {"PLANE", 5, 8, 3}},
             {{"EXPLOSION", 1, 8, 1}, {"EXPLOSION", 9, 16, 1}, {"EXPLOSION", 17, 24, 1}, {"EXPLOSION", 25, 30, 1}},
             {{"Mouse", -1, -1, 4}, {"RightGunBase", -1, -1, 4}, {"LeftGunBase", -1, -1, 4}, {"SmashedGun", -1, -1, 4},
-             {"City", -1, -1, 4}, {"SmashedCity", -1, -1, 4}}};
+             {"City", -1, -1, 4}, {"SmashedCity", -1, -1, 4}, {"QORCOPYRIGHT", -1, -1, 4}, {"BonusCity", -1, -1, 2}}};
         int number = 0;
         for (const auto& rows : sheets) {
-            Sheet zoom(1200, 900, 0x000000);
+            Sheet zoom(1200, 1000, 0x000000);
             int x = 0, y = 0, h = 0;
             for (const Row& r : rows) {
                 for (int k = r.first; k <= r.last; ++k) {

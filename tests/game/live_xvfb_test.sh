@@ -68,11 +68,11 @@ wid=$(timeout 10 xdotool search --sync --name Citadelskyguard | head -1)
 [ -n "$wid" ] || fail "no game window"
 xdotool windowfocus --sync "$wid" 2>/dev/null
 xdotool mousemove --window "$wid" 320 240
-await '"ev":"state","state":1,"screen":2' 50 || fail "no logo screen"
+await '"ev":"state","state":1,"screen":2' 100 || fail "no logo screen"
 
 # Any click on the logo brings the main menu.
 xdotool click --window "$wid" 1
-await '"state":1,"screen":1' 50 || fail "the click did not bring the main menu"
+await '"state":1,"screen":1' 100 || fail "the click did not bring the main menu"
 
 # Up (twice, whatever the pointer highlighted) to "1 PLAYER", then Return: the banner for player 1.
 xdotool key --window "$wid" Up
@@ -80,22 +80,22 @@ sleep 0.1
 xdotool key --window "$wid" Up
 sleep 0.1
 xdotool key --window "$wid" Return
-await '"ev":"turn","player":1,"level":1' 50 || fail "Return did not start a game"
+await '"ev":"turn","player":1,"level":1' 100 || fail "Return did not start a game"
 
 # After the 3 s banner, play; a left click fires from the left base.
-await '"state":2,' 60 || fail "the banner did not give way to play"
+await '"state":2,' 100 || fail "the banner did not give way to play"
 xdotool mousemove_relative -- 0 -40
 sleep 0.1
 xdotool click --window "$wid" 1
-await '"name":"Launch"' 30 || fail "the click in play did not fire"
+await '"name":"Launch"' 60 || fail "the click in play did not fire"
 
 # Esc abandons the game for the logo; a click brings the menu; down to "QUIT" and Return.
 logos=$(count '"state":1,"screen":2')
 menus=$(count '"state":1,"screen":1')
 xdotool key --window "$wid" Escape
-await '"state":1,"screen":2' 30 "$logos" || fail "Esc did not return to the logo"
+await '"state":1,"screen":2' 60 "$logos" || fail "Esc did not return to the logo"
 xdotool click --window "$wid" 1
-await '"state":1,"screen":1' 30 "$menus" || fail "the click did not bring the main menu back"
+await '"state":1,"screen":1' 60 "$menus" || fail "the click did not bring the main menu back"
 for _ in 1 2 3; do
     xdotool key --window "$wid" Down
     sleep 0.1

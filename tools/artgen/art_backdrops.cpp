@@ -2,6 +2,7 @@
 #include <string>
 
 #include "tools/artgen/art.h"
+#include "tools/artgen/exact_math.h"
 #include "tools/artgen/lettering.h"
 #include "tools/artgen/noise.h"
 #include "tools/artgen/styled_text.h"
@@ -74,13 +75,13 @@ void MakeTitle(ResourceSet& out) {
            });
     for (int y = 0; y < 480; ++y) {  // its halo
         for (int x = 530; x < 640; ++x) {
-            const float d = std::hypot(float(x) - 584, float(y) - 104);
-            if (d > 30) c.Blend(x, y, {120, 120, 200}, 0.25f * std::exp(-(d - 30) / 14.0f));
+            const float d = exact::Hypot(float(x) - 584, float(y) - 104);
+            if (d > 30) c.Blend(x, y, {120, 120, 200}, 0.25f * exact::Exp(-(d - 30) / 14.0f));
         }
     }
     // Searchlights from the city at the sides.
     auto beam = [&](float bx, float angle, float width) {
-        const float dx = std::sin(angle), dy = -std::cos(angle);
+        const float dx = exact::Sin(angle), dy = -exact::Cos(angle);
         c.Fill([&](float x, float y) {
                    const float along = (x - bx) * dx + (y - 470) * dy;
                    const float across = std::fabs((x - bx) * dy - (y - 470) * dx);
@@ -140,7 +141,7 @@ float GroundSurface(float x) {
     }
     // Gentle dunes between the cities.
     const float gap = std::fmod(x - 52.0f, 100.0f);
-    const float hump = std::sin(gap / 44.0f * 3.14159265f);
+    const float hump = exact::Sin(gap / 44.0f * 3.14159265f);
     return cityLevel - 7.0f * Clamp01(hump) * (0.6f + 0.4f * ValueNoise(x / 9.0f, 0, 31));
 }
 
@@ -149,8 +150,8 @@ void MakeGround(ResourceSet& out) {
     // Far mountains behind the battlefield, dim, their western slopes catching the moonlight.
     for (int x = 0; x < 640; ++x) {
         const float fx = float(x);
-        const float ridge = 62.0f - 30.0f * Fbm(fx / 70.0f, 0.5f, 17, 4) - 10.0f * std::fabs(std::sin(fx / 53.0f));
-        const float slope = (62.0f - 30.0f * Fbm((fx + 1) / 70.0f, 0.5f, 17, 4) - 10.0f * std::fabs(std::sin((fx + 1) / 53.0f))) - ridge;
+        const float ridge = 62.0f - 30.0f * Fbm(fx / 70.0f, 0.5f, 17, 4) - 10.0f * std::fabs(exact::Sin(fx / 53.0f));
+        const float slope = (62.0f - 30.0f * Fbm((fx + 1) / 70.0f, 0.5f, 17, 4) - 10.0f * std::fabs(exact::Sin((fx + 1) / 53.0f))) - ridge;
         for (int y = int(ridge); y < 112; ++y) {
             const float depth = float(y) - ridge;
             const float lit = Clamp01(slope * 0.8f + 0.3f) * Clamp01(1.0f - depth / 14.0f);

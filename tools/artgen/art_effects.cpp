@@ -2,6 +2,7 @@
 #include <string>
 
 #include "tools/artgen/art.h"
+#include "tools/artgen/exact_math.h"
 #include "tools/artgen/lcg.h"
 #include "tools/artgen/noise.h"
 
@@ -22,8 +23,8 @@ float Bayer(int x, int y) {
 // Turbulence that turns with phase (0..1 is one full loop), so frames loop seamlessly.
 float Churn(float x, float y, float phase, uint32_t seed) {
     const float a = phase * 2.0f * kPi, b = -phase * 4.0f * kPi;
-    const float ax = x * std::cos(a) - y * std::sin(a), ay = x * std::sin(a) + y * std::cos(a);
-    const float bx = x * std::cos(b) - y * std::sin(b), by = x * std::sin(b) + y * std::cos(b);
+    const float ax = x * exact::Cos(a) - y * exact::Sin(a), ay = x * exact::Sin(a) + y * exact::Cos(a);
+    const float bx = x * exact::Cos(b) - y * exact::Sin(b), by = x * exact::Sin(b) + y * exact::Cos(b);
     const float warp = Fbm(ax / 26.0f + 7, ay / 26.0f + 3, seed, 2) * 2.0f;
     return 0.6f * Fbm(ax / 22.0f + warp, ay / 22.0f, seed + 10, 3) +
            0.4f * Fbm(bx / 14.0f, by / 14.0f - warp, seed + 20, 2);
@@ -36,10 +37,10 @@ Canvas Fireball(int size, float phase, uint32_t seed) {
     for (int y = 0; y < size; ++y) {
         for (int x = 0; x < size; ++x) {
             const float fx = (float(x) + 0.5f - centre) / scale, fy = (float(y) + 0.5f - centre) / scale;
-            const float r = std::hypot(fx, fy);
-            const float angle = std::atan2(fy, fx);
+            const float r = exact::Hypot(fx, fy);
+            const float angle = exact::Atan2(fy, fx);
             // flame tongues at the rim, never inside radius 57
-            const float rim = 57.5f + 5.0f * Fbm(std::cos(angle) * 3 + 9, std::sin(angle) * 3 + phase * 6.0f, seed + 40, 2);
+            const float rim = 57.5f + 5.0f * Fbm(exact::Cos(angle) * 3 + 9, exact::Sin(angle) * 3 + phase * 6.0f, seed + 40, 2);
             if (r > std::min(rim, 63.0f)) continue;
             const float n = Churn(fx, fy, phase, seed);
             const float core = 1.0f - r / 62.0f;
@@ -70,7 +71,7 @@ Canvas SmallBurst(int f, const std::vector<Spark>& start) {
             for (int x = 0; x < 64; ++x) {
                 const float fx = float(x) + 0.5f - 32, fy = float(y) + 0.5f - 32 + t * 0.6f;
                 const float n = Fbm(float(x) / 7.0f, float(y) / 7.0f - t * 0.3f, 300, 3);
-                const float d = std::hypot(fx, fy) - radius * (0.75f + 0.5f * n);
+                const float d = exact::Hypot(fx, fy) - radius * (0.75f + 0.5f * n);
                 if (d > 0 || 0.5f * n + 0.5f * Bayer(x, y) > keep) continue;
                 const float lit = Clamp01(0.5f - (fx + fy) / (radius * 3));
                 c.Set(x, y, Mix(Rgb{40, 34, 44}, Rgb{120, 108, 112}, lit));
@@ -85,7 +86,7 @@ Canvas SmallBurst(int f, const std::vector<Spark>& start) {
             for (int x = 0; x < 64; ++x) {
                 const float fx = float(x) + 0.5f - 32, fy = float(y) + 0.5f - 32;
                 const float n = Fbm(float(x) / 6.0f + t, float(y) / 6.0f, 310, 3);
-                const float r = std::hypot(fx, fy);
+                const float r = exact::Hypot(fx, fy);
                 const float d = r - radius * (0.7f + 0.6f * n);
                 if (d > 0) continue;
                 if (f >= 5 && n + Bayer(x, y) * 0.5f < (t - 4.0f) * 0.25f) continue;  // breaking up
@@ -99,7 +100,7 @@ Canvas SmallBurst(int f, const std::vector<Spark>& start) {
             const float ang = float(a) * kPi / 4 + 0.3f;
             const float len = a % 2 ? 14.0f : 22.0f;
             c.Fill([&](float x, float y) {
-                       return SdCapsule(x, y, 32, 32, 32 + std::cos(ang) * len, 32 + std::sin(ang) * len, 1.0f);
+                       return SdCapsule(x, y, 32, 32, 32 + exact::Cos(ang) * len, 32 + exact::Sin(ang) * len, 1.0f);
                    },
                    [](float, float) { return Rgb{255, 250, 220}; });
         }
@@ -137,7 +138,7 @@ Canvas Puff(int frame) {
                 const float lx = lumps[i][0] + (lumps[i][0] - 16) * grow * 0.25f + (i % 2 ? wobble : -wobble);
                 const float ly = lumps[i][1] + (lumps[i][1] - 16) * grow * 0.25f;
                 const float r = lumps[i][2] + grow * 0.8f;
-                const float di = std::hypot(fx - lx, fy - ly) - r;
+                const float di = exact::Hypot(fx - lx, fy - ly) - r;
                 if (di < d) {
                     d = di;
                     lit = Clamp01(0.5f - ((fx - lx) + (fy - ly)) / (2.4f * r));
@@ -173,7 +174,7 @@ Canvas Star(int frame) {
             const float cross = std::max(Clamp01(1.0f - dx / ray) * Clamp01(1.2f - dy * 1.4f),
                                          Clamp01(1.0f - dy / ray) * Clamp01(1.2f - dx * 1.4f));
             const float diag = Clamp01(1.0f - (dx + dy) / (ray * 0.9f)) * Clamp01(1.2f - std::fabs(dx - dy) * 1.2f) * 0.6f;
-            const float glow = Clamp01(1.0f - std::hypot(dx, dy) / (1.0f + 2.0f * p));
+            const float glow = Clamp01(1.0f - exact::Hypot(dx, dy) / (1.0f + 2.0f * p));
             const float v = std::max(std::max(cross, diag * p), glow);
             if (v < 0.18f) continue;
             c.Set(x, y, Mix(Rgb{60, 80, 170}, Rgb{255, 255, 255}, Clamp01(v * (0.6f + 0.5f * p))));
@@ -197,7 +198,7 @@ void MakeEffects(ResourceSet& out) {
     std::vector<Spark> sparks;
     for (int i = 0; i < 36; ++i) {
         const float a = rng.Range(0, 2 * kPi), v = rng.Range(1.5f, 5.0f);
-        sparks.push_back({32, 32, std::cos(a) * v, std::sin(a) * v - 1.0f, rng.Range(0.7f, 1.0f)});
+        sparks.push_back({32, 32, exact::Cos(a) * v, exact::Sin(a) * v - 1.0f, rng.Range(0.7f, 1.0f)});
     }
     for (int k = 1; k <= 12; ++k) {
         out.AddIndexed("SMALLEXPLOSION" + std::to_string(k), SmallBurst(k - 1, sparks), 0.5f);

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "tools/artgen/art.h"
+#include "tools/artgen/exact_math.h"
 #include "tools/artgen/lettering.h"
 #include "tools/artgen/noise.h"
 #include "tools/artgen/styled_text.h"
@@ -112,7 +113,7 @@ void MakeLettering(ResourceSet& out) {
         // a counter-missile climbing from the lower left, its trail glowing, bursting at the top
         const float ax = 18, ay = 194, bx = 378, by = 104;
         auto trail = [&](float x, float y, float width) {
-            const float dx = bx - ax, dy = by - ay, len = std::hypot(dx, dy);
+            const float dx = bx - ax, dy = by - ay, len = exact::Hypot(dx, dy);
             const float along = Clamp01(((x - ax) * dx + (y - ay) * dy) / (len * len));
             return SdCapsule(x, y, ax, ay, bx, by, 0.0f) - width * (0.3f + along);
         };
@@ -123,12 +124,12 @@ void MakeLettering(ResourceSet& out) {
         for (int ray = 0; ray < 8; ++ray) {
             const float a = float(ray) * 0.785398f + 0.2f, len = ray % 2 ? 10.0f : 19.0f;
             c.Fill([&](float x, float y) {
-                       return SdCapsule(x, y, bx, by, bx + std::cos(a) * len, by + std::sin(a) * len, 0.6f);
+                       return SdCapsule(x, y, bx, by, bx + exact::Cos(a) * len, by + exact::Sin(a) * len, 0.6f);
                    },
                    [](float, float) { return Rgb{255, 240, 200}; });
         }
         c.Fill([&](float x, float y) { return SdCircle(x, y, bx, by, 6.0f); },
-               [&](float x, float y) { return Mix(Rgb{255, 255, 255}, Rgb{255, 190, 80}, std::hypot(x - bx, y - by) / 6.0f); });
+               [&](float x, float y) { return Mix(Rgb{255, 255, 255}, Rgb{255, 190, 80}, exact::Hypot(x - bx, y - by) / 6.0f); });
         LetterStyle s;
         s.fill = kChromeFill;
         s.outline = {10, 20, 60};

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "tools/artgen/art.h"
+#include "tools/artgen/exact_math.h"
 #include "tools/artgen/noise.h"
 
 namespace artgen {
@@ -56,7 +57,7 @@ Canvas GunBase(float lean) {
         const float bx = ax + lean * 11.0f, by = 6.0f;
         c.Fill([&](float x, float y) { return SdCapsule(x, y, ax, ay, bx, by, 2.0f); },
                [&](float x, float y) {
-                   const float dx = bx - ax, dy = by - ay, len = std::hypot(dx, dy);
+                   const float dx = bx - ax, dy = by - ay, len = exact::Hypot(dx, dy);
                    const float side = ((x - ax) * -dy + (y - ay) * dx) / len;  // across the barrel
                    return Mix(kSteelDark, kSteelLight, Clamp01(0.5f + side * lean * -0.35f));
                });
@@ -84,7 +85,7 @@ Canvas SmashedGun() {
                return Mix(kSteel, kSteelDark, Clamp01((x - 6) / 40)) * (0.7f + 0.3f * Fbm(x / 3, y / 3, 78, 2));
            });
     // the broken dome, a bent barrel stub
-    c.Fill([](float x, float y) { return std::max(SdCircle(x, y, 22, 54, 12), y - 56.0f) + 0.7f * std::sin(x * 1.7f); },
+    c.Fill([](float x, float y) { return std::max(SdCircle(x, y, 22, 54, 12), y - 56.0f) + 0.7f * exact::Sin(x * 1.7f); },
            [](float x, float y) { return Mix(Rgb{30, 30, 40}, Rgb{90, 96, 120}, Light((x - 22) / 12, (y - 54) / 12)); });
     c.Fill([](float x, float y) { return SdCapsule(x, y, 27, 46, 36, 40, 1.8f); },
            [](float, float) { return Rgb{70, 76, 96}; });
@@ -135,14 +136,14 @@ Canvas SmashedCity() {
     Canvas c(47, 30);
     // rubble heap, broken stumps, fires
     c.Fill([](float x, float y) {
-               const float heap = 30.0f - 8.0f * std::sin(x / 47.0f * kPi) - 3.0f * ValueNoise(x / 3, 0, 44);
+               const float heap = 30.0f - 8.0f * exact::Sin(x / 47.0f * kPi) - 3.0f * ValueNoise(x / 3, 0, 44);
                return heap - y;
            },
            [](float x, float y) { return Mix(Rgb{86, 76, 90}, Rgb{36, 30, 44}, Clamp01((y - 20) / 10 + (x - 10) / 60)); });
     const float stumps[][3] = {{8, 14, 3}, {18, 8, 4}, {29, 12, 3}, {37, 17, 3}};
     for (const auto& s : stumps) {
         c.Fill([&](float x, float y) {
-                   const float jag = 1.5f * std::sin(x * 2.3f + s[0]);
+                   const float jag = 1.5f * exact::Sin(x * 2.3f + s[0]);
                    return std::max(SdBox(x, y, s[0], s[1] + jag, s[0] + s[2], 30), -1.0f);
                },
                [&](float x, float) { return Mix(Rgb{96, 100, 130}, Rgb{40, 42, 66}, (x - s[0]) / s[2]); });
@@ -158,7 +159,7 @@ Canvas SmashedCity() {
 // The enemy missile pointing along (dx, dy), centred in a 32 x 32 picture.
 Canvas Missile(float angle) {
     Canvas c(32, 32);
-    const float dx = std::sin(angle), dy = -std::cos(angle);
+    const float dx = exact::Sin(angle), dy = -exact::Cos(angle);
     const float cx = 16.5f, cy = 16.5f;
     // Local frame: u along the nose, v to its right.
     auto local = [&](float x, float y, float& u, float& v) {
@@ -212,7 +213,7 @@ Canvas Missile(float angle) {
 Canvas Plane(float bank) {
     Canvas c(64, 64);
     const float cy = 31.0f;
-    const float s = std::sin(bank), k = std::cos(bank);
+    const float s = exact::Sin(bank), k = exact::Cos(bank);
     const float span = 30.0f;
     auto wing = [&](float lift, float shade) {
         const float tip = cy + lift * span * s;

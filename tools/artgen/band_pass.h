@@ -3,13 +3,15 @@
 
 #include <cmath>
 
+#include "tools/artgen/exact_math.h"
+
 namespace artgen {
 
 class BandPass {
 public:
     BandPass(float centre, float q, float rate) { Set(centre, q, rate); }
     void Set(float centre, float q, float rate) {
-        f_ = 2.0f * std::sin(3.14159265f * std::fmin(centre, rate * 0.2f) / rate);
+        f_ = 2.0f * exact::Sin(3.14159265f * std::fmin(centre, rate * 0.2f) / rate);
         damp_ = 1.0f / q;
     }
     float operator()(float in) {

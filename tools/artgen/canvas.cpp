@@ -1,5 +1,7 @@
 #include "tools/artgen/canvas.h"
 
+#include "tools/artgen/exact_math.h"
+
 namespace artgen {
 
 Rgb Ramp(const std::vector<Rgb>& stops, float t) {
@@ -56,7 +58,7 @@ void Canvas::Draw(const Canvas& src, int dx, int dy) {
 }
 
 float SdCircle(float x, float y, float cx, float cy, float r) {
-    return std::hypot(x - cx, y - cy) - r;
+    return exact::Hypot(x - cx, y - cy) - r;
 }
 
 float SdBox(float x, float y, float x0, float y0, float x1, float y1) {
@@ -64,7 +66,7 @@ float SdBox(float x, float y, float x0, float y0, float x1, float y1) {
     const float dx = std::fabs(x - cx) - (x1 - x0) * 0.5f;
     const float dy = std::fabs(y - cy) - (y1 - y0) * 0.5f;
     const float ox = std::max(dx, 0.0f), oy = std::max(dy, 0.0f);
-    return std::hypot(ox, oy) + std::min(std::max(dx, dy), 0.0f);
+    return exact::Hypot(ox, oy) + std::min(std::max(dx, dy), 0.0f);
 }
 
 float SdRoundBox(float x, float y, float x0, float y0, float x1, float y1, float radius) {
@@ -75,7 +77,7 @@ float SdCapsule(float x, float y, float ax, float ay, float bx, float by, float 
     const float px = x - ax, py = y - ay, vx = bx - ax, vy = by - ay;
     const float len2 = vx * vx + vy * vy;
     const float h = len2 > 0 ? Clamp01((px * vx + py * vy) / len2) : 0.0f;
-    return std::hypot(px - vx * h, py - vy * h) - r;
+    return exact::Hypot(px - vx * h, py - vy * h) - r;
 }
 
 float SdPolygon(float x, float y, const std::vector<float>& pts) {
@@ -87,7 +89,7 @@ float SdPolygon(float x, float y, const std::vector<float>& pts) {
         const float ex = xj - xi, ey = yj - yi, wx = x - xi, wy = y - yi;
         const float len2 = ex * ex + ey * ey;
         const float h = len2 > 0 ? Clamp01((wx * ex + wy * ey) / len2) : 0.0f;
-        best = std::min(best, std::hypot(wx - ex * h, wy - ey * h));
+        best = std::min(best, exact::Hypot(wx - ex * h, wy - ey * h));
         if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
     }
     return inside ? -best : best;

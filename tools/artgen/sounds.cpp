@@ -3,6 +3,7 @@
 
 #include "tools/artgen/art.h"
 #include "tools/artgen/band_pass.h"
+#include "tools/artgen/exact_math.h"
 #include "tools/artgen/low_pass.h"
 #include "tools/artgen/synth.h"
 #include "tools/artgen/white_noise.h"
@@ -30,8 +31,8 @@ std::vector<float> Wind() {
         for (int i = 0; i < length; ++i) {
             const float t = float(i) / float(length);  // 0..1 around the loop
             // gusts: slow swells with whole numbers of cycles per loop
-            const float gust = 0.55f + 0.25f * std::sin(kTwoPi * t * 2 + 0.6f) + 0.15f * std::sin(kTwoPi * t * 5 + 2.0f) +
-                               0.05f * std::sin(kTwoPi * t * 11);
+            const float gust = 0.55f + 0.25f * exact::Sin(kTwoPi * t * 2 + 0.6f) + 0.15f * exact::Sin(kTwoPi * t * 5 + 2.0f) +
+                               0.05f * exact::Sin(kTwoPi * t * 11);
             whistle.Set(650.0f + 350.0f * gust, 7.0f, float(rate));
             const float w = white[size_t(i)];
             const float s = smooth(low(w) * 0.9f + whistle(w) * 0.25f * gust) * gust;
@@ -84,8 +85,8 @@ std::vector<float> Explosion() {
         const float t = float(i) / float(rate);
         // a sharp crack, a falling boom and a long rolling rumble
         const float crack = crackFilter(noise()) * Envelope(t, 0.001f, 0.06f) * 1.6f;
-        phase += kTwoPi * (38.0f + 70.0f * std::exp(-t / 0.15f)) / float(rate);
-        const float boom = std::sin(phase) * Envelope(t, 0.004f, 0.45f) * 0.9f;
+        phase += kTwoPi * (38.0f + 70.0f * exact::Exp(-t / 0.15f)) / float(rate);
+        const float boom = exact::Sin(phase) * Envelope(t, 0.004f, 0.45f) * 0.9f;
         const float roll = 0.6f + 0.4f * (wobble(noise()) * 40.0f);
         const float rumble = rumbleB(rumbleA(noise())) * 9.0f * Envelope(t, 0.02f, 2.4f) * roll;
         // debris crackling in the first seconds
@@ -94,7 +95,7 @@ std::vector<float> Explosion() {
         out[size_t(i)] = (crack + boom + rumble + crackleFilter(crackle) * 3.0f) * tail;
     }
     // soft saturation gives the attack weight without raising the peak
-    for (float& s : out) s = std::tanh(s * 1.8f);
+    for (float& s : out) s = exact::Tanh(s * 1.8f);
     Normalise(out, kStackablePeak);
     return out;
 }
@@ -104,7 +105,7 @@ std::vector<float> Beep() {
     std::vector<float> out(static_cast<size_t>(length));
     for (int i = 0; i < length; ++i) {
         const float t = float(i) / float(rate);
-        const float square = std::sin(kTwoPi * 1046.5f * t) + 0.3f * std::sin(kTwoPi * 3139.5f * t);
+        const float square = exact::Sin(kTwoPi * 1046.5f * t) + 0.3f * exact::Sin(kTwoPi * 3139.5f * t);
         const float env = Clamp01(t / 0.005f) * Clamp01((0.16f - t) / 0.03f);
         out[size_t(i)] = square * env;
     }
@@ -118,7 +119,7 @@ std::vector<float> BonusTick() {
     for (int i = 0; i < length; ++i) {
         const float t = float(i) / float(rate);
         const float env = Envelope(t, 0.001f, 0.018f);
-        out[size_t(i)] = (std::sin(kTwoPi * 1760.0f * t) + 0.5f * std::sin(kTwoPi * 2637.0f * t)) * env;
+        out[size_t(i)] = (exact::Sin(kTwoPi * 1760.0f * t) + 0.5f * exact::Sin(kTwoPi * 2637.0f * t)) * env;
     }
     Normalise(out, 0.9f);
     return out;
@@ -130,11 +131,11 @@ void Note(std::vector<float>& out, int rate, float start, float length, float hz
     float phase = 0;
     for (int i = 0; i < count && from + i < int(out.size()); ++i) {
         const float t = float(i) / float(rate);
-        phase += hz * (1.0f + 0.004f * std::sin(kTwoPi * 5.5f * t)) / float(rate);
+        phase += hz * (1.0f + 0.004f * exact::Sin(kTwoPi * 5.5f * t)) / float(rate);
         const float p = phase - std::floor(phase);
         const float square = p < 0.5f ? 1.0f : -1.0f;
         const float tri = 4.0f * std::fabs(p - 0.5f) - 1.0f;
-        const float env = Clamp01(t / 0.01f) * Clamp01((length - t) / 0.05f) * (0.75f + 0.25f * std::exp(-t / 0.08f));
+        const float env = Clamp01(t / 0.01f) * Clamp01((length - t) / 0.05f) * (0.75f + 0.25f * exact::Exp(-t / 0.08f));
         out[size_t(from + i)] += (0.45f * square + 0.55f * tri) * env * level;
     }
 }
@@ -162,7 +163,7 @@ std::vector<float> BowOut() {
     float phase = 0;
     for (int i = from; i < int(out.size()); ++i) {
         const float t = float(i - from) / float(rate);
-        const float hz = 329.6f * (1.0f - 0.12f * Clamp01(t / 1.1f)) * (1.0f + 0.02f * std::sin(kTwoPi * 6.0f * t));
+        const float hz = 329.6f * (1.0f - 0.12f * Clamp01(t / 1.1f)) * (1.0f + 0.02f * exact::Sin(kTwoPi * 6.0f * t));
         phase += hz / float(rate);
         const float p = phase - std::floor(phase);
         const float tri = 4.0f * std::fabs(p - 0.5f) - 1.0f;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <cmath>
+
+#include "tools/artgen/exact_math.h"
 #include <vector>
 
 namespace artgen {
@@ -12,7 +14,7 @@ void Normalise(std::vector<float>& samples, float peak);
 // Attack-then-exponential-decay envelope at time t (seconds).
 inline float Envelope(float t, float attack, float decay) {
     if (t < attack) return t / attack;
-    return std::exp(-(t - attack) / decay);
+    return exact::Exp(-(t - attack) / decay);
 }
 
 }  // namespace artgen

@@ -19,10 +19,6 @@ constexpr int32_t kMissilePoints = 10;
 constexpr int32_t kCityPoints = 100;
 constexpr int32_t kCrossHairMaxY = 350;
 
-// Set once the high-score table has been read, so that a start-up that failed before it never
-// overwrites the file with an empty table.
-bool s_hiScoresRead = false;
-
 }  // namespace
 
 CGame::CGame() {
@@ -78,7 +74,6 @@ int32_t CGame::Init() {
 
     m_nameEntry.Init(g_device, &g_font);
     m_hiScores.Init(g_device, &g_font);
-    s_hiScoresRead = true;
     g_hiScore = m_hiScores.GetScore(0);
 
     m_gameOverPicture.Load("GameOver", LOAD_AUTO);
@@ -215,10 +210,7 @@ void CGame::Shutdown() {
     m_bowOutMessage.Release();
     m_nameEntry.Release();
 
-    if (s_hiScoresRead) {
-        m_hiScores.Release();
-        s_hiScoresRead = false;
-    }
+    m_hiScores.Release();
 
     m_bonusCityMessage.Release();
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -249,6 +250,36 @@ TEST_F(GameTest, EscapeReturnsToTheLogoFromAnyState) {
         EXPECT_EQ(g_missileManager.GetCount(), 0);
         m_game->OnMouseButton(0, 0);
     }
+}
+
+TEST(GameStartUpTest, DisplayFailureLeavesTheHighScoreFileAlone) {
+    char pattern[] = "/tmp/csg_game_test_XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const fs::path dir = pattern, cwd = fs::current_path();
+    fs::current_path(dir);
+    const std::string table = "a table written by an earlier run";
+    { std::FILE* f = std::fopen("HiScores.dat", "wb"); std::fputs(table.c_str(), f); std::fclose(f); }
+
+    platform::ResetForTest();
+    platform::Options options;
+    options.headless = true;
+    platform::SetOptions(options);
+    DXI_Initialise(nullptr, nullptr);
+    auto game = std::make_unique<CTestGame>();
+    const int32_t width = g_screenWidth;
+    g_screenWidth = 0;  // no display mode of that size
+    EXPECT_EQ(game->Init(), DDIERR_DISPLAY);
+    game->Shutdown();
+    g_screenWidth = width;
+
+    std::FILE* f = std::fopen("HiScores.dat", "rb");
+    ASSERT_NE(f, nullptr);
+    char buffer[64] = {};
+    const size_t n = std::fread(buffer, 1, sizeof buffer, f);
+    std::fclose(f);
+    EXPECT_EQ(std::string(buffer, n), table);
+    fs::current_path(cwd);
+    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -24,11 +24,11 @@ void MakeMouse(ResourceSet& out) {
     auto reticle = [&](float x, float y, float grow) {
         const float ring = std::fabs(SdCircle(x, y, cx, cy, 9.0f)) - 1.0f - grow;
         float ticks = 1e9f;
-        ticks = std::min(ticks, SdBox(x, y, cx - 1, 1, cx, 7) - grow);
-        ticks = std::min(ticks, SdBox(x, y, cx - 1, 26, cx, 32) - grow);
-        ticks = std::min(ticks, SdBox(x, y, 1, cy - 1, 7, cy) - grow);
-        ticks = std::min(ticks, SdBox(x, y, 26, cy - 1, 32, cy) - grow);
-        const float dot = SdBox(x, y, cx - 1, cy - 1, cx, cy) - grow;
+        ticks = std::min(ticks, SdBox(x, y, cx - 0.5f, 1, cx + 0.5f, 7) - grow);
+        ticks = std::min(ticks, SdBox(x, y, cx - 0.5f, 26, cx + 0.5f, 32) - grow);
+        ticks = std::min(ticks, SdBox(x, y, 1, cy - 0.5f, 7, cy + 0.5f) - grow);
+        ticks = std::min(ticks, SdBox(x, y, 26, cy - 0.5f, 32, cy + 0.5f) - grow);
+        const float dot = SdBox(x, y, cx - 0.5f, cy - 0.5f, cx + 0.5f, cy + 0.5f) - grow;
         return std::min(std::min(ring, ticks), dot);
     };
     c.Fill([&](float x, float y) { return reticle(x, y, 1.0f); }, [](float, float) { return Rgb{8, 20, 30}; });

@@ -132,7 +132,7 @@ bool WriteContactSheet(const ResourceSet& set, const std::string& folder) {
     std::vector<Tile> tiles;
     for (const Picture& p : set.pictures()) {
         const int scale = (p.width <= 64 && p.height <= 64) ? 2 : 1;
-        const int w = std::max(p.width * scale, 60), h = p.height * scale + 16;
+        const int w = std::max(p.width * scale, font.Render(p.name, 11).width + 6), h = p.height * scale + 16;
         if (x + w > sheetWidth - 8) x = 8, y += rowHeight + 8, rowHeight = 0;
         tiles.push_back({&p, x, y, scale});
         x += w + 8;

@@ -63,18 +63,18 @@ struct Spark {
 Canvas SmallBurst(int f, const std::vector<Spark>& start) {
     Canvas c(64, 64);
     const float t = float(f);
-    // smoke left behind, growing and dissolving
+    // glowing cinders left behind, spreading, cooling and thinning out
     if (f >= 3) {
-        const float radius = 10.0f + t * 1.5f;
-        const float keep = 1.0f - Clamp01((t - 5.0f) / 7.0f);
+        const float radius = 9.0f + t * 1.6f;
+        const float keep = 0.8f - Clamp01((t - 4.0f) / 8.0f) * 0.8f;
         for (int y = 0; y < 64; ++y) {
             for (int x = 0; x < 64; ++x) {
-                const float fx = float(x) + 0.5f - 32, fy = float(y) + 0.5f - 32 + t * 0.6f;
-                const float n = Fbm(float(x) / 7.0f, float(y) / 7.0f - t * 0.3f, 300, 3);
+                const float fx = float(x) + 0.5f - 32, fy = float(y) + 0.5f - 32 - t * 0.4f;
+                const float n = Fbm(float(x) / 5.0f, float(y) / 5.0f - t * 0.3f, 300, 3);
                 const float d = exact::Hypot(fx, fy) - radius * (0.75f + 0.5f * n);
-                if (d > 0 || 0.5f * n + 0.5f * Bayer(x, y) > keep) continue;
-                const float lit = Clamp01(0.5f - (fx + fy) / (radius * 3));
-                c.Set(x, y, Mix(Rgb{40, 34, 44}, Rgb{120, 108, 112}, lit));
+                if (d > 0 || 0.6f * Hash01(uint32_t(x), uint32_t(y), uint32_t(f)) + 0.4f * Bayer(x, y) > keep * n * 1.6f) continue;
+                const float heat = Clamp01(0.55f - t * 0.035f + (n - 0.5f) * 0.6f);
+                c.Set(x, y, Ramp(kFire, heat));
             }
         }
     }

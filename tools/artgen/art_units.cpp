@@ -70,6 +70,21 @@ Canvas GunBase(float lean) {
                const float nx = (x - mid) / 17, ny = (y - 50) / 17;
                return Mix(kSteelDark, Rgb{150, 170, 205}, Light(nx, ny) - 0.1f);
            });
+    // Panel seams on the dome.
+    c.Fill([&](float x, float y) { return std::max(std::fabs(SdCircle(x, y, mid, 50, 11.5f)) - 0.45f, y - 48.5f); },
+           [](float, float) { return Rgb{30, 38, 60}; }, 0.7f);
+    // A radar dish on a mast, on the side away from the barrels.
+    const float mastX = mid - lean * 14.0f;
+    c.Fill([&](float x, float y) { return SdBox(x, y, mastX - 0.5f, 29, mastX + 0.5f, 41); },
+           [](float, float) { return kSteel; });
+    c.Fill([&](float x, float y) {
+               const float dx = (x - mastX) / 4.5f, dy = (y - 28.0f) / 2.2f;
+               return (exact::Hypot(dx, dy) - 1.0f) * 2.2f;
+           },
+           [&](float x, float y) { return Mix(kSteelLight, kSteelDark, Clamp01((x - mastX + 4 + y - 26) / 9)); });
+    // Hazard stripes along the top of the plinth.
+    c.Fill([](float x, float y) { return SdBox(x, y, 7, 52, 41, 54); },
+           [](float x, float y) { return int(x + y) / 3 % 2 ? Rgb{230, 180, 40} : Rgb{30, 30, 40}; });
     // Observation slit and a warning light.
     c.Fill([&](float x, float y) { return SdBox(x, y, mid - 9, 42, mid + 9, 44); },
            [](float x, float) { return Mix(kCyan, Rgb{20, 80, 140}, x / 48); });

@@ -204,6 +204,7 @@ protected:
             argv.push_back(nullptr);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("SDL_VIDEODRIVER", "dummy", 1);
+            alarm(60);  // a hung run ends instead of outliving the test
             execv(argv[0], argv.data());
             _exit(127);
         }

@@ -33,6 +33,7 @@ public:
     using CGame::NextTurn;
     using CGame::StartGame;
     using CGame::StartTally;
+    using CGame::UpdatePlay;
     using CGame::UpdateTally;
 
     CAttack& Attack() { return m_attack; }
@@ -140,6 +141,25 @@ TEST_F(GameTest, EachButtonFiresItsOwnBaseOncePerShotInFlight) {
     m_game->OnMouseButton(0, 1);
     EXPECT_EQ(g_missileManager.GetCount(), 0);
     EXPECT_EQ(m_game->GetGunBase(0).GetAmmo(), 24);
+}
+
+TEST_F(GameTest, MissilesSpeedUpOnlyOnceBothGunBasesAreDown) {
+    struct Case {
+        int32_t smashed;  // gun bases smashed, from the left
+        float speed;
+    };
+    for (const Case& c : {Case{0, 0.02f}, Case{1, 0.02f}, Case{2, 1.0f}}) {
+        SCOPED_TRACE(std::to_string(c.smashed) + " gun bases down");
+        m_game->StartGame(0);
+        m_game->m_state = CGame::kPlay;
+        for (int32_t i = 0; i < c.smashed; ++i) SmashGunBase(i);
+        CMissile* missile = g_missileManager.Launch(320.0f, 0.0f, 316.0f, 480.0f, 1, 0.02f, 1);
+        ASSERT_NE(missile, nullptr);
+        m_game->UpdatePlay(16.0f);
+        EXPECT_FLOAT_EQ(missile->GetSpeed(), c.speed);
+        g_missileManager.Clear();
+        g_explosionManager.Update(5000.0f);
+    }
 }
 
 TEST_F(GameTest, TwoPlayerTurnsFollowTheLevelsAndKeepEachPlayersCities) {

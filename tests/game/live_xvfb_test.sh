@@ -5,7 +5,7 @@
 # Exit 77 (skipped) when Xvfb is not installed.
 set -u
 
-game=${1:?usage: live_xvfb_test.sh GAME_EXECUTABLE}
+game=$(realpath "${1:?usage: live_xvfb_test.sh GAME_EXECUTABLE}")
 if ! command -v Xvfb >/dev/null 2>&1; then
     echo "Xvfb is not installed: skipped"
     exit 77
@@ -30,21 +30,24 @@ fail() {
     exit 1
 }
 
-# A free display number: no lock file and no socket.
-display=""
+# A free display number: no lock file and no socket; another run may take the same number at the
+# same moment, so a server that does not come up makes us try the next one.
 for n in $(seq 91 160); do
-    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || fail "no free display number"
-
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
-xvfb_pid=$!
-export DISPLAY=$display
-for _ in $(seq 50); do
+    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
+    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
+    xvfb_pid=$!
+    export DISPLAY=":$n"
+    for _ in $(seq 50); do
+        xdotool getdisplaygeometry >/dev/null 2>&1 && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
     xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    sleep 0.1
+    kill "$xvfb_pid" 2>/dev/null
+    wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid=""
 done
-xdotool getdisplaygeometry >/dev/null 2>&1 || fail "Xvfb did not start on $display"
+[ -n "$xvfb_pid" ] || fail "Xvfb did not start"
 
 # Lines of the trace matching the pattern.
 count() { grep -c "$1" "$work/trace.jsonl" 2>/dev/null; }

@@ -11,7 +11,23 @@ namespace ddi {
 
 namespace {
 constexpr auto kFramePeriod = std::chrono::microseconds(16667);
+
+bool Contains(const char* text, const char* part) { return text != nullptr && SDL_strcasestr(text, part) != nullptr; }
+
+// An OpenGL renderer drawn by the processor (a virtual X server, a machine without a GPU driver)
+// costs far more than writing the window's pixels directly.
+bool IsSoftwareGl(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !Contains(info.name, "opengl")) return false;
+    if (SDL_GL_GetCurrentContext() == nullptr) return false;
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    if (getString == nullptr) return false;
+    const char* name = reinterpret_cast<const char*>(getString(0x1F01));  // GL_RENDERER
+    return Contains(name, "llvmpipe") || Contains(name, "softpipe") || Contains(name, "software") ||
+           Contains(name, "swrast");
 }
+}  // namespace
 
 CSdlBackend::CSdlBackend(SDL_Window* window) : m_window(window) { SDL_AddEventWatch(&CSdlBackend::WatchEvents, this); }
 
@@ -41,11 +57,27 @@ bool CSdlBackend::SetupDisplay(int32_t width, int32_t height, bool fullScreen) {
     // Desktop full-screen: the display keeps its mode, the picture is scaled in.
     SDL_SetWindowFullscreen(m_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
     DestroyRenderer();
+    m_windowSurface = false;
+    m_width = width;
+    m_height = height;
+    m_nextFrame = std::chrono::steady_clock::now();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     const bool virtualClock = platform::GetOptions().frameMs > 0.0;
     const Uint32 vsync = virtualClock ? 0 : SDL_RENDERER_PRESENTVSYNC;
-    m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | vsync);
-    if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    if (!Contains(SDL_GetHint(SDL_HINT_RENDER_DRIVER), "software")) {
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | vsync);
+        if (m_renderer && IsSoftwareGl(m_renderer)) DestroyRenderer();
+    }
+    if (!m_renderer) {
+        // The window's own pixels, written by us; SDL must not put a renderer behind them either.
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+        if (SDL_GetWindowSurface(m_window) != nullptr) {
+            m_windowSurface = true;
+            m_vsync = false;
+            return true;
+        }
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    }
     if (!m_renderer) {
         std::fprintf(stderr, "ddi: cannot create a renderer: %s\n", SDL_GetError());
         return false;
@@ -60,22 +92,58 @@ bool CSdlBackend::SetupDisplay(int32_t width, int32_t height, bool fullScreen) {
         DestroyRenderer();
         return false;
     }
-    m_width = width;
-    m_height = height;
-    m_nextFrame = std::chrono::steady_clock::now();
     return true;
 }
 
 void CSdlBackend::Present(const CSurface& backBuffer) {
-    if (!m_renderer) return;
     const auto start = std::chrono::steady_clock::now();
-    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-    SDL_RenderClear(m_renderer);
-    if (!backBuffer.Lost() && backBuffer.Width() == m_width && backBuffer.Height() == m_height) {
-        SDL_UpdateTexture(m_texture, nullptr, backBuffer.Pixels(), backBuffer.Pitch() * 2);
-        SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+    if (m_windowSurface) {
+        PresentToWindowSurface(backBuffer);
+    } else if (m_renderer) {
+        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+        SDL_RenderClear(m_renderer);
+        if (!backBuffer.Lost() && backBuffer.Width() == m_width && backBuffer.Height() == m_height) {
+            SDL_UpdateTexture(m_texture, nullptr, backBuffer.Pixels(), backBuffer.Pitch() * 2);
+            SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+        }
+        SDL_RenderPresent(m_renderer);
+    } else {
+        return;
     }
-    SDL_RenderPresent(m_renderer);
+    Pace(start);
+}
+
+void CSdlBackend::PresentToWindowSurface(const CSurface& backBuffer) {
+    SDL_Surface* window = SDL_GetWindowSurface(m_window);  // fetched anew: a resize replaces it
+    if (window == nullptr || backBuffer.Lost()) return;
+    const SDL_PixelFormat* f = window->format;
+    const bool xrgb = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
+    const bool rgb565 = f->format == SDL_PIXELFORMAT_RGB565;
+    if (xrgb || rgb565) {
+        if (SDL_MUSTLOCK(window) && SDL_LockSurface(window) != 0) return;
+        if (xrgb) {
+            m_scaler.ToXrgb8888(backBuffer, static_cast<uint32_t*>(window->pixels), window->w, window->h,
+                                window->pitch / 4);
+        } else {
+            m_scaler.ToRgb565(backBuffer, static_cast<uint16_t*>(window->pixels), window->w, window->h,
+                              window->pitch / 2);
+        }
+        if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
+    } else if (SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
+                   const_cast<uint16_t*>(backBuffer.Pixels()), backBuffer.Width(), backBuffer.Height(), 16,
+                   backBuffer.Pitch() * 2, SDL_PIXELFORMAT_RGB565)) {
+        // Any other window layout: SDL converts and scales (slower, but right).
+        const CPresentScaler::Area a =
+            CPresentScaler::Letterbox(backBuffer.Width(), backBuffer.Height(), window->w, window->h);
+        SDL_Rect area{a.x, a.y, a.width, a.height};
+        SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+        SDL_BlitScaled(picture, nullptr, window, &area);
+        SDL_FreeSurface(picture);
+    }
+    SDL_UpdateWindowSurface(m_window);
+}
+
+void CSdlBackend::Pace(std::chrono::steady_clock::time_point start) {
     if (platform::GetOptions().frameMs > 0.0) return;
     // Pace to 60 Hz where presenting did not wait (no vsync, or a hidden or virtual display).
     const auto now = std::chrono::steady_clock::now();

@@ -1,6 +1,8 @@
-// The live backend on SDL2: presents the back buffer through a renderer and a streaming RGB565
-// texture, letterboxed to the window with nearest-pixel scaling; waits for the vertical blank where
-// the renderer has it and otherwise paces itself to 60 Hz (never with a virtual clock); plays the
+// The live backend on SDL2: presents the back buffer through a GPU renderer and a streaming RGB565
+// texture, letterboxed to the window with nearest-pixel scaling, or, where the only renderer would
+// be a software one (no GPU, or SDL_RENDER_DRIVER=software), straight into the window's own pixels
+// in one pass; waits for the vertical blank where the renderer has it and otherwise paces itself to
+// 60 Hz (never with a virtual clock); plays the
 // mixer through an SDL audio device; follows the focus with relative mouse mode; and watches for
 // render target or device resets.
 #pragma once
@@ -10,6 +12,7 @@
 #include <memory>
 
 #include "ddi/backend.h"
+#include "ddi/core/present_scaler.h"
 
 struct SDL_Window;
 struct SDL_Renderer;
@@ -38,6 +41,8 @@ private:
     static int WatchEvents(void* self, SDL_Event* event);
     static void FeedAudio(void* self, uint8_t* stream, int length);
     void DestroyRenderer();
+    void PresentToWindowSurface(const CSurface& backBuffer);
+    void Pace(std::chrono::steady_clock::time_point start);
 
     SDL_Window* m_window;
     SDL_Renderer* m_renderer = nullptr;
@@ -45,6 +50,8 @@ private:
     int32_t m_width = 0;
     int32_t m_height = 0;
     bool m_vsync = false;
+    bool m_windowSurface = false;  // presenting into the window's pixels, without a renderer
+    CPresentScaler m_scaler;
     std::chrono::steady_clock::time_point m_nextFrame{};
     std::atomic<bool> m_reset{false};
 

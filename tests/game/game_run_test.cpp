@@ -119,7 +119,7 @@ struct Trace {
 
 // ---- Runs ------------------------------------------------------------------------------------------
 
-struct RunSpec {
+struct RunPlan {
     double frameMs = 50.0;
     int64_t frames = 100;
     uint32_t seed = 7;
@@ -178,18 +178,18 @@ protected:
         else std::fprintf(stderr, "run folder kept: %s\n", m_dir.c_str());
     }
 
-    RunResult Run(const RunSpec& spec) {
+    RunResult Run(const RunPlan& plan) {
         std::vector<std::string> args = {CSG_GAME_EXE, "--headless", "--trace", "trace.jsonl"};
         std::ostringstream ms;
-        ms << spec.frameMs;
-        args.insert(args.end(), {"--frame-ms", ms.str(), "--seed", std::to_string(spec.seed), "--frames",
-                                 std::to_string(spec.frames)});
-        if (!spec.input.empty()) {
-            std::ofstream(m_dir / "input.txt") << spec.input;
+        ms << plan.frameMs;
+        args.insert(args.end(), {"--frame-ms", ms.str(), "--seed", std::to_string(plan.seed), "--frames",
+                                 std::to_string(plan.frames)});
+        if (!plan.input.empty()) {
+            std::ofstream(m_dir / "input.txt") << plan.input;
             args.insert(args.end(), {"--input", "input.txt"});
         }
-        for (const auto& [frame, name] : spec.shots) args.insert(args.end(), {"--shot", std::to_string(frame) + ":" + name});
-        args.insert(args.end(), spec.extra.begin(), spec.extra.end());
+        for (const auto& [frame, name] : plan.shots) args.insert(args.end(), {"--shot", std::to_string(frame) + ":" + name});
+        args.insert(args.end(), plan.extra.begin(), plan.extra.end());
 
         RunResult result;
         fs::remove(m_dir / "trace.jsonl");

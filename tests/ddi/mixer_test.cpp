@@ -143,11 +143,7 @@ TEST_F(MixerTest, ZeroHandleDoesNothing) {
 
 TEST_F(MixerTest, DamagedWavesFailToLoad) {
     const std::vector<uint8_t> good = HalfScale(22050, 16, 10);
-    auto with = [&](size_t at, uint32_t value, int bytes) {
-        std::vector<uint8_t> v = good;
-        if (bytes == 2) media_files::Put16(v, at, value); else media_files::Put32(v, at, value);
-        return v;
-    };
+    auto with = [&](size_t at, uint32_t value, int bytes) { return media_files::Patched(good, at, value, bytes); };
     const struct {
         const char* name;
         std::vector<uint8_t> file;

@@ -300,11 +300,7 @@ TEST_F(SurfaceTest, LoadsPalettisedAndTrueColourBitmapsInBothRowOrders) {
 
 TEST_F(SurfaceTest, DamagedBitmapsFailCleanly) {
     const std::vector<uint8_t> good = media_files::Bmp8(3, 2, {{0, 0, 0}, {9, 9, 9}}, {0, 1, 0, 1, 0, 1});
-    auto with = [&](size_t at, uint32_t value, int bytes) {
-        std::vector<uint8_t> v = good;
-        if (bytes == 2) media_files::Put16(v, at, value); else media_files::Put32(v, at, value);
-        return v;
-    };
+    auto with = [&](size_t at, uint32_t value, int bytes) { return media_files::Patched(good, at, value, bytes); };
     const struct {
         const char* name;
         std::vector<uint8_t> file;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -130,7 +131,7 @@ TEST_F(AnimSpriteTest, PingPongRestartedBackwardsShowsFrameZeroTwice) {
 TEST_F(AnimSpriteTest, NonPositiveFrameTimeIsIgnored) {
     ASSERT_EQ(anim.LoadFrames("TestFrame", 0, 3), 1);
     anim.SetFrameTime(10);
-    for (float bad : {0.0f, -5.0f}) anim.SetFrameTime(bad);
+    for (float bad : {0.0f, -5.0f, std::numeric_limits<float>::quiet_NaN()}) anim.SetFrameTime(bad);
     anim.Restart();
     anim.Animate(15);
     EXPECT_EQ(ShownFrame(anim), 1);

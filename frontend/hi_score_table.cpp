@@ -137,6 +137,12 @@ std::string_view CHiScoreTable::GetName(int32_t index) const {
 int32_t CHiScoreTable::Load(const char* fileName) {
     std::FILE* file = std::fopen(fileName, "rb");
     if (file == nullptr) return 0;
+    // A directory opens for reading here but holds no file to read.
+    struct stat info;
+    if (::fstat(::fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        return 0;
+    }
 
     TranslatingReader reader(file);
     uint8_t countBytes[4];

@@ -165,10 +165,19 @@ TEST_P(HiScoreTableLoad, ReadsWhatTheFileCovers) {
 INSTANTIATE_TEST_SUITE_P(Cases, HiScoreTableLoad, ::testing::ValuesIn(kLoadCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(HiScoreTableTest, MissingFileLeavesTheTableUntouched) {
-    Fill(m_table, kDefault);
-    EXPECT_EQ(m_table.Load(kFile), 0);
-    ExpectTable(m_table, kDefault);
+TEST_F(HiScoreTableTest, FileThatCannotBeReadLeavesTheTableUntouched) {
+    const struct {
+        const char* name;
+        bool directory;  // a directory in the file's place, else nothing there
+    } cases[] = {{"missing", false}, {"directory", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.directory) std::filesystem::create_directory(kFile);
+        Fill(m_table, kDefault);
+        EXPECT_EQ(m_table.Load(kFile), 0);
+        ExpectTable(m_table, kDefault);
+        std::filesystem::remove(kFile);
+    }
 }
 
 TEST_F(HiScoreTableTest, NameWithoutZeroByteKeepsAll128BytesAndIsWrittenBackUnchanged) {

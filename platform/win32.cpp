@@ -448,8 +448,9 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     if (count == nullptr) return FALSE;
     const double frameMs = platform::GetOptions().frameMs;
     if (frameMs > 0.0) {
-        const double ms = static_cast<double>(g_state.frame) * frameMs + g_state.clockOffsetMs;
-        count->QuadPart = std::llround(ms * 1000.0);
+        // Whole nanoseconds per frame, so that every frame spans the same number of ticks.
+        const LONGLONG tick = std::llround(frameMs * 1e6);
+        count->QuadPart = g_state.frame * tick + std::llround(g_state.clockOffsetMs * 1e6);
     } else {
         count->QuadPart =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
@@ -459,7 +460,7 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
 
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
     if (frequency == nullptr) return FALSE;
-    frequency->QuadPart = platform::GetOptions().frameMs > 0.0 ? 1000000 : 1000000000;
+    frequency->QuadPart = 1000000000;
     return TRUE;
 }
 

@@ -17,12 +17,14 @@ void CHeadlessBackend::Present(const CSurface& backBuffer) {
     if (!m_mixer) return;
     const auto now = std::chrono::steady_clock::now();
     double ms = platform::GetOptions().frameMs;
-    if (ms <= 0.0) ms = std::chrono::duration<double, std::milli>(now - m_last).count();
+    if (ms <= 0.0) ms = std::min(std::chrono::duration<double, std::milli>(now - m_last).count(), 250.0);
     m_last = now;
-    m_pendingFrames += std::min(ms, 250.0) * kAudioRate / 1000.0;
-    const int32_t frames = static_cast<int32_t>(m_pendingFrames);
+    // Longer than any sound: a huge virtual frame ends every copy without mixing all of its time.
+    m_pendingFrames += std::min(ms, 10000.0) * kAudioRate / 1000.0;
+    int32_t frames = static_cast<int32_t>(m_pendingFrames);
     m_pendingFrames -= frames;
-    MixForTest(nullptr, frames);
+    constexpr int32_t kChunk = 4096;
+    for (; frames > 0; frames -= kChunk) MixForTest(nullptr, std::min(frames, kChunk));
 }
 
 int32_t CHeadlessBackend::MixForTest(int16_t* out, int32_t frames) {

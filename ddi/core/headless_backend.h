@@ -1,7 +1,7 @@
 // The in-memory display and sound device of headless runs and tests. Nothing is shown. The sound
 // device consumes, at each Present, the samples of the time since the previous one: --frame-ms
-// milliseconds with a virtual clock, else the real time elapsed (at most 250 ms), so copies end
-// and become free as they would live. Tests may mix directly with MixForTest.
+// milliseconds with a virtual clock (at most 10 s), else the real time elapsed (at most 250 ms), so
+// copies end and become free as they would live. Tests may mix directly with MixForTest.
 #pragma once
 
 #include <chrono>

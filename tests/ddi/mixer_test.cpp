@@ -172,16 +172,30 @@ TEST_F(MixerTest, DamagedWavesFailToLoad) {
 }
 
 TEST(MixerClock, FlipLetsTheFramesTimePassOnTheHeadlessDevice) {
-    platform::Options options;
-    options.frameMs = 100.0;
-    CHeadlessDisplay display(options);
-    const HSDISOUND sound = Load("SHORT", HalfScale(22050, 16, 1000), 1);  // 45 ms
-    SDI_Play(sound, 0);
-    EXPECT_EQ(DDIDevice_Flip(g_device, 1), DDI_OK);
-    EXPECT_EQ(DDIExt_PlayingCopies(sound), 0);
-    SDI_Play(sound, 1);
-    EXPECT_EQ(DDIDevice_Flip(g_device, 1), DDI_OK);
-    EXPECT_EQ(DDIExt_PlayingCopies(sound), 1);
+    const struct {
+        double frameMs;
+        int32_t samples;  // at 22050 Hz
+        int32_t playingAfterOneFlip;
+    } cases[] = {
+        {100.0, 1000, 0},    // 45 ms
+        {100.0, 4410, 1},    // 200 ms
+        {1000.0, 11025, 0},  // 500 ms: a long virtual frame is not cut to 250 ms
+        {1000.0, 33075, 1},  // 1.5 s
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.samples);
+        platform::Options options;
+        options.frameMs = c.frameMs;
+        CHeadlessDisplay display(options);
+        const HSDISOUND sound = Load("SHORT", HalfScale(22050, 16, c.samples), 1);
+        SDI_Play(sound, 0);
+        EXPECT_EQ(DDIDevice_Flip(g_device, 1), DDI_OK);
+        EXPECT_EQ(DDIExt_PlayingCopies(sound), c.playingAfterOneFlip);
+        SDI_Stop(sound);
+        SDI_Play(sound, 1);
+        EXPECT_EQ(DDIDevice_Flip(g_device, 1), DDI_OK);
+        EXPECT_EQ(DDIExt_PlayingCopies(sound), 1) << "a looping copy plays on";
+    }
 }
 
 TEST(MixerNoDevice, SoundCallsAreSilentNoOpsWithoutInitialise) {

@@ -104,7 +104,7 @@ void CMixer::Mix(int16_t* out, int32_t frames) {
         for (Voice& v : s.voices) {
             for (int32_t f = 0; f < frames && v.active; ++f) {
                 acc[f] += Sample(samples, v.position, v.loop) * Envelope(v) * kMixGain;
-                ++v.age;
+                if (v.age < m_rampFrames) ++v.age;  // stops counting once faded in: never wraps
                 v.position += s.step;
                 if (v.position >= n) {
                     if (v.loop) {

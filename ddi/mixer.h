@@ -54,7 +54,7 @@ private:
         bool active = false;
         bool loop = false;
         double position = 0.0;  // in source samples
-        int32_t age = 0;        // frames since start, for the fade-in
+        int32_t age = 0;        // frames since start, for the fade-in (stops at the fade length)
     };
     struct Tail {  // a stopped copy fading out
         std::shared_ptr<const std::vector<float>> samples;

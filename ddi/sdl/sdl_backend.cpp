@@ -115,7 +115,13 @@ void CSdlBackend::Present(const CSurface& backBuffer) {
 
 void CSdlBackend::PresentToWindowSurface(const CSurface& backBuffer) {
     SDL_Surface* window = SDL_GetWindowSurface(m_window);  // fetched anew: a resize replaces it
-    if (window == nullptr || backBuffer.Lost()) return;
+    if (window == nullptr) return;
+    if (backBuffer.Lost()) {
+        // Nothing to show: black, as the renderer path shows.
+        SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
+        SDL_UpdateWindowSurface(m_window);
+        return;
+    }
     const SDL_PixelFormat* f = window->format;
     const bool xrgb = f->BytesPerPixel == 4 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 && f->Bmask == 0xFF;
     const bool rgb565 = f->format == SDL_PIXELFORMAT_RGB565;

@@ -1,9 +1,10 @@
-// The live backend's parts that run without a screen: reset news from SDL's event stream and the
-// audio device feeding from the mixer (on SDL's dummy audio driver).
+// The live backend's parts that run without a screen: reset news from SDL's event stream, the
+// audio device feeding from the mixer and the window's own pixels (on SDL's dummy drivers).
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "ddi/sdl/sdl_backend.h"
@@ -63,6 +64,47 @@ TEST_F(SdlBackendTest, AudioDevicePlaysTheMixer) {
     backend.CloseAudio();
     EXPECT_EQ(backend.AudioRate(), 0);
     unsetenv("SDL_AUDIODRIVER");
+}
+
+TEST_F(SdlBackendTest, WindowPixelsShowTheBackBufferAndBlackOnceItIsLost) {
+    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("test", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    {
+        ddi::CSdlBackend backend(window);
+        ASSERT_TRUE(backend.SetupDisplay(640, 480, false));
+        ddi::CSurface back(640, 480, false);
+        std::fill(back.Pixels(), back.Pixels() + 640 * 480, uint16_t{0xFFFF});
+        const struct {
+            bool lost;
+            int nonBlack;
+        } cases[] = {{false, 640 * 480}, {true, 0}, {false, 640 * 480}};
+        for (const auto& c : cases) {
+            SCOPED_TRACE(c.lost);
+            if (c.lost) back.MarkLost();
+            if (!c.lost && back.Lost()) {
+                back.Restore();
+                std::fill(back.Pixels(), back.Pixels() + 640 * 480, uint16_t{0xFFFF});
+            }
+            backend.Present(back);
+            SDL_Surface* shown = SDL_GetWindowSurface(window);
+            ASSERT_NE(shown, nullptr);
+            ASSERT_EQ(shown->format->BytesPerPixel, 4);
+            int nonBlack = 0;
+            for (int y = 0; y < shown->h; ++y) {
+                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(shown->pixels) +
+                                                                    y * shown->pitch);
+                for (int x = 0; x < shown->w; ++x) nonBlack += (row[x] & 0xFFFFFF) != 0;
+            }
+            EXPECT_EQ(nonBlack, c.nonBlack);
+        }
+    }
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
+    unsetenv("SDL_VIDEODRIVER");
 }
 
 }  // namespace

@@ -85,8 +85,9 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         } else if (name == "--frame-ms") {
             if (!takeValue()) return fail("missing value (milliseconds per frame)");
             double ms = 0.0;
-            if (!ParsePositiveNumber(value, ms) || ms > 1e6)
-                return fail(quoted() + " is not a positive number of milliseconds");
+            // The virtual counter ticks in nanoseconds: a shorter frame would never move it.
+            if (!ParsePositiveNumber(value, ms) || ms < 1e-6 || ms > 1e6)
+                return fail(quoted() + " is not a number of milliseconds from 0.000001 to 1000000");
             o.frameMs = ms;
         } else if (name == "--seed") {
             if (!takeValue()) return fail("missing value (a whole number)");

@@ -105,6 +105,7 @@ TEST(ParseOptions, RejectsBadOptionsNamingThem) {
         {{"--frame-ms", "-5"}, "--frame-ms"},
         {{"--frame-ms", "abc"}, "--frame-ms"},
         {{"--frame-ms", "1e3"}, "--frame-ms"},
+        {{"--frame-ms", "0.0000004"}, "--frame-ms"},
         {{"--seed", "-1"}, "--seed"},
         {{"--seed", "4294967296"}, "--seed"},
         {{"--frames", "0"}, "--frames"},

@@ -41,6 +41,7 @@ CSdlBackend::~CSdlBackend() {
 int CSdlBackend::WatchEvents(void* self, SDL_Event* event) {
     if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET) {
         static_cast<CSdlBackend*>(self)->m_reset = true;
+        if (event->type == SDL_RENDER_DEVICE_RESET) static_cast<CSdlBackend*>(self)->m_rendererReset = true;
     }
     return 0;
 }
@@ -56,6 +57,7 @@ bool CSdlBackend::SetupDisplay(int32_t width, int32_t height, bool fullScreen) {
     if (!m_window) return false;
     // Desktop full-screen: the display keeps its mode, the picture is scaled in.
     SDL_SetWindowFullscreen(m_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    m_fullScreen = fullScreen;
     DestroyRenderer();
     m_windowSurface = false;
     m_width = width;
@@ -97,6 +99,9 @@ bool CSdlBackend::SetupDisplay(int32_t width, int32_t height, bool fullScreen) {
 
 void CSdlBackend::Present(const CSurface& backBuffer) {
     const auto start = std::chrono::steady_clock::now();
+    // After a device reset the renderer's texture is gone: make both anew (the surfaces come back
+    // through the game's own restoring).
+    if (m_rendererReset.exchange(false) && m_renderer && !SetupDisplay(m_width, m_height, m_fullScreen)) return;
     if (m_windowSurface) {
         PresentToWindowSurface(backBuffer);
     } else if (m_renderer) {

@@ -54,6 +54,8 @@ private:
     CPresentScaler m_scaler;
     std::chrono::steady_clock::time_point m_nextFrame{};
     std::atomic<bool> m_reset{false};
+    std::atomic<bool> m_rendererReset{false};  // the renderer's textures are gone: make them anew
+    bool m_fullScreen = false;
 
     uint32_t m_audioDevice = 0;
     int32_t m_audioRate = 0;

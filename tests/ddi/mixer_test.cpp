@@ -10,7 +10,7 @@
 #include "ddi/mixer.h"
 #include "res/resources.h"
 #include "shell/globals.h"
-#include "tests/ddi/media_files.h"
+#include "tests/support/media_files.h"
 #include "tests/support/headless_display.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include "ddi/ddi.h"
 #include "res/resources.h"
 #include "shell/globals.h"
-#include "tests/ddi/media_files.h"
+#include "tests/support/media_files.h"
 #include "tests/support/headless_display.h"
 
 #define STB_IMAGE_STATIC

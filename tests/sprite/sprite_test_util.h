@@ -16,41 +16,19 @@
 #include "res/resources.h"
 #include "shell/globals.h"
 #include "tests/support/headless_display.h"
+#include "tests/support/media_files.h"
 
 namespace sprite_test {
 
-struct Rgb {
-    uint8_t r, g, b;
-};
+using Rgb = media_files::Rgb;
 
 // A 24-bit bottom-up BMP file of the given size, pixel (x, y) from `colour`.
 inline std::vector<uint8_t> MakeBmp(int32_t width, int32_t height, const std::function<Rgb(int, int)>& colour) {
-    const int32_t rowBytes = (width * 3 + 3) & ~3;
-    const uint32_t dataSize = static_cast<uint32_t>(rowBytes * height);
-    std::vector<uint8_t> file(54 + dataSize, 0);
-    auto put32 = [&](size_t at, uint32_t v) {
-        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<uint8_t>(v >> (8 * i));
-    };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, 54 + dataSize);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, static_cast<uint32_t>(width));
-    put32(22, static_cast<uint32_t>(height));
-    file[26] = 1;
-    file[28] = 24;
-    put32(34, dataSize);
-    for (int y = 0; y < height; ++y) {
-        uint8_t* row = &file[54 + static_cast<size_t>((height - 1 - y) * rowBytes)];
-        for (int x = 0; x < width; ++x) {
-            const Rgb c = colour(x, y);
-            row[x * 3 + 0] = c.b;
-            row[x * 3 + 1] = c.g;
-            row[x * 3 + 2] = c.r;
-        }
-    }
-    return file;
+    std::vector<Rgb> pixels;
+    pixels.reserve(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) pixels.push_back(colour(x, y));
+    return media_files::Bmp24(width, height, pixels);
 }
 
 inline void AddSolidBitmap(const std::string& name, int32_t width, int32_t height, Rgb colour) {

@@ -1,4 +1,4 @@
-// Small hand-made BMP and WAVE files for the media library's tests.
+// Small hand-made BMP and WAVE files for tests.
 #pragma once
 
 #include <cstdint>

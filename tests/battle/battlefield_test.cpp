@@ -4,6 +4,7 @@
 
 #include "shell/random.h"
 #include "sprite/bitmap_font.h"
+#include "sprite/sprite.h"
 #include "tests/support/headless_display.h"
 
 namespace {
@@ -67,6 +68,25 @@ int32_t CountLit(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 void ClearBackBuffer()
 {
     DDISurface_ColourBlit(0, nullptr, g_backBuffer);
+}
+
+void ExpectDrawnCentred(const char* name, int32_t size, float x, float y, void (*draw)(float x, float y))
+{
+    const float left = x - static_cast<float>(size / 2);
+    const float top = y - static_cast<float>(size / 2);
+    CSprite reference;
+    reference.Init(g_device);
+    ASSERT_EQ(reference.Load(name, LOAD_SYSTEM), 1) << name;
+    reference.SetPosition(left, top);
+    reference.Draw();
+    const SurfacePixels expected = ReadPixels(g_backBuffer);
+    reference.Release();
+    const int32_t l = static_cast<int32_t>(left), t = static_cast<int32_t>(top);
+    ASSERT_GT(CountLit(l, t, l + size, t + size), 0) << name;
+
+    ClearBackBuffer();
+    draw(x, y);
+    EXPECT_EQ(ReadPixels(g_backBuffer), expected) << name;
 }
 
 void ResetBattlefield()

@@ -24,6 +24,10 @@ SurfacePixels ReadPixels(HDDISURFACE surface);
 int32_t CountLit(int32_t x0, int32_t y0, int32_t x1, int32_t y1);
 void ClearBackBuffer();
 
+// Checks that `draw` puts the picture `name` (size x size) centred on (x, y) and nothing else: the
+// back buffer after it must equal the picture drawn plainly with its top-left corner there.
+void ExpectDrawnCentred(const char* name, int32_t size, float x, float y, void (*draw)(float x, float y));
+
 // Empties every manager: missiles and smoke cleared, blasts and small explosions run to their end.
 void ResetBattlefield();
 

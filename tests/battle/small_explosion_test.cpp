@@ -79,19 +79,10 @@ TEST_F(SmallExplosionTest, SeveralEndingTogetherLeaveTheOthersAdvancedOnce)
 
 TEST_F(SmallExplosionTest, DrawnCentredOnItsPoint)
 {
-    CSprite reference;
-    reference.Init(g_device);
-    ASSERT_EQ(reference.Load("SmallExplosion1", LOAD_SYSTEM), 1);
-    reference.SetPosition(288.0f, 208.0f);
-    reference.Draw();
-    const SurfacePixels expected = ReadPixels(g_backBuffer);
-    reference.Release();
-    ASSERT_GT(CountLit(288, 208, 352, 272), 0);
-
-    ClearBackBuffer();
-    g_smallExplosionManager.Add(320.0f, 240.0f);
-    g_smallExplosionManager.Draw();
-    EXPECT_EQ(ReadPixels(g_backBuffer), expected);
+    ExpectDrawnCentred("SmallExplosion1", 64, 320.0f, 240.0f, [](float x, float y) {
+        g_smallExplosionManager.Add(x, y);
+        g_smallExplosionManager.Draw();
+    });
 }
 
 }  // namespace

@@ -78,19 +78,10 @@ TEST_F(SmokeTest, SeveralEndingTogetherLeaveTheOthersUpdatedOnce)
 
 TEST_F(SmokeTest, DrawnCentredOnItsPoint)
 {
-    CSprite reference;
-    reference.Init(g_device);
-    ASSERT_EQ(reference.Load("Smoke1", LOAD_SYSTEM), 1);
-    reference.SetPosition(184.0f, 184.0f);
-    reference.Draw();
-    const SurfacePixels expected = ReadPixels(g_backBuffer);
-    reference.Release();
-    ASSERT_GT(CountLit(184, 184, 216, 216), 0);
-
-    ClearBackBuffer();
-    g_smokeManager.Add(200.0f, 200.0f);
-    g_smokeManager.Draw();
-    EXPECT_EQ(ReadPixels(g_backBuffer), expected);
+    ExpectDrawnCentred("Smoke1", 32, 200.0f, 200.0f, [](float x, float y) {
+        g_smokeManager.Add(x, y);
+        g_smokeManager.Draw();
+    });
 }
 
 }  // namespace

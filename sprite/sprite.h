@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/globals.h"
+#include "common/globals.h"
 
 // Load modes.
 constexpr int32_t LOAD_SYSTEM = 0;  // system memory

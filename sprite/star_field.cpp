@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <new>
 
-#include "shell/random.h"
+#include "common/random.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "battle/managers.h"
 #include "platform/win32.h"
-#include "shell/display_setup.h"
-#include "shell/globals.h"
-#include "shell/random.h"
+#include "game/display_setup.h"
+#include "common/globals.h"
+#include "common/random.h"
 #include "sprite/bitmap_font.h"
 
 CGame g_game;
@@ -73,7 +73,7 @@ int32_t CGame::Init() {
     SetupTexts();
 
     m_nameEntry.Init(g_device, &g_font);
-    m_hiScores.Init(g_device, &g_font);
+    m_hiScores.Init(g_device, &g_font, m_hiScoreFile);
     g_hiScore = m_hiScores.GetScore(0);
 
     m_gameOverPicture.Load("GameOver", LOAD_AUTO);

@@ -60,7 +60,7 @@ int32_t CGame::Init() {
     g_missileManager.Load();
     g_smallExplosionManager.Load();
 
-    for (int32_t i = 0; i < 5; ++i) {
+    for (int32_t i = 0; i < kCityCount; ++i) {
         m_cities[i].Init(g_device);
         if (i == 0) {
             m_cities[0].Load();
@@ -130,10 +130,11 @@ int32_t CGame::SetupGunBases() {
     m_gunBases[0].Init(g_device, &g_font);
     m_gunBases[1].Init(g_device, &g_font);
     m_gunBases[0].Load("RightGunBase");
-    m_gunBases[0].SetPosition(0.0f, static_cast<float>(466 - static_cast<int32_t>(m_gunBases[0].GetHeight())));
+    m_gunBases[0].SetPosition(0.0f,
+                              static_cast<float>(kGunBaseGroundY - static_cast<int32_t>(m_gunBases[0].GetHeight())));
     m_gunBases[1].Load("LeftGunBase");
     m_gunBases[1].SetPosition(static_cast<float>(g_screenWidth - static_cast<int32_t>(m_gunBases[1].GetWidth())),
-                              static_cast<float>(466 - static_cast<int32_t>(m_gunBases[1].GetHeight())));
+                              static_cast<float>(kGunBaseGroundY - static_cast<int32_t>(m_gunBases[1].GetHeight())));
     return 1;
 }
 
@@ -549,11 +550,8 @@ void CGame::StartGame(int32_t twoPlayers) {
 void CGame::ResetGame() {
     m_gunBases[0].Reset();
     m_gunBases[1].Reset();
-    for (int32_t i = 0; i < 5; ++i) {
-        m_cities[i].Reset();
-        m_cities[i].SetPosition(static_cast<float>(100 + 100 * i),
-                                static_cast<float>(468 - static_cast<int32_t>(m_cities[i].GetHeight())));
-    }
+    for (CCity& city : m_cities) city.Reset();
+    PlaceCities();
     g_playerScore[0] = 0;
     g_playerScore[1] = 0;
     g_currentPlayer = 0;
@@ -568,7 +566,7 @@ void CGame::ResetGame() {
 void CGame::NextTurn() {
     m_gunBases[0].Reset();
     m_gunBases[1].Reset();
-    for (int32_t i = 0; i < 5; ++i) m_savedCities[m_player][i] = m_cities[i].IsIntact();
+    for (int32_t i = 0; i < kCityCount; ++i) m_savedCities[m_player][i] = m_cities[i].IsIntact();
 
     int32_t next = 0;
     bool restartAfterBanner = false;
@@ -603,12 +601,9 @@ void CGame::NextTurn() {
     g_currentPlayer = m_player;
     m_state = kBanner;
 
-    for (int32_t i = 0; i < 5; ++i) {
-        m_cities[i].SetPosition(static_cast<float>(100 + 100 * i),
-                                static_cast<float>(468 - static_cast<int32_t>(m_cities[i].GetHeight())));
-    }
+    PlaceCities();
     m_firingEnabled = 1;
-    for (int32_t i = 0; i < 5; ++i) {
+    for (int32_t i = 0; i < kCityCount; ++i) {
         if (m_savedCities[m_player][i] != 0) {
             m_cities[i].Reset();
         } else {
@@ -627,6 +622,14 @@ int32_t CGame::UpdatePlay(float ms) {
     }
     if (basesDown == 2) g_missileManager.SetSpeedAll(kBothBasesDownSpeed);
     return m_attack.Update(ms);
+}
+
+void CGame::PlaceCities() {
+    for (int32_t i = 0; i < kCityCount; ++i) {
+        CCity& city = m_cities[i];
+        city.SetPosition(static_cast<float>(kFirstCityX + kCitySpacing * i),
+                         static_cast<float>(kCityGroundY - static_cast<int32_t>(city.GetHeight())));
+    }
 }
 
 int32_t CGame::CountCities() {
@@ -686,7 +689,7 @@ int32_t CGame::UpdateTally(float ms) {
     if (m_missilesToCount >= 0 || m_citiesToCount >= 0) return 1;
 
     const int32_t intact = CountCities();
-    if (intact > 0 && intact < 5 && g_bonusCityGiven == 0) {
+    if (intact > 0 && intact < kCityCount && g_bonusCityGiven == 0) {
         g_bonusCityGiven = 1;
         for (CCity& city : m_cities) {
             if (city.IsIntact() == 0) {

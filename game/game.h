@@ -82,8 +82,20 @@ public:
     CGunBase& GetGunBase(int32_t index) { return m_gunBases[index & 1]; }
 
 protected:
+    // Set-up steps of Init, in order.
+    void InitSprites();
+    void LoadBattlefield();
+    void InitScoreScreens();
+    int32_t LoadPictures();
+    void StartFrontEnd();
+    void LoadSounds();
+
     // State machine.
     int32_t UpdateFrontEnd(float ms);
+    // The high-score screen, with "Hit Fire!" blinking under it.
+    void ShowHiScores();
+    // The logo screen, with the battlefield's missiles and smoke cleared away.
+    void BackToLogo();
     int32_t AfterTurn();
     void DrawBattlefield();
 

@@ -91,7 +91,7 @@ void CGame::LoadBattlefield() {
 // Name entry and the high-score table; the best score so far heads the score panel.
 void CGame::InitScoreScreens() {
     m_nameEntry.Init(g_device, &g_font);
-    m_hiScores.Init(g_device, &g_font);
+    m_hiScores.Init(g_device, &g_font, m_hiScoreFile);
     g_hiScore = m_hiScores.GetScore(0);
 }
 

@@ -431,14 +431,15 @@ DDIRESULT SDI_LoadWav(const char* name, int32_t copies, HSDISOUND* sound) {
 DDIRESULT SDI_Play(HSDISOUND sound, int32_t loop) {
     Library& l = Lib();
     if (!l.mixer || !l.mixer->Valid(sound)) return 0;
-    bool started;
     std::string name;
     {
         AudioLock lock;
-        started = l.mixer->Play(sound, loop == 1);
-        if (started) name = l.mixer->Name(sound);
+        l.mixer->Play(sound, loop == 1);
+        name = l.mixer->Name(sound);
     }
-    if (started && Settings().trace) Settings().trace("\"ev\":\"sound\",\"name\":" + platform::JsonString(name));
+    // Traced whether or not a copy was free: copies free up on the sound device's own clock, which
+    // differs between a live run and its replay; the game's asking does not.
+    if (Settings().trace) Settings().trace("\"ev\":\"sound\",\"name\":" + platform::JsonString(name));
     return DDI_OK;
 }
 

@@ -14,18 +14,20 @@ module() {
   esac
 }
 
-# What each folder may include: folder names, or single headers.
+# What each folder may include: folder names, or single headers. The byte-order reader of the file
+# formats is a leaf (it includes nothing of ours), open to the layers that read or write files.
+leaf=res/little_endian.h
 allowed() {
   case $1 in
     platform) echo "platform" ;;
     platform/*) echo "platform $1" ;;
-    ddi/core) echo "ddi/core ddi platform/win32.h" ;;
+    ddi/core) echo "ddi/core ddi platform/win32.h $leaf" ;;
     ddi) echo "ddi ddi/core ddi/sdl platform res" ;;
     ddi/*) echo "$1 ddi ddi/core platform platform/${1#ddi/}" ;;
     common) echo "common ddi platform" ;;
     sprite) echo "sprite common ddi platform" ;;
     battle) echo "battle sprite common ddi platform" ;;
-    frontend) echo "frontend battle sprite common ddi platform" ;;
+    frontend) echo "frontend battle sprite common ddi platform $leaf" ;;
     game) echo "game frontend battle sprite common ddi platform" ;;
     shell) echo "shell game frontend battle sprite common ddi platform platform/sdl res" ;;
     res) echo "res" ;;

@@ -66,7 +66,7 @@ ddi::CBackend& Backend() {
         if (l.backend) {
             l.headless = nullptr;
         } else {
-            auto headless = std::make_unique<ddi::CHeadlessBackend>(Settings().frameMs);
+            auto headless = std::make_unique<ddi::CHeadlessBackend>(Settings().frameMs, Settings().frameTime);
             l.headless = headless.get();
             l.backend = std::move(headless);
         }
@@ -404,7 +404,8 @@ DDIRESULT SDI_Initialise(int32_t flags) {
     Library& l = Lib();
     if (l.mixer) return DDI_OK;
     auto mixer = std::make_unique<ddi::CMixer>(ddi::CBackend::kAudioRate);
-    if (!Backend().OpenAudio(mixer.get())) return 0;
+    // Without a device nothing mixes: copies, once started, stay busy.
+    if (!Backend().OpenAudio(mixer.get()) && !Settings().soundRequired) return 0;
     l.mixer = std::move(mixer);
     return DDI_OK;
 }

@@ -53,6 +53,12 @@ struct DDISETTINGS {
                                      // nothing waits (no vertical blank, no pacing); 0: the live clock
     std::vector<DDISHOT> shots;      // pictures written by Flip, any number
     DDITRACESINK trace = nullptr;    // nullptr: nothing is traced
+    // Headless sound: the milliseconds the frame being flipped stands for (a replay's recorded time);
+    // nullptr: frameMs, or the live clock.
+    double (*frameTime)() = nullptr;
+    // The sound device must come up (a replay of a run that had one): when it cannot be opened, the
+    // sounds load and play silently all the same.
+    bool soundRequired = false;
 };
 
 // ---- Library ---------------------------------------------------------------------------------------

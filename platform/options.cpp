@@ -110,13 +110,20 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             if (value.empty()) return fail("empty value");
             if (o.userData) return fail("cannot be used with --user-data");
             o.dataDir = value;
-        } else if (name == "--input" || name == "--trace" || name == "--omit-resource") {
+        } else if (name == "--input" || name == "--trace" || name == "--omit-resource" || name == "--record" ||
+                   name == "--play" || name == "--timedemo") {
             if (!takeValue()) return fail("missing value");
             if (value.empty()) return fail("empty value");
             if (name == "--input")
                 o.inputFile = value;
             else if (name == "--trace")
                 o.traceFile = value;
+            else if (name == "--record")
+                o.recordFile = value;
+            else if (name == "--play")
+                o.playFile = value;
+            else if (name == "--timedemo")
+                o.timedemoFile = value;
             else
                 o.omitResources.emplace_back(value);
         } else if (name == "--shot") {
@@ -137,6 +144,19 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             return false;
         }
     }
+    // A playback takes its input, seed and high scores from the demo alone.
+    const char* playing = !o.playFile.empty() ? "--play" : !o.timedemoFile.empty() ? "--timedemo" : nullptr;
+    if (playing != nullptr) {
+        auto conflict = [&](const char* other) {
+            error = std::string(playing) + ": cannot be combined with " + other;
+            return false;
+        };
+        if (!o.playFile.empty() && !o.timedemoFile.empty()) return conflict("--timedemo");
+        if (!o.inputFile.empty()) return conflict("--input");
+        if (!o.recordFile.empty()) return conflict("--record");
+        if (o.hasSeed) return conflict("--seed");
+    }
+    if (!o.timedemoFile.empty()) o.headless = true;
     out = std::move(o);
     return true;
 }

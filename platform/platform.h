@@ -30,6 +30,9 @@ struct Options {
     std::string traceFile;        // --trace FILE
     bool userData = false;        // --user-data: keep the game's files in the user's data folder
     std::string dataDir;          // --data-dir DIR: keep the game's files in DIR
+    std::string recordFile;       // --record FILE: write the run as a demo
+    std::string playFile;         // --play FILE: play a demo back
+    std::string timedemoFile;     // --timedemo FILE: play a demo headless at full speed and time it
 };
 
 // Parses argv into `out`. On a bad option returns false with one line in `error` naming the option

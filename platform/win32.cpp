@@ -195,6 +195,7 @@ bool DeliverScripted() {
         case ScriptEventKind::FocusLost: SetFocus(false); break;
         case ScriptEventKind::FocusGained: SetFocus(true); break;
         case ScriptEventKind::Close: PostToMain(WM_CLOSE, 0, 0); break;
+        case ScriptEventKind::Time: break;  // demos keep times apart
     }
     return true;
 }

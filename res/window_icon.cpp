@@ -7,7 +7,7 @@ namespace {
 constexpr int kSize = 64;
 // csg_artgen --icons writes these words.
 constexpr uint32_t kPixels[kSize * kSize] = {
-#include "window_icon.inc"
+#include <window_icon.inc>  // generated in the build folder
 };
 
 }  // namespace

@@ -1,11 +1,15 @@
 #include "platform/input_script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
+#include <cerrno>
 #include <charconv>
-#include <fstream>
-#include <sstream>
+#include <cstdio>
+#include <cstring>
 
 namespace platform {
 
@@ -94,54 +98,129 @@ std::string ParseEvent(const std::vector<std::string_view>& f, ScriptEvent& ev) 
     return "unknown event \"" + std::string(what) + "\"";
 }
 
-}  // namespace
+// Turns lines into events one at a time, so that a script is never held whole.
+class ScriptParser {
+public:
+    explicit ScriptParser(const std::string& source) : m_source(source) {}
 
-bool ParseInputScript(std::string_view text, const std::string& source, std::vector<ScriptEvent>& events,
-                      std::string& error) {
-    std::vector<ScriptEvent> parsed;
-    size_t lineNumber = 0;
-    size_t pos = 0;
-    while (pos <= text.size()) {
-        size_t end = text.find('\n', pos);
-        if (end == std::string_view::npos) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
-        pos = end + 1;
-        ++lineNumber;
+    // Parses the next line (without its '\n'); false with the error set on a bad one.
+    bool Line(std::string_view line, std::string& error) {
+        ++m_lineNumber;
+        if (line.size() > kMaxInputScriptLine) return Fail("line longer than " + std::to_string(kMaxInputScriptLine) +
+                                                           " characters", error);
         if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        std::vector<std::string_view> fields = SplitFields(line);
-        if (fields.empty()) continue;
+        const std::vector<std::string_view> fields = SplitFields(line);
+        if (fields.empty()) return true;
         ScriptEvent ev;
         std::string what;
         if (!ParseInteger(fields[0], ev.frame) || ev.frame < 1)
             what = "frame \"" + std::string(fields[0]) + "\" is not a positive whole number";
         else
             what = ParseEvent(fields, ev);
-        if (!what.empty()) {
-            error = source + ":" + std::to_string(lineNumber) + ": " + what;
-            return false;
-        }
-        parsed.push_back(ev);
+        if (!what.empty()) return Fail(what, error);
+        m_sorted = m_sorted && (m_events.empty() || m_events.back().frame <= ev.frame);
+        m_events.push_back(ev);
+        return true;
     }
-    std::stable_sort(parsed.begin(), parsed.end(),
-                     [](const ScriptEvent& x, const ScriptEvent& y) { return x.frame < y.frame; });
-    events = std::move(parsed);
+
+    // Every event sorted by frame, file order kept within a frame.
+    std::vector<ScriptEvent> Finish() {
+        if (!m_sorted)
+            std::stable_sort(m_events.begin(), m_events.end(),
+                             [](const ScriptEvent& x, const ScriptEvent& y) { return x.frame < y.frame; });
+        return std::move(m_events);
+    }
+
+private:
+    bool Fail(const std::string& what, std::string& error) const {
+        error = m_source + ":" + std::to_string(m_lineNumber) + ": " + what;
+        return false;
+    }
+
+    const std::string& m_source;
+    size_t m_lineNumber = 0;
+    bool m_sorted = true;
+    std::vector<ScriptEvent> m_events;
+};
+
+}  // namespace
+
+bool ParseInputScript(std::string_view text, const std::string& source, std::vector<ScriptEvent>& events,
+                      std::string& error) {
+    ScriptParser parser(source);
+    size_t pos = 0;
+    while (pos <= text.size()) {
+        size_t end = text.find('\n', pos);
+        if (end == std::string_view::npos) end = text.size();
+        if (!parser.Line(text.substr(pos, end - pos), error)) return false;
+        pos = end + 1;
+    }
+    events = parser.Finish();
     return true;
 }
 
 bool LoadInputScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error) {
-    std::error_code ec;
-    std::ifstream file(path, std::ios::binary);
-    if (std::filesystem::is_directory(path, ec) || !file) {
+    // Opened without waiting, so that a FIFO or a device is refused rather than read from.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        error = path + ": cannot read the input file (" + std::strerror(errno) + ")";
+        return false;
+    }
+    std::FILE* file = nullptr;
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        error = path + ": not a regular file; an input script must be one";
+        return false;
+    }
+    const std::string tooLarge =
+        path + ": larger than " + std::to_string(kMaxInputScriptBytes >> 20) + " MiB, the limit for an input script";
+    if (static_cast<uint64_t>(info.st_size) > kMaxInputScriptBytes) {
+        ::close(fd);
+        error = tooLarge;
+        return false;
+    }
+    if ((file = ::fdopen(fd, "rb")) == nullptr) {
+        ::close(fd);
         error = path + ": cannot read the input file";
         return false;
     }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        error = path + ": cannot read the input file";
-        return false;
+
+    // Read in blocks; only the line being read is kept beside the events.
+    ScriptParser parser(path);
+    std::string line;
+    char block[64 * 1024];
+    uint64_t total = 0;
+    bool ok = true;
+    for (size_t got; ok && (got = std::fread(block, 1, sizeof block, file)) > 0;) {
+        total += got;
+        if (total > kMaxInputScriptBytes) {  // grown since it was opened
+            error = tooLarge;
+            ok = false;
+            break;
+        }
+        std::string_view rest(block, got);
+        for (size_t end; ok && (end = rest.find('\n')) != std::string_view::npos; rest.remove_prefix(end + 1)) {
+            if (line.empty()) {
+                ok = parser.Line(rest.substr(0, end), error);
+            } else {
+                line.append(rest.substr(0, end));
+                ok = parser.Line(line, error);
+                line.clear();
+            }
+        }
+        // The start of a line that goes on in the next block; one already too long is refused.
+        line.append(rest);
+        if (ok && line.size() > kMaxInputScriptLine) ok = parser.Line(line, error);
     }
-    return ParseInputScript(text.str(), path, events, error);
+    if (ok && std::ferror(file)) {
+        error = path + ": cannot read the input file";
+        ok = false;
+    }
+    std::fclose(file);
+    if (!ok || !parser.Line(line, error)) return false;
+    events = parser.Finish();
+    return true;
 }
 
 }  // namespace platform

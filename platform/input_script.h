@@ -2,40 +2,23 @@
 // same message queue and mouse sink as live input.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/keys.h"
+#include "platform/script_event.h"
 
 namespace platform {
-
-enum class ScriptEventKind : uint8_t {
-    KeyDown,
-    KeyUp,
-    MouseMove,
-    MouseDown,
-    MouseUp,
-    FocusLost,
-    FocusGained,
-    Close
-};
-
-struct ScriptEvent {
-    int64_t frame = 0;
-    ScriptEventKind kind = ScriptEventKind::Close;
-    const KeyInfo* key = nullptr;  // key events
-    int32_t a = 0;                 // mouse move: dx; mouse button: 0 left, 1 right
-    int32_t b = 0;                 // mouse move: dy
-};
 
 // The largest script LoadInputScript reads, and the longest line of any script.
 constexpr uint64_t kMaxInputScriptBytes = uint64_t{16} << 20;
 constexpr size_t kMaxInputScriptLine = 4096;
 
 // Parses a whole script. On success `events` holds every event sorted by frame, file order kept within
-// a frame. On a bad line (or one longer than kMaxInputScriptLine) returns false with "<source>:<line>: <what is wrong>" in `error`.
+// a frame. On a bad line (or one longer than kMaxInputScriptLine) returns false with
+// "<source>:<line>: <what is wrong>" in `error`.
 bool ParseInputScript(std::string_view text, const std::string& source, std::vector<ScriptEvent>& events,
                       std::string& error);
 

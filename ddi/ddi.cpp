@@ -62,9 +62,8 @@ DDISETTINGS& Settings() {
 ddi::CBackend& Backend() {
     Library& l = Lib();
     if (!l.backend) {
-        SDL_Window* window = Settings().headless ? nullptr : platform::GetSdlWindow(l.window);
-        if (window) {
-            l.backend = ddi::MakeSdlBackend(window, Settings().frameMs > 0.0);
+        if (!Settings().headless) l.backend = ddi::MakeLiveBackend(l.window, Settings().frameMs > 0.0);
+        if (l.backend) {
             l.headless = nullptr;
         } else {
             auto headless = std::make_unique<ddi::CHeadlessBackend>(Settings().frameMs);

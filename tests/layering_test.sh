@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Include directions: a source file may include only its own folder's headers and those of the
-# layers below it. Run with the source tree's root; names every include that points the wrong way.
+# layers below it, and only the SDL folders include SDL. Run with the source tree's root; names
+# every include that points the wrong way.
 set -euo pipefail
 cd "$1"
 
@@ -54,6 +55,17 @@ while IFS= read -r file; do
       failures=$((failures + 1))
     fi
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+  # SDL belongs to the SDL folders alone, included as <SDL.h> (pkg-config gives its folder).
+  while IFS= read -r header; do
+    [ -z "$header" ] && continue
+    case $from in
+      platform/sdl|ddi/sdl) ;;
+      *) echo "$file: includes <$header> ($from may not use SDL)"; failures=$((failures + 1)); continue ;;
+    esac
+    case $header in
+      SDL2/*) echo "$file: includes <$header> (write <${header#SDL2/}>)"; failures=$((failures + 1)) ;;
+    esac
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\(SDL[^>]*\)>.*/\1/p' "$file")
 done < <(find platform ddi common sprite battle frontend game shell res \
               -name '*.h' -o -name '*.cpp' -o -name '*.S.in' | sort)
 

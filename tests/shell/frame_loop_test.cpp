@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/sdl/sdl_host.h"
 #include "tests/shell/loop_fixture.h"
 
 namespace shell_test {

@@ -10,7 +10,7 @@
 #include "ddi/ddi.h"
 #include "platform/platform.h"
 #include "res/resources.h"
-#include "shell/globals.h"
+#include "common/globals.h"
 #include "tests/support/media_files.h"
 #include "tests/support/headless_display.h"
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/globals.h"
+#include "common/globals.h"
 
 CHeadlessDisplay::CHeadlessDisplay(platform::Options options) : m_savedOptions(platform::GetOptions()) {
     platform::ResetForTest();

@@ -1,9 +1,9 @@
-#include "shell/display_setup.h"
+#include "game/display_setup.h"
 
 #include <cstdio>
 
 #include "platform/win32.h"
-#include "shell/globals.h"
+#include "common/globals.h"
 
 namespace {
 

@@ -3,8 +3,9 @@
 
 #include <cstdint>
 
-// Sets up the display device, back buffer, keyboard, mouse and sound and decides whether pictures may
-// go to video memory. Returns 1, or the code of the display step that failed (0 when there is no
+// Hands the media library the run's settings (from the options: headless, virtual clock, pictures;
+// its records go to the trace), then sets up the display device, back buffer, keyboard, mouse and
+// sound and decides whether pictures may go to video memory. Returns 1, or the code of the display step that failed (0 when there is no
 // device). Input and sound failures only show a box.
 int32_t SetupDisplay();
 

@@ -1,7 +1,8 @@
 // The process entry and the frame loop, generic over the game object so that the loop can be driven
 // with a stand-in game: RunWinMain<Game> registers the class, creates and shows the window, sets the
 // game up, runs frames while the message queue is empty and shuts the game down at the quit message.
-// Game needs: int32_t Init(), void Render(), int32_t Update(float), void OnEscape(), void Shutdown().
+// Game needs: int32_t Init(), void Render(), int32_t Update(float), void OnEscape(), void Shutdown(),
+// and the constant Game::kQuit, the result of Update that ends the run.
 #pragma once
 
 #include <cstdint>
@@ -132,7 +133,7 @@ int RunWinMain(Game& game, HINSTANCE instance, int showCommand) {
             Sleep(10);
             ms = 0.0;
         }
-        if (game.Update(static_cast<float>(ms)) == 50002) PostMessageA(window, WM_CLOSE, 0, 0);
+        if (game.Update(static_cast<float>(ms)) == Game::kQuit) PostMessageA(window, WM_CLOSE, 0, 0);
     }
 
     game.Shutdown();

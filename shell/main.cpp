@@ -2,8 +2,11 @@
 #include <cstdio>
 #include <string>
 
+#include "game/game.h"
 #include "game/game_trace.h"
+#include "platform/data_folder.h"
 #include "platform/platform.h"
+#include "platform/sdl/sdl_host.h"
 #include "res/resources.h"
 #include "shell/frame_loop.h"
 #include "common/globals.h"
@@ -21,7 +24,14 @@ const char kUsage[] =
     "  --shot F:PATH       write the picture of frame F as a PNG (may repeat)\n"
     "  --omit-resource N   run as if resource N were missing (may repeat)\n"
     "  --list-resources    list the embedded pictures and sounds and exit\n"
-    "  --trace FILE        write a line of JSON for each game event\n";
+    "  --trace FILE        write a line of JSON for each game event\n"
+    "  --user-data         keep the high scores in the user's data folder,\n"
+    "                      $XDG_DATA_HOME/citadelskyguard (~/.local/share/citadelskyguard)\n"
+    "  --data-dir DIR      keep the high scores in DIR (created when missing)\n"
+    "  --version           print the version and exit\n"
+    "  -h, --help          print this help and exit\n"
+    "Without --user-data or --data-dir the high scores are kept in HiScores.dat in the current\n"
+    "directory. Exit codes: 0 after a run, 1 when the game could not start, 2 for a bad option.\n";
 
 }  // namespace
 
@@ -29,6 +39,10 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
             std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (std::string(argv[i]) == "--version") {
+            std::printf("citadelskyguard %s\n", CSG_VERSION);
             return 0;
         }
     }
@@ -46,7 +60,15 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "citadelskyguard: %s\n", error.c_str());
         return 2;
     }
+    static platform::CSdlHost host;
+    platform::SetHost(&host);
     if (options.window) g_fullScreen = 0;
+    std::string warning;
+    const std::string dataFolder = platform::DataFolder(options.userData, options.dataDir, warning);
+    if (!warning.empty()) std::fprintf(stderr, "citadelskyguard: %s\n", warning.c_str());
+    // A folder that cannot be made is reported when the table cannot be written there.
+    if (!dataFolder.empty()) platform::MakeFolders(dataFolder);
+    g_game.SetHiScoreFile(platform::InFolder(dataFolder, "HiScores.dat"));
     res::SetOmitted(options.omitResources);
     if (!options.traceFile.empty()) CGameTrace::Install();
 

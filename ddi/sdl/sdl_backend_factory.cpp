@@ -1,9 +1,14 @@
 #include "ddi/sdl/sdl_backend_factory.h"
 
 #include "ddi/sdl/sdl_backend.h"
+#include "platform/sdl/sdl_host.h"
 
 namespace ddi {
 
-std::unique_ptr<CBackend> MakeSdlBackend(SDL_Window* window) { return std::make_unique<CSdlBackend>(window); }
+std::unique_ptr<CBackend> MakeLiveBackend(HWND window, bool virtualClock) {
+    SDL_Window* sdl = platform::GetSdlWindow(window);
+    if (sdl == nullptr) return nullptr;
+    return std::make_unique<CSdlBackend>(sdl, virtualClock);
+}
 
 }  // namespace ddi

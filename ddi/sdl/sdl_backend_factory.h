@@ -1,14 +1,15 @@
-// Makes the live backend for an SDL window without exposing SDL to the caller.
+// Makes the live backend for the program's window without exposing SDL to the caller.
 #pragma once
 
 #include <memory>
 
 #include "ddi/backend.h"
-
-struct SDL_Window;
+#include "platform/win32.h"
 
 namespace ddi {
 
-std::unique_ptr<CBackend> MakeSdlBackend(SDL_Window* window);
+// The SDL backend on the window's SDL window (virtualClock as CSdlBackend takes it); nullptr when the
+// window has none (headless, or no window).
+std::unique_ptr<CBackend> MakeLiveBackend(HWND window, bool virtualClock);
 
 }  // namespace ddi

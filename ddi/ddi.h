@@ -79,6 +79,7 @@ DDIRESULT DDIDevice_SetupFullScreen(int32_t width, int32_t height, int32_t bitsP
 // size is nullptr); originAndSize (x, y, width, height) and backBuffers are not used.
 DDIRESULT DDIDevice_SetupWindowed(const int32_t* originAndSize, const int32_t* size, int32_t backBuffers,
                                   HDDIDEVICE device);
+// The device's primary surface. What is shown is always the back buffer: Flip copies nothing into it.
 DDIRESULT DDIDevice_GetPrimarySurface(HDDISURFACE* surface, HDDIDEVICE device);
 DDIRESULT DDIDevice_GetBackBuffer(HDDISURFACE* surface, HDDIDEVICE device);
 // Bytes of the video-memory budget still free (8 MB unless a test set another).

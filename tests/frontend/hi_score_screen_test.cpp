@@ -10,7 +10,7 @@
 #include "common/globals.h"
 #include "tests/frontend/font_display.h"
 #include "tests/frontend/surface_compare.h"
-#include "tests/frontend/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 

@@ -22,6 +22,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 #ifndef CSG_GAME_EXE
 #error "CSG_GAME_EXE must name the game executable"
 #endif
@@ -178,15 +180,8 @@ constexpr int64_t kGameStart = kMenuStart + 3;
 
 class GameRunTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/csg_game_run_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
     void TearDown() override {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(m_dir, ec);
-        else std::fprintf(stderr, "run folder kept: %s\n", m_dir.c_str());
+        if (HasFailure()) m_temp.Keep();
     }
 
     RunResult Run(const RunPlan& plan) {
@@ -261,7 +256,8 @@ protected:
         return result;
     }
 
-    fs::path m_dir;
+    ScopedTempDir m_temp{"csg_game_run", false};
+    const fs::path m_dir = m_temp.Path();
 };
 
 // ---- Pictures and the high-score file --------------------------------------------------------------

@@ -493,7 +493,9 @@ TEST_F(GameRunTest, QuitInTheMenuEndsTheProgram) {
     for (int i = 0; i < 3; ++i) script.At(10 + 2 * i, "key down DOWN").At(11 + 2 * i, "key up DOWN");
     script.At(20, "key down RETURN");
     RunResult r = Run({.frames = 500, .input = script.Text(), .shots = {{20, "last.png"}, {21, "after.png"}}});
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // The picture of frame 21 was asked for but never came: the run says so and fails.
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("--shot 21:after.png: the run ended at frame 20"), std::string::npos) << r.output;
     EXPECT_TRUE(fs::exists(m_dir / "last.png"));
     EXPECT_FALSE(fs::exists(m_dir / "after.png")) << "a frame ran after the quit";
     EXPECT_EQ(ReadHiScores(m_dir / "HiScores.dat").size(), 5u);

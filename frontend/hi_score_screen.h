@@ -21,8 +21,11 @@ public:
     // 15000, 10000, 5000 and 1000), the back buffer. Returns 1. An empty fileName means no file at
     // all: the default table, never written (a replay sets its own with SetEntry).
     int32_t Init(HDDIDEVICE device, CBitmapFont* font, const std::string& fileName = "HiScores.dat");
-    // Writes the table to the file named at Init (only if Init ran, so a failed start-up never
-    // overwrites the file; a failed write is reported on stderr), frees it and releases the title.
+    // Writes the table to the file named at Init now, the same way and the same bytes as Release
+    // does; only if Init ran, so a failed start-up never overwrites the file. Returns 1 when
+    // written; a failed write is reported on stderr and gives 0. Without a file name: nothing, 0.
+    int32_t Store();
+    // Stores the table (as Store), frees it and releases the title.
     void Release();
     // Puts exactly this entry in row index (0 to 4), as CHiScoreTable::SetRecord.
     void SetEntry(int32_t index, const char* name, int32_t score) { m_table.SetRecord(index, name, score); }

@@ -208,7 +208,7 @@ DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait) {
     CSurface* back = Surface(l.backBuffer);
     if (!back) return DDIERR_DISPLAY;
     ddi::CBackend& backend = Backend();
-    backend.SetRelativeMouse(l.mouse && platform::HasFocus());
+    backend.SetRelativeMouse(Settings().capturePointer && l.mouse && platform::HasFocus());
     // Pictures asked for this frame; a lost back buffer has nothing to show and gives the error line.
     const int64_t frame = platform::FrameNumber();
     if (frame != l.lastShotFrame) {
@@ -227,7 +227,7 @@ DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait) {
         back->Restore();
         return DDIERR_SURFACELOST;
     }
-    backend.Present(*back);
+    if (Settings().showFrame == nullptr || Settings().showFrame()) backend.Present(*back);
     return DDI_OK;
 }
 
@@ -356,7 +356,7 @@ DDIRESULT IDIMouse_CreateDevice(HIDIMOUSE* mouse) {
     if (!Lib().input) return 0;
     Lib().mouse = true;
     platform::SetMouseSink(&ForwardMouse);
-    Backend().SetRelativeMouse(platform::HasFocus());
+    Backend().SetRelativeMouse(Settings().capturePointer && platform::HasFocus());
     *mouse = kMouse;
     return DDI_OK;
 }

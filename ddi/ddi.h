@@ -59,6 +59,11 @@ struct DDISETTINGS {
     // The sound device must come up (a replay of a run that had one): when it cannot be opened, the
     // sounds load and play silently all the same.
     bool soundRequired = false;
+    // A replay shown to a player: the pointer stays free (nothing the player does reaches the game),
+    // and Flip presents only the frames for which showFrame returns true (pictures are written for
+    // every frame). nullptr: every frame is shown.
+    bool capturePointer = true;
+    bool (*showFrame)() = nullptr;
 };
 
 // ---- Library ---------------------------------------------------------------------------------------

@@ -23,6 +23,8 @@ DDISETTINGS MediaSettings(const platform::Options& options) {
     if (g_replaying) {
         settings.frameTime = g_replay.frameTime;
         settings.soundRequired = g_replay.recorded.sound == DDI_OK;
+        settings.capturePointer = false;
+        settings.showFrame = g_replay.showFrame;
     }
     return settings;
 }

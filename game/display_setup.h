@@ -13,11 +13,13 @@ struct DeviceResults {
 
 // What a replay asks of the set-up: the recorded run's results, so that a device that failed then is
 // not asked for and fails again with its code (its boxes shown as they were), and a sound device that
-// worked then always comes up (silent when this machine has none); and the recorded frame times for
-// the in-memory sound device.
+// worked then always comes up (silent when this machine has none); the recorded frame times for the
+// in-memory sound device; and, shown in a window, which frames are presented (the pointer is never
+// taken).
 struct DeviceReplay {
     DeviceResults recorded;
     double (*frameTime)() = nullptr;
+    bool (*showFrame)() = nullptr;
 };
 
 // Hands the media library the run's settings (from the options: headless, virtual clock, pictures;

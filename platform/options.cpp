@@ -3,6 +3,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "platform/demo_session.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 
@@ -165,9 +166,12 @@ const Options& GetOptions() { return g_options; }
 
 void SetOptions(const Options& options) { g_options = options; }
 
-bool StartRun(const Options& options, std::string& error) {
+bool StartRun(const Options& given, std::string& error, const CDemoReader::Fit& demoFit) {
+    Options options = given;
     std::vector<ScriptEvent> script;
     if (!options.inputFile.empty() && !LoadInputScript(options.inputFile, script, error)) return false;
+    if (!DemoSession().Start(options, demoFit, error)) return false;
+    if (DemoSession().Playing()) script = DemoSession().Playback().events;
     if (!detail::OpenTrace(options.traceFile, error)) return false;
     SetOptions(options);
     detail::SetScript(std::move(script));

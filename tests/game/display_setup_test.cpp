@@ -107,7 +107,9 @@ TEST_F(DisplaySetupTest, AReplayFailsTheRecordedFailuresAgainAndRecordsWhatCameU
         EXPECT_EQ(results.display, c.recorded.display);
         EXPECT_EQ(results.input, c.recorded.display == 1 ? c.recorded.input : 1);
         EXPECT_EQ(results.sound, c.recorded.display == 1 ? c.recorded.sound : 1);
-        if (c.setup == 1) EXPECT_EQ(DDIExt_AudioRate() != 0, c.recorded.sound == 1);
+        if (c.setup == 1) {
+            EXPECT_EQ(DDIExt_AudioRate() != 0, c.recorded.sound == 1);
+        }
         ReleaseDevices();
         platform::FlushTrace();
         std::ifstream trace(options.traceFile);

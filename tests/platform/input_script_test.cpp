@@ -126,7 +126,7 @@ TEST(InputScript, BadLinesNameFileLineAndFault) {
 }
 
 TEST(InputScript, UnreadableFileIsAnError) {
-    for (const std::string path : {std::string("/nonexistent/input.txt"), testing::TempDir()}) {
+    for (const std::string& path : {std::string("/nonexistent/input.txt"), testing::TempDir()}) {
         std::vector<ScriptEvent> events;
         std::string error;
         EXPECT_FALSE(platform::LoadInputScript(path, events, error));

@@ -101,6 +101,8 @@ TEST_F(GameTest, CrossHairStaysAboveTheGroundAndOnTheScreen) {
     const Case cases[] = {
         {1000, 0, 640, 240}, {-1000, 0, 0, 240}, {0, 500, 320, 350}, {0, -500, 320, 0},
         {319, 110, 639, 350}, {-320, 109, 0, 349}, {1000, 1000, 640, 350},
+        // The far ends of 32 bits (a script's, a device's) are clamped, never wrapped.
+        {INT32_MAX, INT32_MAX, 640, 350}, {INT32_MIN, INT32_MIN, 0, 0}, {INT32_MAX, INT32_MIN, 640, 0},
     };
     for (const Case& c : cases) {
         m_game->OnMouseMove(320 - m_game->GetMouseX(), 240 - m_game->GetMouseY());

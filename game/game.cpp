@@ -378,6 +378,7 @@ int32_t CGame::Update(float ms) {
     case kNameEntry:
         if (m_nameEntry.Update(ms) == 1) return 1;
         m_hiScores.Insert(m_nameEntry.GetName(), g_playerScore[g_currentPlayer & 1]);
+        m_hiScores.Store();  // kept at once: a killed process or a lost display loses nothing
         return AfterTurn();
     default:
         return 1;

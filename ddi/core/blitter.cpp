@@ -234,12 +234,21 @@ void CBlitter::Fill(CSurface& destination, uint16_t colour, const RECT* rect) {
     if (l >= r || t >= b) return;
     const size_t pitch = static_cast<size_t>(destination.Pitch());
     uint16_t* d = destination.Pixels() + static_cast<size_t>(t) * pitch;
+    // A colour of two equal bytes (black above all) is a byte fill, which the C library does fastest.
+    const bool bytes = (colour & 0xFF) == (colour >> 8);
+    auto fill = [&](uint16_t* at, size_t count) {
+        if (bytes) {
+            std::memset(at, colour & 0xFF, count * sizeof(uint16_t));
+        } else {
+            std::fill_n(at, count, colour);
+        }
+    };
     if (l == 0 && r == destination.Width()) {
         // Whole rows lie one after another.
-        std::fill_n(d, static_cast<size_t>(b - t) * pitch, colour);
+        fill(d, static_cast<size_t>(b - t) * pitch);
         return;
     }
-    for (int64_t y = t; y < b; ++y, d += pitch) std::fill(d + l, d + r, colour);
+    for (int64_t y = t; y < b; ++y, d += pitch) fill(d + l, static_cast<size_t>(r - l));
 }
 
 }  // namespace ddi

@@ -214,8 +214,8 @@ DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait) {
     if (frame != l.lastShotFrame) {
         for (const DDISHOT& shot : Settings().shots) {
             if (shot.frame == frame && !ddi::CShotWriter::Write(*back, shot.path)) {
-                std::fprintf(stderr, "cannot write the picture of frame %lld to %s\n", static_cast<long long>(frame),
-                             shot.path.c_str());
+                platform::ReportOutputFailure("--shot " + std::to_string(frame) + ":" + shot.path +
+                                              ": cannot write the picture");
             }
         }
         l.lastShotFrame = frame;

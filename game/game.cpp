@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "battle/managers.h"
@@ -257,12 +258,9 @@ void CGame::OnMouseEvent(DDIMOUSEEVENT* event) {
 }
 
 void CGame::OnMouseMove(int32_t dx, int32_t dy) {
-    m_mouseX += dx;
-    m_mouseY += dy;
-    if (m_mouseY > kCrossHairMaxY) m_mouseY = kCrossHairMaxY;
-    if (m_mouseX > g_screenWidth) m_mouseX = g_screenWidth;
-    if (m_mouseX < 0) m_mouseX = 0;
-    if (m_mouseY < 0) m_mouseY = 0;
+    // Any 32-bit movement (a script, a device) is added in 64 bits and clamped before it is kept.
+    m_mouseX = static_cast<int32_t>(std::clamp<int64_t>(int64_t{m_mouseX} + dx, 0, g_screenWidth));
+    m_mouseY = static_cast<int32_t>(std::clamp<int64_t>(int64_t{m_mouseY} + dy, 0, kCrossHairMaxY));
     m_crossHair.SetPosition(static_cast<float>(m_mouseX), static_cast<float>(m_mouseY));
 
     if (m_state == kFrontEnd && m_frontEndScreen == kMainMenu) {

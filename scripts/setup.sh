@@ -22,7 +22,7 @@ play_packages=(
 # package tools that check the install layout and the Debian package.
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool
+  xvfb xauth xdotool x11-utils
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev fakeroot file
 )
 

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_host.h"
 #include "res/resources.h"
+#include "res/window_icon.h"
 #include "shell/frame_loop.h"
 #include "common/globals.h"
 
@@ -20,7 +21,7 @@ const char kUsage[] =
     "  --frame-ms MS       every frame lasts MS milliseconds of game time; nothing waits\n"
     "  --seed N            seed the random numbers with N\n"
     "  --frames N          close after frame N\n"
-    "  --input FILE        scripted input, one \"FRAME WHAT ...\" event a line\n"
+    "  --input FILE        scripted input, one \"FRAME WHAT ...\" event a line (at most 16 MiB)\n"
     "  --shot F:PATH       write the picture of frame F as a PNG (may repeat)\n"
     "  --omit-resource N   run as if resource N were missing (may repeat)\n"
     "  --list-resources    list the embedded pictures and sounds and exit\n"
@@ -60,7 +61,18 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "citadelskyguard: %s\n", error.c_str());
         return 2;
     }
+    for (const std::string& name : options.omitResources) {
+        if (!res::Exists(name)) {
+            std::fprintf(stderr,
+                         "citadelskyguard: --omit-resource: no picture or sound is named \"%s\" "
+                         "(--list-resources lists them)\n",
+                         name.c_str());
+            return 2;
+        }
+    }
     static platform::CSdlHost host;
+    const res::WindowIcon icon = res::GetWindowIcon();
+    host.SetWindowIcon(icon.size, icon.pixels);
     platform::SetHost(&host);
     if (options.window) g_fullScreen = 0;
     std::string warning;
@@ -85,5 +97,14 @@ int main(int argc, char** argv) {
             return 1;
         case shell::Startup::Ok: break;
     }
-    return 0;
+    // A picture asked for a frame the run never reached is an output that was not written.
+    const int64_t lastFrame = platform::FrameNumber();
+    for (const platform::Shot& shot : options.shots) {
+        if (shot.frame > lastFrame) {
+            platform::ReportOutputFailure("--shot " + std::to_string(shot.frame) + ":" + shot.path +
+                                          ": the run ended at frame " + std::to_string(lastFrame) +
+                                          ", so no picture was written");
+        }
+    }
+    return platform::OutputFailed() ? 1 : 0;
 }

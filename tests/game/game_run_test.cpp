@@ -21,6 +21,8 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/temp_dir.h"
+
 #ifndef CSG_GAME_EXE
 #error "CSG_GAME_EXE must name the game executable"
 #endif
@@ -175,15 +177,8 @@ constexpr int64_t kGameStart = kMenuStart + 3;
 
 class GameRunTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/csg_game_run_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
     void TearDown() override {
-        std::error_code ec;
-        if (!HasFailure()) fs::remove_all(m_dir, ec);
-        else std::fprintf(stderr, "run folder kept: %s\n", m_dir.c_str());
+        if (HasFailure()) m_temp.Keep();
     }
 
     RunResult Run(const RunPlan& plan) {
@@ -244,7 +239,8 @@ protected:
         return result;
     }
 
-    fs::path m_dir;
+    ScopedTempDir m_temp{"csg_game_run", false};
+    const fs::path m_dir = m_temp.Path();
 };
 
 // ---- Pictures and the high-score file --------------------------------------------------------------
@@ -480,7 +476,9 @@ TEST_F(GameRunTest, QuitInTheMenuEndsTheProgram) {
     for (int i = 0; i < 3; ++i) script.At(10 + 2 * i, "key down DOWN").At(11 + 2 * i, "key up DOWN");
     script.At(20, "key down RETURN");
     RunResult r = Run({.frames = 500, .input = script.Text(), .shots = {{20, "last.png"}, {21, "after.png"}}});
-    ASSERT_EQ(r.exitCode, 0) << r.output;
+    // The picture of frame 21 was asked for but never came: the run says so and fails.
+    EXPECT_EQ(r.exitCode, 1) << r.output;
+    EXPECT_NE(r.output.find("--shot 21:after.png: the run ended at frame 20"), std::string::npos) << r.output;
     EXPECT_TRUE(fs::exists(m_dir / "last.png"));
     EXPECT_FALSE(fs::exists(m_dir / "after.png")) << "a frame ran after the quit";
     EXPECT_EQ(ReadHiScores(m_dir / "HiScores.dat").size(), 5u);

@@ -140,8 +140,14 @@ void CBlitter::Blit(CSurface& destination, int32_t x, int32_t y, const CSurface&
     uint16_t* d = destination.Pixels() + static_cast<size_t>(dy) * dPitch + static_cast<size_t>(dx);
     const uint16_t* src = source.Pixels() + static_cast<size_t>(s.top) * sPitch + static_cast<size_t>(s.left);
     if (source.Keyed()) {
+        // Only the part of each row between its first and last pixel that is not the key colour.
         const uint16_t key = source.Key();
-        for (int64_t r = 0; r < h; ++r, d += dPitch, src += sPitch) CopyKeyedRow(d, src, n, key);
+        const CSurface::Extent* extent = source.KeyExtents().data() + s.top;
+        for (int64_t r = 0; r < h; ++r, d += dPitch, src += sPitch, ++extent) {
+            const int64_t first = std::max<int64_t>(extent->first - s.left, 0);
+            const int64_t last = std::min<int64_t>(extent->last - s.left, n);
+            if (first < last) CopyKeyedRow(d + first, src + first, static_cast<int32_t>(last - first), key);
+        }
     } else {
         for (int64_t r = 0; r < h; ++r, d += dPitch, src += sPitch) {
             std::memcpy(d, src, static_cast<size_t>(n) * sizeof(uint16_t));

@@ -18,10 +18,10 @@ play_packages=(
   libfreetype-dev fonts-dejavu-core
 )
 
-# Everything else the test command uses: unit tests and benchmarks, the virtual X server, and the
-# package tools that check the install layout and the Debian package.
+# Everything else the test command uses: unit tests and benchmarks, the virtual X server, the
+# package tools that check the install layout and the Debian package, and the code formatter.
 test_packages=(
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
+  googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format
   xvfb xauth xdotool x11-utils
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev fakeroot file
 )

@@ -51,10 +51,6 @@ void ReferenceStretch(CSurface& d, const RECT& to, const CSurface& s, const RECT
     }
 }
 
-std::vector<uint16_t> PixelsOf(const CSurface& s) {
-    return std::vector<uint16_t>(s.Pixels(), s.Pixels() + static_cast<size_t>(s.Width()) * s.Height());
-}
-
 // Index of the first pixel that differs, -1 when none.
 int64_t FirstDifference(const CSurface& a, const CSurface& b) {
     for (int64_t i = 0; i < int64_t{a.Width()} * a.Height(); ++i) {

@@ -23,6 +23,25 @@ const char kUsage[] =
     "  --list-resources    list the embedded pictures and sounds and exit\n"
     "  --trace FILE        write a line of JSON for each game event\n";
 
+int g_exitCode = 0;
+
+// After the frame loop: the trace written out and the process's exit code.
+void EndRun() {
+    platform::FlushTrace();
+    switch (shell::LastStartup()) {
+        case shell::Startup::NoWindow:  // the platform layer has said why
+            g_exitCode = 1;
+            break;
+        case shell::Startup::SetupFailed:
+            std::fprintf(stderr, "citadelskyguard: start-up failed (code %d)\n",
+                         static_cast<int>(shell::LastInitResult()));
+            g_exitCode = 1;
+            break;
+        case shell::Startup::Ok: g_exitCode = 0; break;
+    }
+    platform::EndOfRun(g_exitCode);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -51,17 +70,8 @@ int main(int argc, char** argv) {
     if (!options.traceFile.empty()) CGameTrace::Install();
 
     char commandLine[] = "";
+    shell::SetRunEnd(&EndRun);
+    // Natively the run has ended when WinMain returns; in the browser it goes on frame by frame.
     WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
-    platform::FlushTrace();
-
-    switch (shell::LastStartup()) {
-        case shell::Startup::NoWindow:  // the platform layer has said why
-            return 1;
-        case shell::Startup::SetupFailed:
-            std::fprintf(stderr, "citadelskyguard: start-up failed (code %d)\n",
-                         static_cast<int>(shell::LastInitResult()));
-            return 1;
-        case shell::Startup::Ok: break;
-    }
-    return 0;
+    return g_exitCode;
 }

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "battle/managers.h"
-#include "shell/globals.h"
-#include "shell/random.h"
+#include "common/globals.h"
+#include "common/random.h"
 
 int32_t g_attackTargetX[kAttackTargetCount] = {
     16, g_screenWidth - 16, 116, 216, 316, 416, 516,

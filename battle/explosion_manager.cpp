@@ -8,10 +8,7 @@ CExplosionManager::~CExplosionManager() = default;
 
 int32_t CExplosionManager::Init(HDDIDEVICE device)
 {
-    for (CExplosion& blast : m_blasts) {
-        blast.CSprite::Init(device);
-        m_freeBlasts.Push(&blast);
-    }
+    m_pool.Fill([device](CExplosion& blast) { blast.CSprite::Init(device); });
     SDI_LoadWav("Explosion", 10, &m_explosionSound);
     return CSprite::Init(device);
 }
@@ -22,73 +19,45 @@ int32_t CExplosionManager::Load()
     if (result != 1) {
         return result;
     }
-    for (CExplosion& blast : m_blasts) {
-        blast.ShareFrames(this);
-    }
+    m_pool.ForEachItem([this](CExplosion& blast) { blast.ShareFrames(this); });
     return 1;
 }
 
 void CExplosionManager::AddBlast(float x, float y)
 {
-    CExplosion* blast = m_freeBlasts.Top();
-    if (blast == nullptr || !m_activeBlasts.PushBack(blast)) {
+    CExplosion* blast = m_pool.Take();
+    if (blast == nullptr) {
         return;
     }
-    m_freeBlasts.Pop();
-    ++m_count;
     blast->Start(x, y);
     SDI_Play(m_explosionSound, 0);
 }
 
 int32_t CExplosionManager::Update(float elapsedMs)
 {
-    auto* node = m_activeBlasts.Begin();
-    while (node != m_activeBlasts.End()) {
-        CExplosion* blast = node->item;
-        if (blast->Update(elapsedMs) != 1) {
-            m_freeBlasts.Push(blast);
-            node = m_activeBlasts.Erase(node);
-            --m_count;
-        } else {
-            node = node->next;
-        }
-    }
+    m_pool.Update(RetireRule::kEveryFinished,
+                  [elapsedMs](CExplosion& blast) { return blast.Update(elapsedMs) != 1; });
     return 1;
 }
 
 void CExplosionManager::Draw()
 {
-    for (auto* node = m_activeBlasts.Begin(); node != m_activeBlasts.End(); node = node->next) {
-        node->item->CSprite::Draw();
-    }
+    m_pool.ForEachActive([](CExplosion& blast) { blast.CSprite::Draw(); });
 }
 
-int32_t CExplosionManager::HitTest(float x, float y, float radius)
+int32_t CExplosionManager::HitTest(float x, float y, float radius) const
 {
-    for (auto* node = m_activeBlasts.Begin(); node != m_activeBlasts.End(); node = node->next) {
-        const CExplosion* blast = node->item;
-        const float dx = x - blast->GetX();
-        const float dy = y - blast->GetY();
+    const bool hit = m_pool.AnyActive([x, y, radius](const CExplosion& blast) {
+        const float dx = x - blast.GetX();
+        const float dy = y - blast.GetY();
         const float distance = std::sqrt(dx * dx + dy * dy);
-        if (distance - 0.5f * blast->GetSize() <= radius) {
-            return 1;
-        }
-    }
-    return 0;
+        return distance - 0.5f * blast.GetSize() <= radius;
+    });
+    return hit ? 1 : 0;
 }
 
 void CExplosionManager::Release()
 {
     SDI_ReleaseSound(&m_explosionSound);
     CAnimSprite::Release();
-}
-
-CExplosion* CExplosionManager::GetActive(int32_t index)
-{
-    for (auto* node = m_activeBlasts.Begin(); node != m_activeBlasts.End(); node = node->next) {
-        if (index-- == 0) {
-            return node->item;
-        }
-    }
-    return nullptr;
 }

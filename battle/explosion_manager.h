@@ -6,8 +6,7 @@
 #include <cstdint>
 
 #include "battle/explosion.h"
-#include "battle/item_list.h"
-#include "battle/item_stack.h"
+#include "battle/item_pool.h"
 
 class CExplosionManager : public CExplosion {
 public:
@@ -29,21 +28,20 @@ public:
     void Draw();
     // 1 if some running blast touches the circle of that radius around (x, y): its distance from
     // the blast's centre less half the blast's size is at most the radius.
-    int32_t HitTest(float x, float y, float radius);
-    int32_t GetCount() const { return m_count; }
+    int32_t HitTest(float x, float y, float radius) const;
+    int32_t GetCount() const { return m_pool.GetActiveCount(); }
     // Gives back the sound and the frame surfaces.
     void Release();
 
     HSDISOUND GetSound() const { return m_explosionSound; }
     // Pool blast by index (0..127), for callers that inspect the pool.
-    CExplosion& GetBlast(int32_t index) { return m_blasts[index]; }
+    CExplosion& GetBlast(int32_t index) { return m_pool.GetItem(index); }
+    const CExplosion& GetBlast(int32_t index) const { return m_pool.GetItem(index); }
     // The index-th running item in start order (0 is the oldest), or nullptr.
-    CExplosion* GetActive(int32_t index);
+    CExplosion* GetActive(int32_t index) { return m_pool.GetActive(index); }
+    const CExplosion* GetActive(int32_t index) const { return m_pool.GetActive(index); }
 
 private:
-    CExplosion m_blasts[kPoolSize];
-    CItemStack<CExplosion, kPoolSize> m_freeBlasts;
-    CItemList<CExplosion, kPoolSize> m_activeBlasts;
-    int32_t m_count = 0;
+    CItemPool<CExplosion, kPoolSize> m_pool;
     HSDISOUND m_explosionSound = 0;
 };

@@ -27,6 +27,8 @@ public:
 
     Node* Begin() { return m_head.next; }
     Node* End() { return &m_head; }
+    const Node* Begin() const { return m_head.next; }
+    const Node* End() const { return &m_head; }
     bool Empty() const { return m_head.next == &m_head; }
 
     // Appends the item at the end; false (nothing changes) when all N nodes are in use.

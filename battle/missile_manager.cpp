@@ -6,10 +6,7 @@ CMissileManager::~CMissileManager() = default;
 
 int32_t CMissileManager::Init(HDDIDEVICE device)
 {
-    for (CMissile& missile : m_missiles) {
-        missile.CSprite::Init(device);
-        m_freeMissiles.Push(&missile);
-    }
+    m_pool.Fill([device](CMissile& missile) { missile.CSprite::Init(device); });
     CSprite::Init(device);
     return 1;
 }
@@ -20,9 +17,7 @@ int32_t CMissileManager::Load()
     if (result != 1) {
         return result;
     }
-    for (CMissile& missile : m_missiles) {
-        missile.ShareFrames(this);
-    }
+    m_pool.ForEachItem([this](CMissile& missile) { missile.ShareFrames(this); });
     return 1;
 }
 
@@ -34,12 +29,10 @@ void CMissileManager::Release()
 CMissile* CMissileManager::Launch(float x0, float y0, float x1, float y1, int32_t hittable, float speed,
                                   int32_t explodes)
 {
-    CMissile* missile = m_freeMissiles.Top();
-    if (missile == nullptr || !m_inFlight.PushBack(missile)) {
+    CMissile* missile = m_pool.Take();
+    if (missile == nullptr) {
         return nullptr;
     }
-    m_freeMissiles.Pop();
-    ++m_inFlightCount;
     missile->SetEndCallback(nullptr, nullptr);
     missile->Start(static_cast<int32_t>(x0), static_cast<int32_t>(y0), static_cast<int32_t>(x1),
                    static_cast<int32_t>(y1), hittable, speed, explodes);
@@ -48,50 +41,21 @@ CMissile* CMissileManager::Launch(float x0, float y0, float x1, float y1, int32_
 
 int32_t CMissileManager::Update(float ms)
 {
-    for (auto* node = m_inFlight.Begin(); node != m_inFlight.End(); node = node->next) {
-        CMissile* missile = node->item;
-        if (missile->Update(ms) != 1) {
-            m_freeMissiles.Push(missile);
-            m_inFlight.Erase(node);
-            --m_inFlightCount;
-            break;
-        }
-    }
+    m_pool.Update(RetireRule::kFirstFinished, [ms](CMissile& missile) { return missile.Update(ms) != 1; });
     return 1;
 }
 
 void CMissileManager::Draw()
 {
-    for (auto* node = m_inFlight.Begin(); node != m_inFlight.End(); node = node->next) {
-        node->item->CSprite::Draw();
-    }
+    m_pool.ForEachActive([](CMissile& missile) { missile.CSprite::Draw(); });
 }
 
 void CMissileManager::Clear()
 {
-    auto* node = m_inFlight.Begin();
-    while (node != m_inFlight.End()) {
-        CMissile* missile = node->item;
-        missile->SetVisible(0);
-        m_freeMissiles.Push(missile);
-        node = m_inFlight.Erase(node);
-        --m_inFlightCount;
-    }
-}
-
-CMissile* CMissileManager::GetInFlight(int32_t index)
-{
-    for (auto* node = m_inFlight.Begin(); node != m_inFlight.End(); node = node->next) {
-        if (index-- == 0) {
-            return node->item;
-        }
-    }
-    return nullptr;
+    m_pool.Clear([](CMissile& missile) { missile.SetVisible(0); });
 }
 
 void CMissileManager::SetSpeedAll(float speed)
 {
-    for (auto* node = m_inFlight.Begin(); node != m_inFlight.End(); node = node->next) {
-        node->item->SetSpeed(speed);
-    }
+    m_pool.ForEachActive([speed](CMissile& missile) { missile.SetSpeed(speed); });
 }

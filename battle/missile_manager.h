@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "battle/item_list.h"
-#include "battle/item_stack.h"
+#include "battle/item_pool.h"
 #include "battle/missile.h"
 
 class CMissileManager : public CMissile {
@@ -35,16 +34,15 @@ public:
     // Re-aims every missile in flight at the new speed.
     void SetSpeedAll(float speed);
 
-    int32_t GetCount() const { return m_inFlightCount; }
-    int32_t GetFreeCount() const { return m_freeMissiles.Size(); }
+    int32_t GetCount() const { return m_pool.GetActiveCount(); }
+    int32_t GetFreeCount() const { return m_pool.GetIdleCount(); }
     // Pool missile by index (0..199), for callers that inspect the pool.
-    CMissile& GetMissile(int32_t index) { return m_missiles[index]; }
+    CMissile& GetMissile(int32_t index) { return m_pool.GetItem(index); }
+    const CMissile& GetMissile(int32_t index) const { return m_pool.GetItem(index); }
     // The index-th missile in flight in launch order (0 is the oldest), or nullptr.
-    CMissile* GetInFlight(int32_t index);
+    CMissile* GetInFlight(int32_t index) { return m_pool.GetActive(index); }
+    const CMissile* GetInFlight(int32_t index) const { return m_pool.GetActive(index); }
 
 private:
-    CMissile m_missiles[kPoolSize];
-    CItemStack<CMissile, kPoolSize> m_freeMissiles;
-    CItemList<CMissile, kPoolSize> m_inFlight;
-    int32_t m_inFlightCount = 0;
+    CItemPool<CMissile, kPoolSize> m_pool;
 };

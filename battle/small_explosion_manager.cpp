@@ -6,10 +6,7 @@ CSmallExplosionManager::~CSmallExplosionManager() = default;
 
 int32_t CSmallExplosionManager::Init(HDDIDEVICE device)
 {
-    for (CAnimSprite& explosion : m_explosions) {
-        explosion.CSprite::Init(device);
-        m_freeExplosions.Push(&explosion);
-    }
+    m_pool.Fill([device](CAnimSprite& explosion) { explosion.CSprite::Init(device); });
     return CSprite::Init(device);
 }
 
@@ -19,20 +16,16 @@ int32_t CSmallExplosionManager::Load()
     if (result != 1) {
         return result;
     }
-    for (CAnimSprite& explosion : m_explosions) {
-        explosion.ShareFrames(this);
-    }
+    m_pool.ForEachItem([this](CAnimSprite& explosion) { explosion.ShareFrames(this); });
     return 1;
 }
 
 void CSmallExplosionManager::Add(float x, float y)
 {
-    CAnimSprite* explosion = m_freeExplosions.Top();
-    if (explosion == nullptr || !m_activeExplosions.PushBack(explosion)) {
+    CAnimSprite* explosion = m_pool.Take();
+    if (explosion == nullptr) {
         return;
     }
-    m_freeExplosions.Pop();
-    ++m_count;
     explosion->SetPosition(x, y);
     explosion->SetFrameTime(kFrameTime);
     explosion->Restart();
@@ -42,34 +35,14 @@ void CSmallExplosionManager::Add(float x, float y)
 
 int32_t CSmallExplosionManager::Update(float elapsedMs)
 {
-    auto* node = m_activeExplosions.Begin();
-    while (node != m_activeExplosions.End()) {
-        CAnimSprite* explosion = node->item;
-        explosion->Animate(elapsedMs);
-        if (!explosion->IsVisible()) {
-            m_freeExplosions.Push(explosion);
-            node = m_activeExplosions.Erase(node);
-            --m_count;
-        } else {
-            node = node->next;
-        }
-    }
+    m_pool.Update(RetireRule::kEveryFinished, [elapsedMs](CAnimSprite& explosion) {
+        explosion.Animate(elapsedMs);
+        return !explosion.IsVisible();
+    });
     return 1;
 }
 
 void CSmallExplosionManager::Draw()
 {
-    for (auto* node = m_activeExplosions.Begin(); node != m_activeExplosions.End(); node = node->next) {
-        node->item->Draw();
-    }
-}
-
-CAnimSprite* CSmallExplosionManager::GetActive(int32_t index)
-{
-    for (auto* node = m_activeExplosions.Begin(); node != m_activeExplosions.End(); node = node->next) {
-        if (index-- == 0) {
-            return node->item;
-        }
-    }
-    return nullptr;
+    m_pool.ForEachActive([](CAnimSprite& explosion) { explosion.Draw(); });
 }

@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "battle/item_list.h"
-#include "battle/item_stack.h"
+#include "battle/item_pool.h"
 #include "sprite/anim_sprite.h"
 
 class CSmallExplosionManager : public CAnimSprite {
@@ -28,15 +27,14 @@ public:
     // Draws the playing ones, oldest first.
     void Draw();
 
-    int32_t GetCount() const { return m_count; }
+    int32_t GetCount() const { return m_pool.GetActiveCount(); }
     // Pool animation by index (0..31), for callers that inspect the pool.
-    CAnimSprite& GetExplosion(int32_t index) { return m_explosions[index]; }
+    CAnimSprite& GetExplosion(int32_t index) { return m_pool.GetItem(index); }
+    const CAnimSprite& GetExplosion(int32_t index) const { return m_pool.GetItem(index); }
     // The index-th running item in start order (0 is the oldest), or nullptr.
-    CAnimSprite* GetActive(int32_t index);
+    CAnimSprite* GetActive(int32_t index) { return m_pool.GetActive(index); }
+    const CAnimSprite* GetActive(int32_t index) const { return m_pool.GetActive(index); }
 
 private:
-    CAnimSprite m_explosions[kPoolSize];
-    CItemStack<CAnimSprite, kPoolSize> m_freeExplosions;
-    CItemList<CAnimSprite, kPoolSize> m_activeExplosions;
-    int32_t m_count = 0;
+    CItemPool<CAnimSprite, kPoolSize> m_pool;
 };

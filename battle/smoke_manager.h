@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "battle/item_list.h"
-#include "battle/item_stack.h"
+#include "battle/item_pool.h"
 #include "battle/smoke.h"
 
 class CSmokeManager : public CSmoke {
@@ -29,15 +28,14 @@ public:
     // Ends every living puff at once.
     void Clear();
 
-    int32_t GetCount() const { return m_count; }
+    int32_t GetCount() const { return m_pool.GetActiveCount(); }
     // Pool puff by index (0..999), for callers that inspect the pool.
-    CSmoke& GetPuff(int32_t index) { return m_puffs[index]; }
+    CSmoke& GetPuff(int32_t index) { return m_pool.GetItem(index); }
+    const CSmoke& GetPuff(int32_t index) const { return m_pool.GetItem(index); }
     // The index-th running item in start order (0 is the oldest), or nullptr.
-    CSmoke* GetActive(int32_t index);
+    CSmoke* GetActive(int32_t index) { return m_pool.GetActive(index); }
+    const CSmoke* GetActive(int32_t index) const { return m_pool.GetActive(index); }
 
 private:
-    CSmoke m_puffs[kPoolSize];
-    CItemStack<CSmoke, kPoolSize> m_freePuffs;
-    CItemList<CSmoke, kPoolSize> m_activePuffs;
-    int32_t m_count = 0;
+    CItemPool<CSmoke, kPoolSize> m_pool;
 };

@@ -15,7 +15,7 @@
 #include "battle/city.h"
 #include "battle/gun_base.h"
 #include "battle/managers.h"
-#include "shell/globals.h"
+#include "common/globals.h"
 #include "sprite/bitmap_font.h"
 #include "sprite/star_field.h"
 #include "tests/support/headless_display.h"

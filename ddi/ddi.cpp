@@ -53,15 +53,21 @@ Library& Lib() {
     return library;
 }
 
+// Outside the library's state: kept across DXI_Initialise and DDI_ShutDown.
+DDISETTINGS& Settings() {
+    static DDISETTINGS settings;
+    return settings;
+}
+
 ddi::CBackend& Backend() {
     Library& l = Lib();
     if (!l.backend) {
-        SDL_Window* window = platform::GetOptions().headless ? nullptr : platform::GetSdlWindow(l.window);
+        SDL_Window* window = Settings().headless ? nullptr : platform::GetSdlWindow(l.window);
         if (window) {
-            l.backend = ddi::MakeSdlBackend(window);
+            l.backend = ddi::MakeSdlBackend(window, Settings().frameMs > 0.0);
             l.headless = nullptr;
         } else {
-            auto headless = std::make_unique<ddi::CHeadlessBackend>();
+            auto headless = std::make_unique<ddi::CHeadlessBackend>(Settings().frameMs);
             l.headless = headless.get();
             l.backend = std::move(headless);
         }
@@ -139,6 +145,8 @@ DDIRESULT SetupDevice(int32_t width, int32_t height, bool fullScreen, HDDIDEVICE
 
 // ---- Library ---------------------------------------------------------------------------------------
 
+void DDI_Configure(const DDISETTINGS& settings) { Settings() = settings; }
+
 void DXI_Initialise(HINSTANCE instance, HWND window) {
     DDI_ShutDown();
     Lib().window = window;
@@ -201,7 +209,7 @@ DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait) {
     // Pictures asked for this frame; a lost back buffer has nothing to show and gives the error line.
     const int64_t frame = platform::FrameNumber();
     if (frame != l.lastShotFrame) {
-        for (const platform::Shot& shot : platform::GetOptions().shots) {
+        for (const DDISHOT& shot : Settings().shots) {
             if (shot.frame == frame && !ddi::CShotWriter::Write(*back, shot.path)) {
                 std::fprintf(stderr, "cannot write the picture of frame %lld to %s\n", static_cast<long long>(frame),
                              shot.path.c_str());
@@ -430,7 +438,7 @@ DDIRESULT SDI_Play(HSDISOUND sound, int32_t loop) {
         started = l.mixer->Play(sound, loop == 1);
         if (started) name = l.mixer->Name(sound);
     }
-    if (started) platform::TraceLine("\"ev\":\"sound\",\"name\":" + platform::JsonString(name));
+    if (started && Settings().trace) Settings().trace("\"ev\":\"sound\",\"name\":" + platform::JsonString(name));
     return DDI_OK;
 }
 

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/win32.h"
 
@@ -34,10 +36,33 @@ struct DDIMOUSEEVENT {
 };
 using IDIMOUSECALLBACK = void (*)(DDIMOUSEEVENT* event);
 
+// A picture of the back buffer to write as a PNG at the Flip of one frame.
+struct DDISHOT {
+    int64_t frame;     // as platform::FrameNumber counts
+    std::string path;
+};
+
+// Receives one trace record: the members of a compact JSON object without its braces, e.g.
+// "\"ev\":\"sound\",\"name\":\"Launch\"". The library traces every sound copy it starts.
+using DDITRACESINK = void (*)(const std::string& body);
+
+// How the run uses the library, decided by the layer that sets it up.
+struct DDISETTINGS {
+    bool headless = false;           // in-memory display and sound device, whatever the window
+    double frameMs = 0.0;            // > 0: virtual clock, each Flip stands for frameMs milliseconds and
+                                     // nothing waits (no vertical blank, no pacing); 0: the live clock
+    std::vector<DDISHOT> shots;      // pictures written by Flip, any number
+    DDITRACESINK trace = nullptr;    // nullptr: nothing is traced
+};
+
 // ---- Library ---------------------------------------------------------------------------------------
 
-// Hands the library the program's window, after it is shown. A headless window (or none) gives an
-// in-memory display and sound device.
+// Hands the library the run's settings. They are kept across DXI_Initialise and DDI_ShutDown (the
+// defaults above until the first call); `headless` chooses the device made at the next display
+// set-up, the rest holds from the next call that uses it.
+void DDI_Configure(const DDISETTINGS& settings);
+// Hands the library the program's window, after it is shown. A headless window (or none), or the
+// headless setting, gives an in-memory display and sound device.
 void DXI_Initialise(HINSTANCE instance, HWND window);
 // Last call at exit: releases whatever is still held.
 void DDI_ShutDown();
@@ -57,7 +82,8 @@ DDIRESULT DDIDevice_GetBackBuffer(HDDISURFACE* surface, HDDIDEVICE device);
 // Bytes of the video-memory budget still free (8 MB unless a test set another).
 uint32_t DDIDevice_GetAvailableVidMem(HDDIDEVICE device);
 // Shows the back buffer: presents it scaled to the window and waits for the vertical blank (or paces
-// live runs to 60 Hz). With --frame-ms or headless, returns at once. Writes the --shot pictures.
+// live runs to 60 Hz). With the virtual clock or headless, returns at once. Writes the pictures the
+// settings ask for at this frame (a picture that cannot be written is named on stderr).
 // A lost back buffer shows black, is re-created cleared and gives 21.
 DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait);
 
@@ -109,7 +135,8 @@ void IDI_Release();
 DDIRESULT SDI_Initialise(int32_t flags);
 // Loads the named wave resource (8- or 16-bit mono PCM) with `copies` voices that may sound at once.
 DDIRESULT SDI_LoadWav(const char* name, int32_t copies, HSDISOUND* sound);
-// Starts a free copy from its beginning, looping if loop is 1; with no free copy nothing happens.
+// Starts a free copy from its beginning, looping if loop is 1, and traces it ("ev":"sound" with the
+// sound's name); with no free copy nothing happens.
 DDIRESULT SDI_Play(HSDISOUND sound, int32_t loop);
 // Stops every copy of the sound.
 DDIRESULT SDI_Stop(HSDISOUND sound);
@@ -130,8 +157,8 @@ int32_t DDIExt_PlayingCopies(HSDISOUND sound);
 int64_t DDIExt_StartCount();
 // Headless sound device only: mixes the next `frames` samples (signed 16-bit mono at
 // DDIExt_AudioRate ()) into out and returns how many; 0 when live or without SDI_Initialise.
-// Each Flip also lets the headless device consume the samples of the frame's time: --frame-ms
-// milliseconds with a virtual clock, else the real time since the previous Flip (at most 250 ms).
+// Each Flip also lets the headless device consume the samples of the frame's time: frameMs
+// milliseconds with the virtual clock, else the real time since the previous Flip (at most 250 ms).
 int32_t DDIExt_MixForTest(int16_t* out, int32_t frames);
 // Sample rate of the open sound device; 0 when none is open.
 int32_t DDIExt_AudioRate();

@@ -1,8 +1,8 @@
 #include "frontend/logo_screen.h"
 
 #include "battle/managers.h"
-#include "shell/globals.h"
-#include "shell/random.h"
+#include "common/globals.h"
+#include "common/random.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/globals.h"
+#include "common/globals.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 
 #include "battle/managers.h"
 #include "platform/win32.h"
-#include "shell/display_setup.h"
-#include "shell/globals.h"
-#include "shell/random.h"
+#include "game/display_setup.h"
+#include "common/globals.h"
+#include "common/random.h"
 #include "sprite/bitmap_font.h"
 
 CGame g_game;

@@ -4,7 +4,7 @@
 
 #include "game/game.h"
 #include "platform/platform.h"
-#include "shell/globals.h"
+#include "common/globals.h"
 
 CGameTrace::CGameTrace(const CGame& game, Writer writer) : m_game(game), m_writer(writer) {}
 

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Set-up (installs what is missing, builds), then starts the game. Options are passed on, e.g. --window.
+# Installs what the game needs (Debian), builds the game only, then starts it. Options are passed
+# on, e.g. --window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh play
 exec ./build/citadelskyguard "$@"

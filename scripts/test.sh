@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Set-up (installs what is missing, builds), then runs every test.
+# Set-up (installs everything the tests need, builds everything), then runs every test.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh test
 ctest --test-dir build --output-on-failure -j "$(nproc)"

@@ -11,7 +11,7 @@
 #include "ddi/ddi.h"
 #include "platform/platform.h"
 #include "platform/win32.h"
-#include "shell/globals.h"
+#include "common/globals.h"
 
 extern int32_t g_paused;        // 1 while the game is paused
 extern LONGLONG g_lastCounter;  // counter at the last frame-time measurement or timer reset

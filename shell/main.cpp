@@ -6,7 +6,7 @@
 #include "platform/platform.h"
 #include "res/resources.h"
 #include "shell/frame_loop.h"
-#include "shell/globals.h"
+#include "common/globals.h"
 
 namespace {
 

@@ -5,17 +5,17 @@
 #include <cstdio>
 #include <cstddef>
 #include <new>
+#include <utility>
 
 CAnimSprite::CAnimSprite() = default;
 
-// Release gives the frames back; the destructor releases nothing.
 CAnimSprite::~CAnimSprite() = default;
 
 int32_t CAnimSprite::LoadFrames(const char* baseName, int32_t first, int32_t end) {
     if (baseName == nullptr) return 0;
     const int64_t count = static_cast<int64_t>(end) - first;
     if (count <= 0 || count > INT32_MAX || first > count) return 0;
-    CSprite* frames = new (std::nothrow) CSprite[static_cast<size_t>(count)];
+    std::unique_ptr<CSprite[]> frames(new (std::nothrow) CSprite[static_cast<size_t>(count)]);
     if (frames == nullptr) return 0;
 
     for (int64_t i = 0; i < count; ++i) {
@@ -24,8 +24,11 @@ int32_t CAnimSprite::LoadFrames(const char* baseName, int32_t first, int32_t end
         frames[i].Init(m_device);
         frames[i].Load(name, LOAD_AUTO);
     }
-    m_frames = frames;
-    m_frameCount = static_cast<int32_t>(count);
+    ReleaseOwnFrames();
+    m_ownFrames = std::move(frames);
+    m_ownFrameCount = static_cast<int32_t>(count);
+    m_frames = m_ownFrames.get();
+    m_frameCount = m_ownFrameCount;
     ShareSurface(&m_frames[0]);
     std::snprintf(m_baseName, sizeof m_baseName, "%s", baseName);
     m_firstNumber = first;
@@ -35,7 +38,6 @@ int32_t CAnimSprite::LoadFrames(const char* baseName, int32_t first, int32_t end
 
 void CAnimSprite::ShareFrames(CAnimSprite* other) {
     if (other == nullptr || other == this) return;
-    m_borrowed = 1;
     m_frameCount = other->m_frameCount;
     m_frames = other->m_frames;
     m_frameTime = other->m_frameTime;
@@ -107,13 +109,15 @@ int32_t CAnimSprite::Animate(float ms) {
     return 1;
 }
 
+void CAnimSprite::ReleaseOwnFrames() {
+    for (int32_t i = 0; i < m_ownFrameCount; ++i) m_ownFrames[i].Release();
+    m_ownFrames.reset();
+    m_ownFrameCount = 0;
+}
+
 void CAnimSprite::Release() {
-    if (m_borrowed == 0 && m_frames != nullptr) {
-        for (int32_t i = 0; i < m_frameCount; ++i) m_frames[i].Release();
-        delete[] m_frames;
-    }
+    ReleaseOwnFrames();
     m_frames = nullptr;
     m_frameCount = 0;
-    m_borrowed = 0;
     CSprite::Release();
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "sprite/sprite.h"
 
@@ -34,7 +35,8 @@ public:
     void Restart();
     // Advances by ms and shows the current frame. 1.
     int32_t Animate(float ms);
-    // Frees the frames if owned, then the sprite part.
+    // Gives back the surfaces of the frames it owns, then the sprite part. The destructor frees the
+    // frames' memory only: their surfaces go back in Release, while the device still exists.
     void Release();
 
     int32_t GetCurrentFrame() const { return m_currentFrame; }
@@ -47,14 +49,19 @@ protected:
     char m_baseName[kNameSize] = {};
     int32_t m_firstNumber = 0;
     int32_t m_endNumber = 0;
-    CSprite* m_frames = nullptr;
+    CSprite* m_frames = nullptr;  // the frames shown: its own or another's
     int32_t m_frameCount = 0;
     float m_frameTime = 10;
     float m_timeCarried = 0;
     int32_t m_currentFrame = 0;
-    int32_t m_borrowed = 0;
     int32_t m_finished = 0;
     int32_t m_modeFlags = ::ANIM_LOOP;
     int32_t m_step = 1;
     CAnimSprite* m_frameOwner = nullptr;
+
+private:
+    void ReleaseOwnFrames();
+
+    std::unique_ptr<CSprite[]> m_ownFrames;
+    int32_t m_ownFrameCount = 0;
 };

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "shell/globals.h"
+#include "common/globals.h"
 
 class CBitmapFont {
 public:

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "shell/globals.h"
+#include "common/globals.h"
 
 // Load modes.
 constexpr int32_t LOAD_SYSTEM = 0;  // system memory
@@ -20,6 +20,9 @@ public:
     static constexpr int32_t kNameSize = 64;  // image names hold at most 63 characters
 
     CSprite();
+    // A sprite owns its surface: copies would give it back twice.
+    CSprite(const CSprite&) = delete;
+    CSprite& operator=(const CSprite&) = delete;
 
     // Stores the device, fetches its back buffer; position, hot spot and stretch back to 0.
     int32_t Init(HDDIDEVICE device);

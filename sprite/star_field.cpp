@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <new>
 
-#include "shell/random.h"
+#include "common/random.h"
 
 namespace {
 
@@ -22,11 +22,12 @@ CStarField::~CStarField() = default;
 int32_t CStarField::Init(int32_t count, HDDIDEVICE device) {
     if (m_stars != nullptr) Release();
     if (count <= 0) return 1;
-    m_stars = new (std::nothrow) CAnimSprite[static_cast<size_t>(count)];
-    m_sparkleInterval = new (std::nothrow) float[static_cast<size_t>(count)];
-    m_sparkleTimer = new (std::nothrow) float[static_cast<size_t>(count)];
-    m_velocityX = new (std::nothrow) float[static_cast<size_t>(count)];
-    m_velocityY = new (std::nothrow) float[static_cast<size_t>(count)];
+    const size_t size = static_cast<size_t>(count);
+    m_stars.reset(new (std::nothrow) CAnimSprite[size]);
+    m_sparkleInterval.reset(new (std::nothrow) float[size]);
+    m_sparkleTimer.reset(new (std::nothrow) float[size]);
+    m_velocityX.reset(new (std::nothrow) float[size]);
+    m_velocityY.reset(new (std::nothrow) float[size]);
     if (!m_stars || !m_sparkleInterval || !m_sparkleTimer || !m_velocityX || !m_velocityY) {
         Release();
         return DDIERR_OUTOFMEMORY;
@@ -91,12 +92,10 @@ void CStarField::Draw() {
 
 void CStarField::Release() {
     for (int32_t i = 0; i < m_starCount; ++i) m_stars[i].Release();
-    delete[] m_stars;
-    delete[] m_sparkleInterval;
-    delete[] m_sparkleTimer;
-    delete[] m_velocityX;
-    delete[] m_velocityY;
-    m_stars = nullptr;
-    m_sparkleInterval = m_sparkleTimer = m_velocityX = m_velocityY = nullptr;
+    m_stars.reset();
+    m_sparkleInterval.reset();
+    m_sparkleTimer.reset();
+    m_velocityX.reset();
+    m_velocityY.reset();
     m_starCount = 0;
 }

@@ -3,12 +3,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "sprite/anim_sprite.h"
 
 class CStarField {
 public:
     CStarField() = default;
+    CStarField(const CStarField&) = delete;
+    CStarField& operator=(const CStarField&) = delete;
 
     // Creates and places count stars; star 0 loads the frames, the others borrow them. 1.
     int32_t Init(int32_t count, HDDIDEVICE device);
@@ -17,7 +20,8 @@ public:
     // Sparkles, drifts and wraps every star. 1.
     int32_t Update(float ms);
     void Draw();
-    // Releases the stars (star 0 frees the frames) and frees the arrays.
+    // Releases the stars (star 0 frees the frames) and frees the arrays. The destructor frees the
+    // arrays only: the frames' surfaces go back in Release, while the device still exists.
     void Release();
 
     int32_t GetStarCount() const { return m_starCount; }
@@ -26,9 +30,9 @@ public:
 
 protected:
     int32_t m_starCount = 0;
-    CAnimSprite* m_stars = nullptr;
-    float* m_sparkleInterval = nullptr;
-    float* m_sparkleTimer = nullptr;
-    float* m_velocityX = nullptr;
-    float* m_velocityY = nullptr;
+    std::unique_ptr<CAnimSprite[]> m_stars;
+    std::unique_ptr<float[]> m_sparkleInterval;
+    std::unique_ptr<float[]> m_sparkleTimer;
+    std::unique_ptr<float[]> m_velocityX;
+    std::unique_ptr<float[]> m_velocityY;
 };

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "platform/platform.h"
-
 namespace ddi {
 
 bool CHeadlessBackend::OpenAudio(CMixer* mixer) {
@@ -16,7 +14,7 @@ bool CHeadlessBackend::OpenAudio(CMixer* mixer) {
 void CHeadlessBackend::Present(const CSurface& backBuffer) {
     if (!m_mixer) return;
     const auto now = std::chrono::steady_clock::now();
-    double ms = platform::GetOptions().frameMs;
+    double ms = m_frameMs;
     if (ms <= 0.0) ms = std::min(std::chrono::duration<double, std::milli>(now - m_last).count(), 250.0);
     m_last = now;
     // Longer than any sound: a huge virtual frame ends every copy without mixing all of its time.

@@ -1,6 +1,6 @@
 // The in-memory display and sound device of headless runs and tests. Nothing is shown. The sound
-// device consumes, at each Present, the samples of the time since the previous one: --frame-ms
-// milliseconds with a virtual clock (at most 10 s), else the real time elapsed (at most 250 ms), so
+// device consumes, at each Present, the samples of the time since the previous one: the virtual
+// frame time given at construction (at most 10 s), else the real time elapsed (at most 250 ms), so
 // copies end and become free as they would live. Tests may mix directly with MixForTest.
 #pragma once
 
@@ -13,6 +13,9 @@ namespace ddi {
 
 class CHeadlessBackend : public CBackend {
 public:
+    // frameMs > 0: each Present stands for that many milliseconds (the virtual clock); 0: real time.
+    explicit CHeadlessBackend(double frameMs = 0.0) : m_frameMs(frameMs) {}
+
     bool SetupDisplay(int32_t width, int32_t height, bool fullScreen) override { return true; }
     void Present(const CSurface& backBuffer) override;
     bool TakeDeviceReset() override { return false; }
@@ -28,6 +31,7 @@ public:
     int32_t MixForTest(int16_t* out, int32_t frames);
 
 private:
+    double m_frameMs;
     CMixer* m_mixer = nullptr;
     std::chrono::steady_clock::time_point m_last;
     double m_pendingFrames = 0.0;

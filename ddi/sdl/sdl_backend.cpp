@@ -5,8 +5,6 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/platform.h"
-
 namespace ddi {
 
 namespace {
@@ -29,7 +27,7 @@ bool IsSoftwareGl(SDL_Renderer* renderer) {
 }
 }  // namespace
 
-CSdlBackend::CSdlBackend(SDL_Window* window) : m_window(window) { SDL_AddEventWatch(&CSdlBackend::WatchEvents, this); }
+CSdlBackend::CSdlBackend(SDL_Window* window, bool virtualClock) : m_window(window), m_virtualClock(virtualClock) { SDL_AddEventWatch(&CSdlBackend::WatchEvents, this); }
 
 CSdlBackend::~CSdlBackend() {
     SDL_DelEventWatch(&CSdlBackend::WatchEvents, this);
@@ -64,8 +62,7 @@ bool CSdlBackend::SetupDisplay(int32_t width, int32_t height, bool fullScreen) {
     m_height = height;
     m_nextFrame = std::chrono::steady_clock::now();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    const bool virtualClock = platform::GetOptions().frameMs > 0.0;
-    const Uint32 vsync = virtualClock ? 0 : SDL_RENDERER_PRESENTVSYNC;
+    const Uint32 vsync = m_virtualClock ? 0 : SDL_RENDERER_PRESENTVSYNC;
     if (!Contains(SDL_GetHint(SDL_HINT_RENDER_DRIVER), "software")) {
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | vsync);
         if (m_renderer && IsSoftwareGl(m_renderer)) DestroyRenderer();
@@ -155,7 +152,7 @@ void CSdlBackend::PresentToWindowSurface(const CSurface& backBuffer) {
 }
 
 void CSdlBackend::Pace(std::chrono::steady_clock::time_point start) {
-    if (platform::GetOptions().frameMs > 0.0) return;
+    if (m_virtualClock) return;
     // Pace to 60 Hz where presenting did not wait (no vsync, or a hidden or virtual display).
     const auto now = std::chrono::steady_clock::now();
     if (m_vsync && now - start >= std::chrono::milliseconds(4)) {

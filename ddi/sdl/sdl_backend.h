@@ -23,7 +23,9 @@ namespace ddi {
 
 class CSdlBackend : public CBackend {
 public:
-    explicit CSdlBackend(SDL_Window* window);
+    // virtualClock: the run's frames take a fixed virtual time, so presenting never waits for the
+    // vertical blank nor paces itself.
+    explicit CSdlBackend(SDL_Window* window, bool virtualClock = false);
     ~CSdlBackend() override;
 
     bool SetupDisplay(int32_t width, int32_t height, bool fullScreen) override;
@@ -56,6 +58,7 @@ private:
     std::atomic<bool> m_reset{false};
     std::atomic<bool> m_rendererReset{false};  // the renderer's textures are gone: make them anew
     bool m_fullScreen = false;
+    bool m_virtualClock;
 
     uint32_t m_audioDevice = 0;
     int32_t m_audioRate = 0;

@@ -4,6 +4,8 @@
 
 namespace ddi {
 
-std::unique_ptr<CBackend> MakeSdlBackend(SDL_Window* window) { return std::make_unique<CSdlBackend>(window); }
+std::unique_ptr<CBackend> MakeSdlBackend(SDL_Window* window, bool virtualClock) {
+    return std::make_unique<CSdlBackend>(window, virtualClock);
+}
 
 }  // namespace ddi

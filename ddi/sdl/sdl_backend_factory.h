@@ -9,6 +9,7 @@ struct SDL_Window;
 
 namespace ddi {
 
-std::unique_ptr<CBackend> MakeSdlBackend(SDL_Window* window);
+// virtualClock as CSdlBackend takes it.
+std::unique_ptr<CBackend> MakeSdlBackend(SDL_Window* window, bool virtualClock);
 
 }  // namespace ddi

@@ -2,7 +2,7 @@
 
 #include "battle/attack.h"
 #include "battle/managers.h"
-#include "shell/random.h"
+#include "common/random.h"
 #include "tests/battle/battlefield_test.h"
 
 namespace {

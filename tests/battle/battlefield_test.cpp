@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "shell/random.h"
+#include "common/random.h"
 #include "sprite/bitmap_font.h"
 #include "sprite/sprite.h"
 #include "tests/support/headless_display.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "battle/managers.h"
-#include "shell/globals.h"
+#include "common/globals.h"
 
 // Pixels of a surface, row by row (empty for a bad surface).
 struct SurfacePixels {

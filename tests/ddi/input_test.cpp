@@ -1,5 +1,5 @@
 // Keyboard and mouse through the library, driven by the platform's key state and input script; and
-// the trace line of a started sound.
+// the trace record of a started sound.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,7 +10,7 @@
 #include "ddi/ddi.h"
 #include "platform/platform.h"
 #include "res/resources.h"
-#include "shell/globals.h"
+#include "common/globals.h"
 #include "tests/support/media_files.h"
 #include "tests/support/headless_display.h"
 
@@ -106,6 +106,30 @@ TEST(SoundTrace, EachStartedCopyWritesOneLineWithTheNameAsGiven) {
     SDI_Play(sound, 0);  // no free copy: no line
     platform::FlushTrace();
     EXPECT_EQ(ReadFile(options.traceFile), "{\"f\":0,\"ev\":\"sound\",\"name\":\"Launch\"}\n");
+}
+
+std::vector<std::string> g_records;
+void Capture(const std::string& body) { g_records.push_back(body); }
+
+TEST(SoundTrace, RecordsGoToTheSinkHandedInAndTheSettingsOutliveAShutDown) {
+    CHeadlessDisplay display;
+    res::AddForTest(res::Kind::Wave, "LAUNCH", media_files::Wave(11025, 8, std::vector<int32_t>(100, 128)));
+    DDISETTINGS settings;
+    settings.headless = true;
+    settings.trace = &Capture;
+    DDI_Configure(settings);
+    // The library anew, as a second start-up makes it: the settings are still the ones handed in.
+    DDI_ShutDown();
+    DXI_Initialise(nullptr, nullptr);
+    ASSERT_EQ(SDI_Initialise(0), DDI_OK);
+    HSDISOUND sound = 0;
+    ASSERT_EQ(SDI_LoadWav("launch", 2, &sound), DDI_OK);
+    g_records.clear();
+    SDI_Play(sound, 0);
+    SDI_Play(sound, 1);
+    SDI_Play(sound, 0);  // no free copy: no record
+    const std::string record = "\"ev\":\"sound\",\"name\":\"launch\"";
+    EXPECT_EQ(g_records, (std::vector<std::string>{record, record}));
 }
 
 }  // namespace

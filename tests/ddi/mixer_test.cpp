@@ -9,7 +9,7 @@
 #include "ddi/ddi.h"
 #include "ddi/mixer.h"
 #include "res/resources.h"
-#include "shell/globals.h"
+#include "common/globals.h"
 #include "tests/support/media_files.h"
 #include "tests/support/headless_display.h"
 

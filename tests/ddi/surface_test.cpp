@@ -7,7 +7,7 @@
 
 #include "ddi/ddi.h"
 #include "res/resources.h"
-#include "shell/globals.h"
+#include "common/globals.h"
 #include "tests/support/media_files.h"
 #include "tests/support/headless_display.h"
 

@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "battle/managers.h"
-#include "shell/globals.h"
-#include "shell/random.h"
+#include "common/globals.h"
+#include "common/random.h"
 #include "tests/frontend/surface_compare.h"
 #include "tests/support/headless_display.h"
 

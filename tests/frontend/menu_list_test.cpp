@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "shell/globals.h"
+#include "common/globals.h"
 #include "tests/support/headless_display.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/globals.h"
+#include "common/globals.h"
 #include "tests/frontend/font_display.h"
 #include "tests/frontend/surface_compare.h"
 

@@ -14,7 +14,7 @@
 #include "ddi/ddi.h"
 #include "game/game.h"
 #include "platform/platform.h"
-#include "shell/globals.h"
+#include "common/globals.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 
 #include <limits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "sprite_test_util.h"
@@ -126,6 +127,25 @@ TEST_F(AnimSpriteTest, PingPongRestartedBackwardsShowsFrameZeroTwice) {
         shown.push_back(ShownFrame(anim));
     }
     EXPECT_EQ(shown, (std::vector<int32_t>{0, 0, 1, 2}));
+}
+
+// The frames' surfaces come back with Release, also those of a set loaded over an earlier one, and a
+// borrower gives back none of the owner's.
+TEST_F(AnimSpriteTest, ReleaseGivesBackEveryOwnFrameAndNoBorrowedOne) {
+    static_assert(!std::is_copy_constructible_v<CAnimSprite> && !std::is_copy_assignable_v<CAnimSprite>);
+    const int32_t live = DDIExt_LiveSurfaceCount();
+    ASSERT_EQ(anim.LoadFrames("TestFrame", 0, 3), 1);
+    ASSERT_EQ(anim.LoadFrames("TestFrame", 0, 4), 1);
+    EXPECT_EQ(DDIExt_LiveSurfaceCount(), live + 4);
+
+    CAnimSprite borrower;
+    borrower.Init(g_device);
+    borrower.ShareFrames(&anim);
+    borrower.Release();
+    EXPECT_EQ(DDIExt_LiveSurfaceCount(), live + 4);
+
+    anim.Release();
+    EXPECT_EQ(DDIExt_LiveSurfaceCount(), live);
 }
 
 TEST_F(AnimSpriteTest, NonPositiveFrameTimeIsIgnored) {

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "shell/random.h"
+#include "common/random.h"
 #include "sprite_test_util.h"
 
 using namespace sprite_test;

@@ -4,12 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include "shell/globals.h"
+#include "common/globals.h"
 
 CHeadlessDisplay::CHeadlessDisplay(platform::Options options) : m_savedOptions(platform::GetOptions()) {
     platform::ResetForTest();
     options.headless = true;
     platform::SetOptions(options);
+    DDISETTINGS settings;
+    settings.headless = true;
+    settings.frameMs = options.frameMs;
+    for (const platform::Shot& shot : options.shots) settings.shots.push_back({shot.frame, shot.path});
+    settings.trace = &platform::TraceLine;
+    DDI_Configure(settings);
     DXI_Initialise(nullptr, nullptr);
     EXPECT_EQ(DDI_EnumerateDevices(), DDI_OK);
     g_device = DDI_GetDevice(0);
@@ -36,6 +42,7 @@ CHeadlessDisplay::~CHeadlessDisplay() {
     g_menuKeyboard = 0;
     g_mouse = 0;
     g_useVideoMemory = 0;
+    DDI_Configure(DDISETTINGS{});
     platform::SetOptions(m_savedOptions);
 }
 

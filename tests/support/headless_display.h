@@ -9,12 +9,13 @@
 //   }                                        // everything is shut down again
 //
 // The constructor resets the platform layer (platform::ResetForTest), switches it to headless
-// options (frameMs stays 0; pass other options to the constructor), hands the library a null
-// window, enumerates, takes device 0, sets up 640 x 480 x 16 full-screen, and fills g_device,
+// options (frameMs stays 0; pass other options to the constructor), hands the library the same
+// settings the game's display set-up makes of them (headless, frameMs, shots, records to the trace)
+// and a null window, enumerates, takes device 0, sets up 640 x 480 x 16 full-screen, and fills g_device,
 // g_backBuffer, g_primarySurface, g_keyboard, g_menuKeyboard (= g_keyboard), g_mouse and
 // g_useVideoMemory; then opens the in-memory sound device (SDI_Initialise). The back buffer starts
 // black. The destructor shuts the library down (every surface and sound is gone), sets those globals
-// back to 0 and restores the options. Use one at a time.
+// back to 0 and restores the options and the library's default settings. Use one at a time.
 //
 // Pictures and sounds for a test: res::AddForTest (res/resources.h) before loading them. Sound output
 // can be read with DDIExt_MixForTest (ddi/ddi.h).

@@ -1,9 +1,9 @@
-#include "shell/display_setup.h"
+#include "game/display_setup.h"
 
 #include <fstream>
 #include <sstream>
 
-#include "shell/globals.h"
+#include "common/globals.h"
 #include "tests/shell/loop_fixture.h"
 
 namespace shell_test {

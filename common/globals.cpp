@@ -1,4 +1,4 @@
-#include "shell/globals.h"
+#include "common/globals.h"
 
 int32_t g_fullScreen = 1;
 int32_t g_screenWidth = 640;

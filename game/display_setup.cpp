@@ -1,11 +1,23 @@
-#include "shell/display_setup.h"
+#include "game/display_setup.h"
 
 #include <cstdio>
 
+#include "common/globals.h"
+#include "platform/platform.h"
 #include "platform/win32.h"
-#include "shell/globals.h"
 
 namespace {
+
+// The media library's settings for this run: the options' headless, virtual clock and pictures,
+// and the trace file for its records.
+DDISETTINGS MediaSettings(const platform::Options& options) {
+    DDISETTINGS settings;
+    settings.headless = options.headless;
+    settings.frameMs = options.frameMs;
+    for (const platform::Shot& shot : options.shots) settings.shots.push_back({shot.frame, shot.path});
+    settings.trace = &platform::TraceLine;
+    return settings;
+}
 
 void ShowCode(const char* format, int32_t code) {
     char text[256];
@@ -16,6 +28,7 @@ void ShowCode(const char* format, int32_t code) {
 }  // namespace
 
 int32_t SetupDisplay() {
+    DDI_Configure(MediaSettings(platform::GetOptions()));
     int32_t result = DDI_EnumerateDevices();
     if (result != DDI_OK) {
         MessageBoxA(nullptr, "Failed enum", nullptr, MB_OK);

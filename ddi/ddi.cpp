@@ -14,8 +14,8 @@
 #include "ddi/core/shot_writer.h"
 #include "ddi/core/surface.h"
 #include "ddi/core/wave_decoder.h"
+#include "ddi/live_backend.h"
 #include "ddi/mixer.h"
-#include "ddi/sdl/sdl_backend_factory.h"
 #include "platform/platform.h"
 #include "res/resources.h"
 
@@ -62,9 +62,8 @@ DDISETTINGS& Settings() {
 ddi::CBackend& Backend() {
     Library& l = Lib();
     if (!l.backend) {
-        SDL_Window* window = Settings().headless ? nullptr : platform::GetSdlWindow(l.window);
-        if (window) {
-            l.backend = ddi::MakeSdlBackend(window, Settings().frameMs > 0.0);
+        if (!Settings().headless) l.backend = ddi::MakeLiveBackend(l.window, Settings().frameMs);
+        if (l.backend) {
             l.headless = nullptr;
         } else {
             auto headless = std::make_unique<ddi::CHeadlessBackend>(Settings().frameMs);

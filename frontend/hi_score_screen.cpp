@@ -5,7 +5,6 @@
 
 namespace {
 
-constexpr const char* kFileName = "HiScores.dat";
 constexpr const char* kDefaultName = "VZQ";
 constexpr int32_t kDefaultScores[] = {1000, 5000, 10000, 15000, 20000};
 
@@ -26,8 +25,9 @@ CHiScoreScreen::CHiScoreScreen() = default;
 
 CHiScoreScreen::~CHiScoreScreen() = default;
 
-int32_t CHiScoreScreen::Init(HDDIDEVICE device, CBitmapFont* font) {
+int32_t CHiScoreScreen::Init(HDDIDEVICE device, CBitmapFont* font, const std::string& fileName) {
     m_font = font;
+    m_fileName = fileName;
 
     m_title.Init(device);
     m_title.SetFont(font);
@@ -36,7 +36,7 @@ int32_t CHiScoreScreen::Init(HDDIDEVICE device, CBitmapFont* font) {
     m_title.SetPosition(kTitleX, kTitleY);
 
     m_table.Create(kRecordCount);
-    if (m_table.Load(kFileName) == 0) {
+    if (m_table.Load(m_fileName.c_str()) == 0) {
         m_table.Clear();
         for (int32_t score : kDefaultScores) m_table.Insert(kDefaultName, score);
     }
@@ -48,9 +48,9 @@ int32_t CHiScoreScreen::Init(HDDIDEVICE device, CBitmapFont* font) {
 
 void CHiScoreScreen::Release() {
     if (m_initialised == 1) {
-        if (m_table.Save(kFileName) != 1) {
+        if (m_table.Save(m_fileName.c_str()) != 1) {
             std::fprintf(stderr, "Citadelskyguard: could not write %s; this run's new high scores are lost\n",
-                         kFileName);
+                         m_fileName.c_str());
         }
         m_initialised = 0;
     }

@@ -1,9 +1,10 @@
 // The high-score screen: the blinking title "Top Defenders" over the five rows of the table. It owns
-// the table: reads "HiScores.dat" at Init (the default table when there is none) and writes it at
-// Release.
+// the table: reads its file ("HiScores.dat" unless told otherwise) at Init (the default table when
+// there is none) and writes it at Release.
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "frontend/hi_score_table.h"
 #include "sprite/bitmap_font.h"
@@ -16,11 +17,11 @@ public:
     CHiScoreScreen();
     virtual ~CHiScoreScreen();
 
-    // The title, the table of five read from "HiScores.dat" (without a file: "VZQ" with 20000,
+    // The title, the table of five read from the file at fileName (without a file: "VZQ" with 20000,
     // 15000, 10000, 5000 and 1000), the back buffer. Returns 1.
-    int32_t Init(HDDIDEVICE device, CBitmapFont* font);
-    // Writes the table to "HiScores.dat" (only if Init ran, so a failed start-up never overwrites
-    // the file; a failed write is reported on stderr), frees it and releases the title.
+    int32_t Init(HDDIDEVICE device, CBitmapFont* font, const std::string& fileName = "HiScores.dat");
+    // Writes the table to the file named at Init (only if Init ran, so a failed start-up never
+    // overwrites the file; a failed write is reported on stderr), frees it and releases the title.
     void Release();
     // Restarts the title's blinking (300 ms) for a showing of 10 s.
     void Show();
@@ -40,6 +41,7 @@ private:
     CMessageSprite m_title;
     CHiScoreTable m_table;
     CBitmapFont* m_font = nullptr;
+    std::string m_fileName;
     HDDISURFACE m_backBuffer = 0;
     int32_t m_initialised = 0;
 };

@@ -73,7 +73,7 @@ int32_t CGame::Init() {
     SetupTexts();
 
     m_nameEntry.Init(g_device, &g_font);
-    m_hiScores.Init(g_device, &g_font);
+    m_hiScores.Init(g_device, &g_font, m_hiScoreFile);
     g_hiScore = m_hiScores.GetScore(0);
 
     m_gameOverPicture.Load("GameOver", LOAD_AUTO);

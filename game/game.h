@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "battle/attack.h"
 #include "battle/city.h"
@@ -43,6 +44,9 @@ public:
     virtual ~CGame();
 
     // Set-up and shutdown.
+    // Where the high-score table is kept ("HiScores.dat" in the current directory unless set);
+    // takes effect at the next Init.
+    void SetHiScoreFile(const std::string& path) { m_hiScoreFile = path; }
     int32_t Init();
     int32_t SetupDisplay();
     int32_t SetupGunBases();
@@ -135,6 +139,7 @@ protected:
     CCredits m_credits;
     CNameEntry m_nameEntry;
     CHiScoreScreen m_hiScores;
+    std::string m_hiScoreFile = "HiScores.dat";
     CSprite m_gameOverPicture;
     CMessageSprite m_bowOutMessage;
     HSDISOUND m_gameOverSound = 0;

@@ -76,6 +76,9 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             if (!flag(o.headless)) return false;
         } else if (name == "--list-resources") {
             if (!flag(o.listResources)) return false;
+        } else if (name == "--user-data") {
+            if (!flag(o.userData)) return false;
+            if (!o.dataDir.empty()) return fail("cannot be used with --data-dir");
         } else if (name == "--scale") {
             if (!takeValue()) return fail("missing value (a whole number from 1 to 8)");
             int scale = 0;
@@ -102,6 +105,11 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             if (!ParseWhole(value, frames) || frames < 1)
                 return fail(quoted() + " is not a positive whole number");
             o.frames = frames;
+        } else if (name == "--data-dir") {
+            if (!takeValue()) return fail("missing value (a folder)");
+            if (value.empty()) return fail("empty value");
+            if (o.userData) return fail("cannot be used with --user-data");
+            o.dataDir = value;
         } else if (name == "--input" || name == "--trace" || name == "--omit-resource") {
             if (!takeValue()) return fail("missing value");
             if (value.empty()) return fail("empty value");

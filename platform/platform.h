@@ -30,6 +30,8 @@ struct Options {
     std::vector<std::string> omitResources;  // --omit-resource NAME, any number
     bool listResources = false;   // --list-resources
     std::string traceFile;        // --trace FILE
+    bool userData = false;        // --user-data: keep the game's files in the user's data folder
+    std::string dataDir;          // --data-dir DIR: keep the game's files in DIR
 };
 
 // Parses argv into `out`. On a bad option returns false with one line in `error` naming the option

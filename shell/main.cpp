@@ -2,7 +2,9 @@
 #include <cstdio>
 #include <string>
 
+#include "game/game.h"
 #include "game/game_trace.h"
+#include "platform/data_folder.h"
 #include "platform/platform.h"
 #include "res/resources.h"
 #include "shell/frame_loop.h"
@@ -21,7 +23,14 @@ const char kUsage[] =
     "  --shot F:PATH       write the picture of frame F as a PNG (may repeat)\n"
     "  --omit-resource N   run as if resource N were missing (may repeat)\n"
     "  --list-resources    list the embedded pictures and sounds and exit\n"
-    "  --trace FILE        write a line of JSON for each game event\n";
+    "  --trace FILE        write a line of JSON for each game event\n"
+    "  --user-data         keep the high scores in the user's data folder,\n"
+    "                      $XDG_DATA_HOME/citadelskyguard (~/.local/share/citadelskyguard)\n"
+    "  --data-dir DIR      keep the high scores in DIR (created when missing)\n"
+    "  --version           print the version and exit\n"
+    "  -h, --help          print this help and exit\n"
+    "Without --user-data or --data-dir the high scores are kept in HiScores.dat in the current\n"
+    "directory. Exit codes: 0 after a run, 1 when the game could not start, 2 for a bad option.\n";
 
 int g_exitCode = 0;
 
@@ -50,6 +59,10 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
+        if (std::string(argv[i]) == "--version") {
+            std::printf("citadelskyguard %s\n", CSG_VERSION);
+            return 0;
+        }
     }
     platform::Options options;
     std::string error;
@@ -66,6 +79,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (options.window) g_fullScreen = 0;
+    std::string warning;
+    const std::string dataFolder = platform::DataFolder(options.userData, options.dataDir, warning);
+    if (!warning.empty()) std::fprintf(stderr, "citadelskyguard: %s\n", warning.c_str());
+    // A folder that cannot be made is reported when the table cannot be written there.
+    if (!dataFolder.empty()) platform::MakeFolders(dataFolder);
+    g_game.SetHiScoreFile(platform::InFolder(dataFolder, "HiScores.dat"));
     res::SetOmitted(options.omitResources);
     if (!options.traceFile.empty()) CGameTrace::Install();
 

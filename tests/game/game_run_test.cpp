@@ -1,13 +1,16 @@
 // Whole runs of the real program, headless and on a virtual clock, checked on their traces, their
 // screenshots and the high-score file they leave behind.
 #include <fcntl.h>
+#include <grp.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 #include <stb/stb_image.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -126,7 +129,12 @@ struct RunPlan {
     std::string input;                               // the --input script, empty for none
     std::vector<std::pair<int64_t, std::string>> shots;  // frame, file name in the run's folder
     std::vector<std::string> extra;                  // further options
+    std::vector<std::string> env;                    // "NAME=VALUE" set, "NAME" unset
+    bool unprivileged = false;                       // run as user nobody when the test runs as root
 };
+
+constexpr uid_t kNobody = 65534;
+constexpr int kCannotRunAsNobody = 77;  // the build folder is closed to other users
 
 struct RunResult {
     int exitCode = -1;
@@ -204,6 +212,18 @@ protected:
             argv.push_back(nullptr);
             setenv("SDL_AUDIODRIVER", "dummy", 1);
             setenv("SDL_VIDEODRIVER", "dummy", 1);
+            for (const std::string& variable : plan.env) {
+                const size_t eq = variable.find('=');
+                if (eq == std::string::npos)
+                    unsetenv(variable.c_str());
+                else
+                    setenv(variable.substr(0, eq).c_str(), variable.substr(eq + 1).c_str(), 1);
+            }
+            // Root may write anywhere: folder permissions only hold for another user.
+            if (plan.unprivileged && geteuid() == 0) {
+                if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
+                if (access(argv[0], X_OK) != 0) _exit(kCannotRunAsNobody);
+            }
             alarm(60);  // a hung run ends instead of outliving the test
             execv(argv[0], argv.data());
             _exit(127);
@@ -681,6 +701,126 @@ TEST_F(GameRunTest, MissingTitleStopsTheStartUp) {
         // The table read at set-up is written back.
         EXPECT_EQ(ReadHiScores(m_dir / "HiScores.dat").size(), 5u);
     }
+}
+
+// ---- Where the table is kept -----------------------------------------------------------------------
+
+TEST_F(GameRunTest, UserDataKeepsTheTableInTheUsersDataFolder) {
+    struct Case {
+        const char* what;
+        std::vector<std::string> env;
+        const char* folder;  // under the run's folder
+    };
+    const std::string dir = m_dir.string();
+    const Case cases[] = {
+        {"XDG_DATA_HOME", {"XDG_DATA_HOME=" + dir + "/xdg", "HOME=" + dir + "/home"}, "xdg/citadelskyguard"},
+        {"HOME alone", {"XDG_DATA_HOME", "HOME=" + dir + "/home"}, "home/.local/share/citadelskyguard"},
+        {"relative XDG_DATA_HOME", {"XDG_DATA_HOME=xdg", "HOME=" + dir + "/home"}, "home/.local/share/citadelskyguard"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::error_code ec;
+        fs::remove_all(m_dir / "xdg", ec);
+        fs::remove_all(m_dir / "home", ec);
+        RunResult r = Run({.frames = 3, .extra = {"--user-data"}, .env = c.env});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(ReadHiScores(m_dir / c.folder / "HiScores.dat").size(), 5u) << "no table in " << c.folder;
+        EXPECT_FALSE(fs::exists(m_dir / "HiScores.dat")) << "a table in the current directory";
+        struct stat info;
+        ASSERT_EQ(stat((m_dir / c.folder).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << "a new data folder is the user's own";
+    }
+}
+
+TEST_F(GameRunTest, TableWrittenInTheDataFolderIsReadBackOnTheNextStart) {
+    const std::vector<std::string> env = {"XDG_DATA_HOME=" + (m_dir / "xdg").string()};
+    const fs::path file = m_dir / "xdg" / "citadelskyguard" / "HiScores.dat";
+    Script probe;
+    probe.ChooseMenuLine(kMenuStart, kOnePlayerY);
+    RunResult first = Run({.frames = 3400, .seed = 10, .input = probe.Text(), .extra = {"--user-data"}, .env = env});
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const int64_t entry = first.trace.FirstFrame(6);
+    ASSERT_GT(entry, 0) << "the game did not reach the name entry";
+
+    // The same game with "III" entered, from the default table.
+    fs::remove(file);
+    Script script;
+    script.ChooseMenuLine(kMenuStart, kOnePlayerY);
+    for (int i = 0; i < 3; ++i) script.At(entry + 1 + 2 * i, "mouse up left").At(entry + 2 + 2 * i, "mouse down left");
+    RunResult entered = Run({.frames = entry + 40, .seed = 10, .input = script.Text(), .extra = {"--user-data"}, .env = env});
+    ASSERT_EQ(entered.exitCode, 0) << entered.output;
+    const std::vector<HiScoreEntry> table = ReadHiScores(file);
+    ASSERT_EQ(table.size(), 5u);
+    int32_t best = 0;
+    bool found = false;
+    for (const HiScoreEntry& e : table) {
+        found = found || e.name == "III";
+        best = std::max(best, e.score);
+    }
+    ASSERT_TRUE(found) << "the new name is not in the data folder's table";
+
+    // Started again, by --user-data and by --data-dir naming the same folder: the table is read
+    // (its best score shows) and written back as it was.
+    for (const std::vector<std::string>& extra :
+         {std::vector<std::string>{"--user-data"}, {"--data-dir", (m_dir / "xdg" / "citadelskyguard").string()}}) {
+        SCOPED_TRACE(extra[0]);
+        RunResult again = Run({.frames = 3, .extra = extra, .env = env});
+        ASSERT_EQ(again.exitCode, 0) << again.output;
+        const std::vector<Event> scores = again.trace.Of("score");
+        ASSERT_FALSE(scores.empty());
+        EXPECT_EQ(scores[0].Int("hi"), best);
+        const std::vector<HiScoreEntry> kept = ReadHiScores(file);
+        ASSERT_EQ(kept.size(), table.size());
+        for (size_t i = 0; i < kept.size(); ++i) {
+            EXPECT_EQ(kept[i].name, table[i].name);
+            EXPECT_EQ(kept[i].score, table[i].score);
+        }
+    }
+    EXPECT_FALSE(fs::exists(m_dir / "HiScores.dat"));
+}
+
+TEST_F(GameRunTest, DataDirCreatedWhenMissing) {
+    RunResult r = Run({.frames = 3, .extra = {"--data-dir", "saves/new/"}});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(ReadHiScores(m_dir / "saves" / "new" / "HiScores.dat").size(), 5u);
+    EXPECT_FALSE(fs::exists(m_dir / "HiScores.dat"));
+}
+
+TEST_F(GameRunTest, DataDirThatCannotHoldTheTableIsReportedAndLosesNothing) {
+    // A file in the folder's place.
+    std::ofstream(m_dir / "plain.txt") << "kept";
+    RunResult onFile = Run({.frames = 3, .extra = {"--data-dir", "plain.txt"}});
+    ASSERT_EQ(onFile.exitCode, 0) << onFile.output;
+    EXPECT_NE(onFile.output.find("Citadelskyguard: could not write plain.txt/HiScores.dat; this run's new high "
+                                 "scores are lost\n"),
+              std::string::npos)
+        << onFile.output;
+    std::ifstream plain(m_dir / "plain.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(plain), std::istreambuf_iterator<char>()), "kept");
+
+    // A folder we may not write, holding a table: it is read, and stays as it was.
+    const fs::path locked = m_dir / "locked";
+    fs::create_directory(locked);
+    WriteHiScores(locked / "HiScores.dat", kHighTable);
+    chmod((locked / "HiScores.dat").c_str(), 0644);
+    chmod(locked.c_str(), 0555);
+    chmod(m_dir.c_str(), 0777);  // the trace is written in the run's folder
+    RunResult onLocked = Run({.frames = 3, .extra = {"--data-dir", locked.string()}, .unprivileged = true});
+    chmod(locked.c_str(), 0755);
+    if (onLocked.exitCode == kCannotRunAsNobody) GTEST_SKIP() << "the game cannot be run as another user here";
+    ASSERT_EQ(onLocked.exitCode, 0) << onLocked.output;
+    EXPECT_NE(onLocked.output.find("Citadelskyguard: could not write " + locked.string() + "/HiScores.dat; this run's"),
+              std::string::npos)
+        << onLocked.output;
+    const std::vector<Event> scores = onLocked.trace.Of("score");
+    ASSERT_FALSE(scores.empty());
+    EXPECT_EQ(scores[0].Int("hi"), 900000);
+    const std::vector<HiScoreEntry> kept = ReadHiScores(locked / "HiScores.dat");
+    ASSERT_EQ(kept.size(), kHighTable.size());
+    for (size_t i = 0; i < kept.size(); ++i) EXPECT_EQ(kept[i].score, kHighTable[i].score);
+    EXPECT_EQ(std::vector<fs::path>(fs::directory_iterator(locked), fs::directory_iterator()),
+              std::vector<fs::path>{locked / "HiScores.dat"});
+    EXPECT_FALSE(fs::exists(m_dir / "HiScores.dat"));
 }
 
 }  // namespace

@@ -59,6 +59,9 @@ TEST(ParseOptions, AcceptsEveryOption) {
              o.omitResources = {"Title", "LAUNCH"};
          })},
         {{"--list-resources"}, With([](platform::Options& o) { o.listResources = true; })},
+        {{"--user-data"}, With([](platform::Options& o) { o.userData = true; })},
+        {{"--data-dir", "saves"}, With([](platform::Options& o) { o.dataDir = "saves"; })},
+        {{"--data-dir=/a b/c"}, With([](platform::Options& o) { o.dataDir = "/a b/c"; })},
     };
     for (const GoodCase& c : cases) {
         std::string joined;
@@ -85,6 +88,8 @@ TEST(ParseOptions, AcceptsEveryOption) {
         }
         EXPECT_EQ(o.omitResources, e.omitResources);
         EXPECT_EQ(o.listResources, e.listResources);
+        EXPECT_EQ(o.userData, e.userData);
+        EXPECT_EQ(o.dataDir, e.dataDir);
     }
 }
 
@@ -119,6 +124,11 @@ TEST(ParseOptions, RejectsBadOptionsNamingThem) {
         {{"--trace", ""}, "--trace"},
         {{"--omit-resource"}, "--omit-resource"},
         {{"--window=1"}, "--window"},
+        {{"--user-data=1"}, "--user-data"},
+        {{"--data-dir"}, "--data-dir"},
+        {{"--data-dir="}, "--data-dir"},
+        {{"--user-data", "--data-dir", "d"}, "--data-dir"},
+        {{"--data-dir", "d", "--user-data"}, "--user-data"},
         {{"--headless", "--scale", "3", "--bogus"}, "--bogus"},
     };
     for (const BadCase& c : cases) {

@@ -1,0 +1,92 @@
+#include "platform/data_folder.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(UserDataFolder, FollowsTheXdgRules) {
+    struct Case {
+        const char* xdgDataHome;
+        const char* home;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"/x/data", "/home/u", "/x/data/citadelskyguard"},
+        {"/x/data/", "/home/u", "/x/data/citadelskyguard"},
+        {nullptr, "/home/u", "/home/u/.local/share/citadelskyguard"},
+        {"", "/home/u", "/home/u/.local/share/citadelskyguard"},
+        {"relative/data", "/home/u/", "/home/u/.local/share/citadelskyguard"},  // relative: ignored
+        {"/x/data", nullptr, "/x/data/citadelskyguard"},
+        {nullptr, nullptr, ""},
+        {"", "", ""},
+        {nullptr, "home/u", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.xdgDataHome ? c.xdgDataHome : "(unset)") + " " + (c.home ? c.home : "(unset)"));
+        EXPECT_EQ(platform::UserDataFolder(c.xdgDataHome, c.home), c.expected);
+    }
+}
+
+TEST(DataFolder, ExplicitFolderFirstThenUserDataThenTheCurrentDirectory) {
+    setenv("XDG_DATA_HOME", "/x/data", 1);
+    std::string warning = "stale";
+    EXPECT_EQ(platform::DataFolder(false, "", warning), "");
+    EXPECT_EQ(warning, "");
+    EXPECT_EQ(platform::DataFolder(false, "mine", warning), "mine");
+    EXPECT_EQ(platform::DataFolder(true, "", warning), "/x/data/citadelskyguard");
+    EXPECT_EQ(warning, "");
+    unsetenv("XDG_DATA_HOME");
+    setenv("HOME", "/h", 1);
+    EXPECT_EQ(platform::DataFolder(true, "", warning), "/h/.local/share/citadelskyguard");
+}
+
+TEST(InFolder, EmptyFolderIsTheCurrentDirectory) {
+    EXPECT_EQ(platform::InFolder("", "HiScores.dat"), "HiScores.dat");
+    EXPECT_EQ(platform::InFolder("d", "HiScores.dat"), "d/HiScores.dat");
+    EXPECT_EQ(platform::InFolder("/d/", "HiScores.dat"), "/d/HiScores.dat");
+}
+
+class MakeFoldersTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/csg_folders_XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        m_dir = pattern;
+    }
+    void TearDown() override {
+        std::error_code ec;
+        fs::remove_all(m_dir, ec);
+    }
+    fs::path m_dir;
+};
+
+TEST_F(MakeFoldersTest, CreatesEveryMissingPartForTheUserOnly) {
+    const fs::path path = m_dir / "a" / "b" / "c";
+    ASSERT_TRUE(platform::MakeFolders(path.string()));
+    for (const fs::path& p : {m_dir / "a", m_dir / "a" / "b", path}) {
+        struct stat info;
+        ASSERT_EQ(stat(p.c_str(), &info), 0) << p;
+        EXPECT_TRUE(S_ISDIR(info.st_mode)) << p;
+        EXPECT_EQ(info.st_mode & 0777, 0700u) << p;
+    }
+    EXPECT_TRUE(platform::MakeFolders(path.string())) << "an existing folder";
+    EXPECT_TRUE(platform::MakeFolders(path.string() + "/")) << "a trailing slash";
+}
+
+TEST_F(MakeFoldersTest, FileInThePathFailsAndStays) {
+    std::ofstream(m_dir / "file") << "x";
+    EXPECT_FALSE(platform::MakeFolders((m_dir / "file").string()));
+    EXPECT_FALSE(platform::MakeFolders((m_dir / "file" / "sub").string()));
+    EXPECT_TRUE(fs::is_regular_file(m_dir / "file"));
+    EXPECT_FALSE(platform::MakeFolders(""));
+}
+
+}  // namespace

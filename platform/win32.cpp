@@ -243,14 +243,6 @@ const std::string& CreateWindowError() { return g_state.createError; }
 
 bool HasDisplay() { return Live(); }
 
-void RunFrames(bool (*step)(), void (*finish)()) {
-    while (step()) {
-    }
-    finish();
-}
-
-void EndOfRun(int exitCode) {}
-
 void AdvanceClockForTest(double ms) { g_state.clockOffsetMs += ms; }
 
 void ResetForTest() {

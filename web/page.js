@@ -15,6 +15,9 @@ Module.csg = (function () {
   const boxes = document.getElementById('boxes');
   const query = new URLSearchParams(location.search);
   const saveDir = '/save';
+  // A scripted run (an input script or a virtual clock) takes no live input, focus or pointer lock,
+  // as its result must not depend on the page's surroundings.
+  const scripted = query.has('input') || query.has('frame-ms');
 
   // What tests and measures read.
   const stats = {
@@ -77,7 +80,7 @@ Module.csg = (function () {
     pauseLayer.hidden = false;
   }
   function updateActive() {
-    if (!started || stats.exited !== null) return;
+    if (!started || stats.exited !== null || scripted) return;
     const now = shouldBeActive();
     if (now !== active) {
       active = now;
@@ -86,7 +89,7 @@ Module.csg = (function () {
     if (now) { pauseLayer.hidden = true; escapedWhilePaused = false; } else showPause();
   }
   function requestLock() {
-    if (!lockWanted || locked()) return;
+    if (!lockWanted || locked() || scripted) return;
     try {
       const p = canvas.requestPointerLock();
       if (p && p.catch) p.catch(() => {});
@@ -99,10 +102,10 @@ Module.csg = (function () {
   window.addEventListener('focus', updateActive);
 
   document.addEventListener('mousemove', (e) => {
-    if (started && active && locked()) events.push([1, e.movementX | 0, e.movementY | 0, null]);
+    if (started && active && locked() && !scripted) events.push([1, e.movementX | 0, e.movementY | 0, null]);
   });
   function button(e, down) {
-    if (!started || stats.exited !== null) return;
+    if (!started || stats.exited !== null || scripted) return;
     if (e.button !== 0 && e.button !== 2) return;
     e.preventDefault();
     // A click that brings the game back (lock, focus) is not the game's.
@@ -119,7 +122,7 @@ Module.csg = (function () {
 
   function key(e, down) {
     const name = keyName(e.code);
-    if (name === null || !started || stats.exited !== null) return;
+    if (name === null || !started || stats.exited !== null || scripted) return;
     e.preventDefault();
     // Paused by a lost lock or focus: only Esc reaches the game (it leaves the game, as ever).
     if (!active) {
@@ -276,7 +279,10 @@ Module.csg = (function () {
   startLayer.addEventListener('mousedown', start);
 
   window.addEventListener('pagehide', () => {
-    if (started && stats.exited === null) Module._csg_web_page_hide();
+    if (started && stats.exited === null) {
+      events.push([5, 0, 0, null]);
+      Module._csg_web_page_hide();
+    }
     save();
   });
   window.addEventListener('pageshow', (e) => { if (e.persisted) location.reload(); });
@@ -350,6 +356,7 @@ Module.csg = (function () {
       stringToUTF8(ev[3] || '', ptr + 12, nameCapacity);
       return 1;
     },
+    showCursor(shown) { canvas.style.cursor = shown ? 'default' : 'none'; },
     messageBox(text) { stats.boxes.push(text); showBox(text); },
     fileSaved() { save(); },
     exited(code) {

@@ -10,30 +10,21 @@
 #include <string>
 #include <vector>
 
+#include "res/little_endian.h"
+
 namespace {
 
 constexpr uint8_t kLineFeed = 0x0A;
 constexpr uint8_t kCarriageReturn = 0x0D;
 
-void PutLittleEndian(uint8_t* out, int32_t value) {
-    const uint32_t bits = static_cast<uint32_t>(value);
-    for (int i = 0; i < 4; ++i) out[i] = static_cast<uint8_t>(bits >> (8 * i));
-}
-
-int32_t GetLittleEndian(const uint8_t* in) {
-    uint32_t bits = 0;
-    for (int i = 0; i < 4; ++i) bits |= static_cast<uint32_t>(in[i]) << (8 * i);
-    return static_cast<int32_t>(bits);
-}
-
 void RecordToBytes(const HiScoreRecord& record, uint8_t* out) {
     std::memcpy(out, record.name, HiScoreRecord::kNameSize);
-    PutLittleEndian(out + HiScoreRecord::kNameSize, record.score);
+    res::WriteLe32(out + HiScoreRecord::kNameSize, static_cast<uint32_t>(record.score));
 }
 
 void BytesToRecord(const uint8_t* in, HiScoreRecord& record) {
     std::memcpy(record.name, in, HiScoreRecord::kNameSize);
-    record.score = GetLittleEndian(in + HiScoreRecord::kNameSize);
+    record.score = static_cast<int32_t>(res::ReadLe32(in + HiScoreRecord::kNameSize));
 }
 
 // Reads a file's content back from its stored form: each 0x0D 0x0A pair is one 0x0A, a lone 0x0D
@@ -147,7 +138,7 @@ int32_t CHiScoreTable::Load(const char* fileName) {
     TranslatingReader reader(file);
     uint8_t countBytes[4];
     if (reader.Read(countBytes, sizeof(countBytes)) == sizeof(countBytes)) {
-        const int32_t stored = GetLittleEndian(countBytes);
+        const int32_t stored = static_cast<int32_t>(res::ReadLe32(countBytes));
         const int32_t records = stored < m_count ? stored : m_count;
         uint8_t bytes[HiScoreRecord::kFileSize];
         for (int32_t i = 0; i < records; ++i) {
@@ -166,7 +157,7 @@ int32_t CHiScoreTable::Save(const char* fileName) const {
     std::vector<uint8_t> content;
     content.reserve(2 * (4 + static_cast<size_t>(m_count) * HiScoreRecord::kFileSize));
     uint8_t bytes[HiScoreRecord::kFileSize];
-    PutLittleEndian(bytes, m_count);
+    res::WriteLe32(bytes, static_cast<uint32_t>(m_count));
     AppendTranslated(content, bytes, 4);
     for (int32_t i = 0; i < m_count; ++i) {
         RecordToBytes(m_records[i], bytes);

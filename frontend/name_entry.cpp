@@ -29,29 +29,26 @@ int32_t CNameEntry::Init(HDDIDEVICE device, CBitmapFont* font) {
     m_picture.Load("GreatScore", LOAD_SYSTEM);
     m_picture.SetPosition(150, 100);
 
-    m_beforeStrip.Init(device);
-    m_beforeStrip.SetFont(font);
-    m_beforeStrip.Create(kStripWidth, ch);
-    m_beforeStrip.SetPosition(32, 300);
-    m_beforeStrip.SetStretch(1, 256, tall);
-
-    m_selectedCharacter.Init(device);
-    m_selectedCharacter.SetFont(font);
-    m_selectedCharacter.Create(16, ch);
-    m_selectedCharacter.SetPosition(288, 300);
-    m_selectedCharacter.SetStretch(1, 64, 64);
-
-    m_afterStrip.Init(device);
-    m_afterStrip.SetFont(font);
-    m_afterStrip.Create(kStripWidth, ch);
-    m_afterStrip.SetPosition(352, 300);
-    m_afterStrip.SetStretch(1, 256, tall);
-
-    m_nameLine.Init(device);
-    m_nameLine.SetFont(font);
-    m_nameLine.Create(64, ch);
-    m_nameLine.SetPosition(200, 400);
-    m_nameLine.SetStretch(1, 128, tall);
+    // The three strips of the alphabet and the name line, each stretched to its drawn size.
+    struct StripSetup {
+        CTextSprite* sprite;
+        int32_t width;
+        float x, y;
+        float drawnWidth, drawnHeight;
+    };
+    const StripSetup strips[] = {
+        {&m_beforeStrip, kStripWidth, 32, 300, 256, tall},
+        {&m_selectedCharacter, 16, 288, 300, 64, 64},
+        {&m_afterStrip, kStripWidth, 352, 300, 256, tall},
+        {&m_nameLine, 64, 200, 400, 128, tall},
+    };
+    for (const StripSetup& s : strips) {
+        s.sprite->Init(device);
+        s.sprite->SetFont(font);
+        s.sprite->Create(s.width, ch);
+        s.sprite->SetPosition(s.x, s.y);
+        s.sprite->SetStretch(1, s.drawnWidth, s.drawnHeight);
+    }
     return 1;
 }
 

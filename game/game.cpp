@@ -39,6 +39,21 @@ int32_t CGame::Init() {
 
     IDIMouse_SetCallBack(&CGame::OnMouseEvent, this, g_mouse);
 
+    InitSprites();
+    LoadBattlefield();
+    SetupGunBases();
+    SetupTexts();
+    InitScoreScreens();
+    result = LoadPictures();
+    if (result != 1) return result;
+    StartFrontEnd();
+    csg::srand(timeGetTime());
+    LoadSounds();
+    return 1;
+}
+
+// Every sprite and manager on the device; the font and the bomber's pictures loaded.
+void CGame::InitSprites() {
     m_title.Init(g_device);
     m_creditLine.Init(g_device);
     m_crossHair.Init(g_device);
@@ -54,13 +69,16 @@ int32_t CGame::Init() {
     m_mainMenu.Init(g_device, &g_font);
     m_attack.Load(g_device);
     m_gameOverPicture.Init(g_device);
+}
 
+// The managers' frames, then the cities: the first loads the pictures, the others share them.
+void CGame::LoadBattlefield() {
     g_smokeManager.Load();
     g_explosionManager.Load();
     g_missileManager.Load();
     g_smallExplosionManager.Load();
 
-    for (int32_t i = 0; i < 5; ++i) {
+    for (int32_t i = 0; i < kCityCount; ++i) {
         m_cities[i].Init(g_device);
         if (i == 0) {
             m_cities[0].Load();
@@ -68,20 +86,23 @@ int32_t CGame::Init() {
             m_cities[i].ShareFrom(m_cities[0]);
         }
     }
+}
 
-    SetupGunBases();
-    SetupTexts();
-
+// Name entry and the high-score table; the best score so far heads the score panel.
+void CGame::InitScoreScreens() {
     m_nameEntry.Init(g_device, &g_font);
     m_hiScores.Init(g_device, &g_font, m_hiScoreFile);
     g_hiScore = m_hiScores.GetScore(0);
+}
 
+// The single pictures, placed. 1, or the failure of the title, the credit line or the cross-hair.
+int32_t CGame::LoadPictures() {
     m_gameOverPicture.Load("GameOver", LOAD_AUTO);
     m_gameOverPicture.SetPosition(110.0f, 70.0f);
 
     m_crossHair.SetPosition(static_cast<float>(m_mouseX), static_cast<float>(m_mouseY));
 
-    result = m_title.Load("Title", LOAD_AUTO);
+    int32_t result = m_title.Load("Title", LOAD_AUTO);
     if (result != 1) return result;
     m_title.SetColourKey(0, 0);
 
@@ -99,7 +120,11 @@ int32_t CGame::Init() {
 
     m_scoreBackground.Load("ScoreBackground", LOAD_AUTO);
     m_scoreTitles.Load("ScoreTitles", LOAD_AUTO);
+    return 1;
+}
 
+// Level 1 ahead, the stars, logo and credits made, and the logo screen up.
+void CGame::StartFrontEnd() {
     m_attack.SetLevel(1);
     m_stars.Init(80, g_device);
     m_logo.Init(g_device);
@@ -108,32 +133,26 @@ int32_t CGame::Init() {
 
     m_attractDelay = 15000.0f;
     m_hitFireMessage.Start(100.0f, 0.0f);
-    m_state = kFrontEnd;
-    m_frontEndScreen = kLogo;
-    m_frontEndTimer = 0.0f;
+    BackToLogo();
+}
 
-    g_missileManager.Clear();
-    g_smokeManager.Clear();
-    m_logo.Start();
-
-    csg::srand(timeGetTime());
-
+void CGame::LoadSounds() {
     SDI_LoadWav("wind", 1, &m_windSound);
     SDI_LoadWav("Launch", 2, &m_launchSound);
     SDI_LoadWav("GameOver", 1, &m_gameOverSound);
     SDI_LoadWav("Bonus", 4, &m_bonusSound);
     SDI_LoadWav("BonuscitySound", 1, &m_bonusCitySound);
-    return 1;
 }
 
 int32_t CGame::SetupGunBases() {
     m_gunBases[0].Init(g_device, &g_font);
     m_gunBases[1].Init(g_device, &g_font);
     m_gunBases[0].Load("RightGunBase");
-    m_gunBases[0].SetPosition(0.0f, static_cast<float>(466 - static_cast<int32_t>(m_gunBases[0].GetHeight())));
+    m_gunBases[0].SetPosition(0.0f,
+                              static_cast<float>(kGunBaseGroundY - static_cast<int32_t>(m_gunBases[0].GetHeight())));
     m_gunBases[1].Load("LeftGunBase");
     m_gunBases[1].SetPosition(static_cast<float>(g_screenWidth - static_cast<int32_t>(m_gunBases[1].GetWidth())),
-                              static_cast<float>(466 - static_cast<int32_t>(m_gunBases[1].GetHeight())));
+                              static_cast<float>(kGunBaseGroundY - static_cast<int32_t>(m_gunBases[1].GetHeight())));
     return 1;
 }
 
@@ -292,12 +311,7 @@ int32_t CGame::IsButtonDown() const { return (m_buttonDown[0] == 1 || m_buttonDo
 
 void CGame::OnEscape() {
     m_hitFireMessage.Start(100.0f, 0.0f);
-    m_state = kFrontEnd;
-    m_frontEndScreen = kLogo;
-    m_frontEndTimer = 0.0f;
-    g_missileManager.Clear();
-    g_smokeManager.Clear();
-    m_logo.Start();
+    BackToLogo();
 }
 
 // ---- State machine ---------------------------------------------------------------------------------
@@ -378,11 +392,24 @@ int32_t CGame::AfterTurn() {
         NextTurn();
         return 1;
     }
+    ShowHiScores();
+    return 1;
+}
+
+void CGame::ShowHiScores() {
     m_hiScores.Show();
     m_state = kFrontEnd;
     m_frontEndScreen = kHiScores;
     m_hitFireMessage.Start(100.0f, 0.0f);
-    return 1;
+}
+
+void CGame::BackToLogo() {
+    m_state = kFrontEnd;
+    m_frontEndScreen = kLogo;
+    m_frontEndTimer = 0.0f;
+    g_missileManager.Clear();
+    g_smokeManager.Clear();
+    m_logo.Start();
 }
 
 int32_t CGame::UpdateFrontEnd(float ms) {
@@ -390,10 +417,7 @@ int32_t CGame::UpdateFrontEnd(float ms) {
     switch (m_frontEndScreen) {
     case kMainMenu: {
         if (m_frontEndTimer > m_attractDelay) {
-            m_hiScores.Show();
-            m_state = kFrontEnd;
-            m_frontEndScreen = kHiScores;
-            m_hitFireMessage.Start(100.0f, 0.0f);
+            ShowHiScores();
         }
         const int32_t r = m_mainMenu.Update(ms);
         if (r == 1) return 1;
@@ -414,11 +438,7 @@ int32_t CGame::UpdateFrontEnd(float ms) {
     case kHiScores:
         m_stars.Update(ms);
         if (m_hiScores.Update(ms) != 1) {
-            m_frontEndScreen = kLogo;
-            m_frontEndTimer = 0.0f;
-            g_missileManager.Clear();
-            g_smokeManager.Clear();
-            m_logo.Start();
+            BackToLogo();
         }
         m_hitFireMessage.Update(ms);
         if (IsButtonDown() == 0) return 1;
@@ -428,10 +448,7 @@ int32_t CGame::UpdateFrontEnd(float ms) {
         return 1;
     case kCredits:
         if (m_credits.Update(ms) != 1) {
-            m_hiScores.Show();
-            m_state = kFrontEnd;
-            m_frontEndScreen = kHiScores;
-            m_hitFireMessage.Start(100.0f, 0.0f);
+            ShowHiScores();
         }
         return 1;
     default:
@@ -549,11 +566,8 @@ void CGame::StartGame(int32_t twoPlayers) {
 void CGame::ResetGame() {
     m_gunBases[0].Reset();
     m_gunBases[1].Reset();
-    for (int32_t i = 0; i < 5; ++i) {
-        m_cities[i].Reset();
-        m_cities[i].SetPosition(static_cast<float>(100 + 100 * i),
-                                static_cast<float>(468 - static_cast<int32_t>(m_cities[i].GetHeight())));
-    }
+    for (CCity& city : m_cities) city.Reset();
+    PlaceCities();
     g_playerScore[0] = 0;
     g_playerScore[1] = 0;
     g_currentPlayer = 0;
@@ -568,7 +582,7 @@ void CGame::ResetGame() {
 void CGame::NextTurn() {
     m_gunBases[0].Reset();
     m_gunBases[1].Reset();
-    for (int32_t i = 0; i < 5; ++i) m_savedCities[m_player][i] = m_cities[i].IsIntact();
+    for (int32_t i = 0; i < kCityCount; ++i) m_savedCities[m_player][i] = m_cities[i].IsIntact();
 
     int32_t next = 0;
     bool restartAfterBanner = false;
@@ -603,12 +617,9 @@ void CGame::NextTurn() {
     g_currentPlayer = m_player;
     m_state = kBanner;
 
-    for (int32_t i = 0; i < 5; ++i) {
-        m_cities[i].SetPosition(static_cast<float>(100 + 100 * i),
-                                static_cast<float>(468 - static_cast<int32_t>(m_cities[i].GetHeight())));
-    }
+    PlaceCities();
     m_firingEnabled = 1;
-    for (int32_t i = 0; i < 5; ++i) {
+    for (int32_t i = 0; i < kCityCount; ++i) {
         if (m_savedCities[m_player][i] != 0) {
             m_cities[i].Reset();
         } else {
@@ -627,6 +638,14 @@ int32_t CGame::UpdatePlay(float ms) {
     }
     if (basesDown == 2) g_missileManager.SetSpeedAll(kBothBasesDownSpeed);
     return m_attack.Update(ms);
+}
+
+void CGame::PlaceCities() {
+    for (int32_t i = 0; i < kCityCount; ++i) {
+        CCity& city = m_cities[i];
+        city.SetPosition(static_cast<float>(kFirstCityX + kCitySpacing * i),
+                         static_cast<float>(kCityGroundY - static_cast<int32_t>(city.GetHeight())));
+    }
 }
 
 int32_t CGame::CountCities() {
@@ -686,7 +705,7 @@ int32_t CGame::UpdateTally(float ms) {
     if (m_missilesToCount >= 0 || m_citiesToCount >= 0) return 1;
 
     const int32_t intact = CountCities();
-    if (intact > 0 && intact < 5 && g_bonusCityGiven == 0) {
+    if (intact > 0 && intact < kCityCount && g_bonusCityGiven == 0) {
         g_bonusCityGiven = 1;
         for (CCity& city : m_cities) {
             if (city.IsIntact() == 0) {

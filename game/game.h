@@ -35,6 +35,14 @@ public:
     static constexpr int32_t kHiScores = 3;
     static constexpr int32_t kCredits = 4;
 
+    // The cities, left to right, their feet on one line with equal gaps between them.
+    static constexpr int32_t kCityCount = 5;
+    static constexpr int32_t kFirstCityX = 100;
+    static constexpr int32_t kCitySpacing = 100;
+    static constexpr int32_t kCityGroundY = 468;
+    // The gun bases stand on a line of their own, at the screen's left and right edges.
+    static constexpr int32_t kGunBaseGroundY = 466;
+
     // Result codes.
     static constexpr int32_t kTallyNextTurn = 1002;
     static constexpr int32_t kTallyBowOut = 50000;
@@ -78,8 +86,20 @@ public:
     CGunBase& GetGunBase(int32_t index) { return m_gunBases[index & 1]; }
 
 protected:
+    // Set-up steps of Init, in order.
+    void InitSprites();
+    void LoadBattlefield();
+    void InitScoreScreens();
+    int32_t LoadPictures();
+    void StartFrontEnd();
+    void LoadSounds();
+
     // State machine.
     int32_t UpdateFrontEnd(float ms);
+    // The high-score screen, with "Hit Fire!" blinking under it.
+    void ShowHiScores();
+    // The logo screen, with the battlefield's missiles and smoke cleared away.
+    void BackToLogo();
     int32_t AfterTurn();
     void DrawBattlefield();
 
@@ -89,6 +109,8 @@ protected:
     void NextTurn();
     int32_t UpdatePlay(float ms);
     int32_t CountCities();
+    // Every city back on its place along the ground line.
+    void PlaceCities();
 
     // Level end and score panel.
     void StartTally();
@@ -106,8 +128,8 @@ protected:
     int32_t m_twoPlayers = 0;
     int32_t m_player = 0;
     int32_t m_playerInGame[2] = {0, 0};
-    CCity m_cities[5];
-    int32_t m_savedCities[2][5] = {};
+    CCity m_cities[kCityCount];
+    int32_t m_savedCities[2][kCityCount] = {};
     CGunBase m_gunBases[2];
     int32_t m_firingEnabled = 0;
     CTextSprite m_hiScoreText;

@@ -2,33 +2,13 @@
 // same message queue and mouse sink as live input.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/keys.h"
+#include "platform/script_event.h"
 
 namespace platform {
-
-enum class ScriptEventKind : uint8_t {
-    KeyDown,
-    KeyUp,
-    MouseMove,
-    MouseDown,
-    MouseUp,
-    FocusLost,
-    FocusGained,
-    Close
-};
-
-struct ScriptEvent {
-    int64_t frame = 0;
-    ScriptEventKind kind = ScriptEventKind::Close;
-    const KeyInfo* key = nullptr;  // key events
-    int32_t a = 0;                 // mouse move: dx; mouse button: 0 left, 1 right
-    int32_t b = 0;                 // mouse move: dy
-};
 
 // Parses a whole script. On success `events` holds every event sorted by frame, file order kept within
 // a frame. On a bad line returns false with "<source>:<line>: <what is wrong>" in `error`.

@@ -5,8 +5,24 @@
 #include <vector>
 
 #include "platform/input_script.h"
+#include "platform/keys.h"
+#include "platform/win32.h"
 
 namespace platform::detail {
+
+// For the host, while it pumps its events (see host.h).
+// Appends a message for the game's window, if it is alive.
+void PostToMain(UINT message, WPARAM wParam, LPARAM lParam);
+// The window gained or lost the focus: WM_ACTIVATEAPP, and the pointer given back on a loss.
+void SetFocus(bool focus);
+// A live key went down or up (a tap shorter than a frame stays down until the next message pass).
+void LiveKey(const KeyInfo& key, bool down);
+// Live mouse input for the mouse sink, dropped while the window has no focus: kind 1 movement
+// (a = dx, b = dy), kind 2 button (a = 0 left, 1 right; b = 1 pressed, 0 released).
+void LiveMouse(int kind, int a, int b);
+// The host's native window behind a window handle (kept, hidden, after DestroyWindow); nullptr when
+// headless or unknown.
+void* NativeWindow(HWND hwnd);
 
 // Replaces the scripted input of the run.
 void SetScript(std::vector<ScriptEvent> events);

@@ -8,8 +8,6 @@
 
 #include "platform/win32.h"
 
-struct SDL_Window;
-
 namespace platform {
 
 struct Shot {
@@ -67,11 +65,10 @@ void SetMouseSink(MouseSink sink);
 // Whether the game's window has the input focus (relative mouse mode follows it).
 bool HasFocus();
 
-// The SDL window behind a live window handle; nullptr when headless or not created.
-SDL_Window* GetSdlWindow(HWND hwnd);
 // Why the last CreateWindowExA returned nullptr (e.g. no display); empty after a successful one.
 const std::string& CreateWindowError();
-// Whether message boxes and windows are shown on a real display (not headless, SDL's video up).
+// Whether message boxes and windows are shown on a real display (not headless, the host's display
+// open; see host.h).
 bool HasDisplay();
 
 // Appends one line {"f":N,<body>} to the trace file, if one was asked for; `body` is the rest of a
@@ -99,8 +96,9 @@ void EndOfRun(int exitCode);
 // outside the frames would.
 void AdvanceClockForTest(double ms);
 
-// For tests: forget all windows, queued messages, key state, script and clock, as at process start.
-// The options, the mouse sink and the frame-end observer stay as set.
+// For tests: forget all windows (destroying their native ones), queued messages, key state, script
+// and clock, as at process start. The options, the host, the mouse sink and the frame-end observer
+// stay as set.
 void ResetForTest();
 
 }  // namespace platform

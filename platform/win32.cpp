@@ -1,7 +1,6 @@
-// The Win32-shaped calls on SDL2 (live) or in memory (headless): the game's window, its message queue
-// fed by SDL events and scripted input, message boxes, the cursor count and the clocks.
-#include <SDL2/SDL.h>
-
+// The Win32-shaped calls every platform shares: the game's window records, its message queue fed by
+// the host's events (live) and scripted input, message boxes, the cursor count and the clocks. The
+// host (host.h) makes the native windows and boxes; headless windows live in memory only.
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/win32.h"
@@ -20,7 +20,7 @@ struct HWND__ {
     std::string className;
     std::string title;
     WNDPROC proc = nullptr;
-    SDL_Window* sdl = nullptr;
+    void* native = nullptr;  // the host's window; nullptr when headless
     bool fullScreen = false;
     bool alive = true;
 };
@@ -58,7 +58,7 @@ struct State {
 };
 
 State g_state;
-bool g_videoReady = false;  // SDL's video is up; kept across ResetForTest
+CHost* g_host = nullptr;  // kept across ResetForTest
 MouseSink g_mouseSink = nullptr;
 FrameEndObserver g_frameEndObserver = nullptr;
 
@@ -76,7 +76,7 @@ HWND__* MainWindow() {
     return nullptr;
 }
 
-bool Live() { return g_videoReady && !GetOptions().headless; }
+bool Live() { return g_host != nullptr && g_host->DisplayOpen() && !GetOptions().headless; }
 
 void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg{};
@@ -100,7 +100,7 @@ void Mouse(int kind, int a, int b) {
 void SetFocus(bool focus) {
     g_state.focus = focus;
     // Losing the focus gives the pointer back; the media library takes it again once focused.
-    if (!focus && Live()) SDL_SetRelativeMouseMode(SDL_FALSE);
+    if (!focus && Live()) g_host->ReleasePointer();
     PostToMain(WM_ACTIVATEAPP, focus ? 1 : 0, 0);
 }
 
@@ -137,42 +137,6 @@ void ApplyDeferredReleases() {
     }
 }
 
-void PumpSdlEvents() {
-    if (!Live()) return;
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        switch (e.type) {
-            case SDL_QUIT: PostToMain(WM_CLOSE, 0, 0); break;
-            case SDL_WINDOWEVENT:
-                switch (e.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: SetFocus(true); break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: SetFocus(false); break;
-                    case SDL_WINDOWEVENT_CLOSE: PostToMain(WM_CLOSE, 0, 0); break;
-                    case SDL_WINDOWEVENT_MOVED: PostToMain(WM_MOVING, 0, 0); break;
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: PostToMain(WM_EXITSIZEMOVE, 0, 0); break;
-                    default: break;
-                }
-                break;
-            case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                if (const KeyInfo* key = FindKeyBySdlScancode(e.key.keysym.scancode))
-                    LiveKey(*key, e.type == SDL_KEYDOWN);
-                break;
-            case SDL_MOUSEMOTION:
-                if (g_state.focus) Mouse(1, e.motion.xrel, e.motion.yrel);
-                break;
-            case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                if (g_state.focus &&
-                    (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT))
-                    Mouse(2, e.button.button == SDL_BUTTON_LEFT ? 0 : 1,
-                          e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0);
-                break;
-            default: break;
-        }
-    }
-}
-
 bool FrameLimitReached() {
     const int64_t frames = GetOptions().frames;
     return frames > 0 && g_state.frame >= frames;
@@ -195,6 +159,7 @@ bool DeliverScripted() {
         case ScriptEventKind::FocusLost: SetFocus(false); break;
         case ScriptEventKind::FocusGained: SetFocus(true); break;
         case ScriptEventKind::Close: PostToMain(WM_CLOSE, 0, 0); break;
+        case ScriptEventKind::Time: break;  // demos keep times apart
     }
     return true;
 }
@@ -205,7 +170,7 @@ void BeginMessagePass() {
     if (g_frameEndObserver != nullptr) g_frameEndObserver(s.frame);
     s.traceFrame = s.frame + 1;
     ApplyDeferredReleases();
-    PumpSdlEvents();
+    if (Live()) g_host->PumpEvents();
     if (FrameLimitReached() && !s.closePosted) {
         s.closePosted = true;
         PostToMain(WM_CLOSE, 0, 0);
@@ -221,7 +186,22 @@ void SetScript(std::vector<ScriptEvent> events) {
     g_state.scriptPos = 0;
 }
 
+void PostToMain(UINT message, WPARAM wParam, LPARAM lParam) { platform::PostToMain(message, wParam, lParam); }
+void SetFocus(bool focus) { platform::SetFocus(focus); }
+void LiveKey(const KeyInfo& key, bool down) { platform::LiveKey(key, down); }
+
+void LiveMouse(int kind, int a, int b) {
+    if (g_state.focus) Mouse(kind, a, b);
+}
+
+void* NativeWindow(HWND hwnd) {
+    HWND__* w = Find(hwnd);
+    return w != nullptr ? w->native : nullptr;
+}
+
 }  // namespace detail
+
+void SetHost(CHost* host) { g_host = host; }
 
 int64_t FrameNumber() { return g_state.frame; }
 int64_t TraceFrame() { return g_state.traceFrame; }
@@ -234,11 +214,6 @@ void SetFrameEndObserver(FrameEndObserver observer) { g_frameEndObserver = obser
 
 bool HasFocus() { return g_state.focus; }
 
-SDL_Window* GetSdlWindow(HWND hwnd) {
-    HWND__* w = Find(hwnd);
-    return w != nullptr ? w->sdl : nullptr;
-}
-
 const std::string& CreateWindowError() { return g_state.createError; }
 
 bool HasDisplay() { return Live(); }
@@ -247,7 +222,7 @@ void AdvanceClockForTest(double ms) { g_state.clockOffsetMs += ms; }
 
 void ResetForTest() {
     for (auto& w : g_state.windows) {
-        if (w->sdl != nullptr) SDL_DestroyWindow(w->sdl);
+        if (w->native != nullptr) g_host->DestroyNativeWindow(w->native);
     }
     g_state = State{};
 }
@@ -286,35 +261,19 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
     window->fullScreen = (style & WS_POPUP) != 0;
     const platform::Options& options = platform::GetOptions();
     if (!options.headless) {
-        if (!platform::g_videoReady) {
-            if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-                return WindowFailed(std::string("cannot open the display: ") + SDL_GetError());
-            }
-            // Without a display SDL falls back on its invisible drivers; only take them when asked to.
-            const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-            const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-            if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || *asked == '\0')) {
-                SDL_QuitSubSystem(SDL_INIT_VIDEO);
-                return WindowFailed(
-                    "cannot open the display: no display found (use --headless to run without one)");
-            }
-            platform::g_videoReady = true;
+        if (platform::g_host == nullptr) {
+            return WindowFailed("cannot open the display: no display found (use --headless to run without one)");
         }
-        Uint32 flags = (style & WS_VISIBLE) ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
         int w = 640;
         int h = 480;
-        if (window->fullScreen) {
-            flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-        } else {
-            flags |= SDL_WINDOW_RESIZABLE;
+        if (!window->fullScreen) {
             w *= options.scale;
             h *= options.scale;
         }
-        window->sdl = SDL_CreateWindow(title != nullptr ? title : "", SDL_WINDOWPOS_CENTERED,
-                                       SDL_WINDOWPOS_CENTERED, w, h, flags);
-        if (window->sdl == nullptr) {
-            return WindowFailed(std::string("cannot create the window: ") + SDL_GetError());
-        }
+        std::string error;
+        window->native = platform::g_host->CreateNativeWindow(window->title, w, h, window->fullScreen,
+                                                              (style & WS_VISIBLE) != 0, error);
+        if (window->native == nullptr) return WindowFailed(std::move(error));
     }
     g_state.createError.clear();
     g_state.windows.push_back(std::move(window));
@@ -333,10 +292,7 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
 BOOL ShowWindow(HWND hwnd, int showCommand) {
     HWND__* w = platform::Find(hwnd);
     if (w == nullptr || !w->alive) return FALSE;
-    if (w->sdl != nullptr) {
-        SDL_ShowWindow(w->sdl);
-        SDL_RaiseWindow(w->sdl);
-    }
+    if (w->native != nullptr) platform::g_host->ShowNativeWindow(w->native);
     return TRUE;
 }
 
@@ -346,8 +302,8 @@ BOOL DestroyWindow(HWND hwnd) {
     w->alive = false;
     std::erase_if(g_state.queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
     if (w->proc != nullptr) w->proc(hwnd, WM_DESTROY, 0, 0);
-    // The SDL window stays (hidden) until exit: the media library may still hold a renderer on it.
-    if (w->sdl != nullptr) SDL_HideWindow(w->sdl);
+    // The native window stays (hidden) until exit: the media library may still hold a renderer on it.
+    if (w->native != nullptr) platform::g_host->HideNativeWindow(w->native);
     return TRUE;
 }
 
@@ -412,7 +368,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 
 int ShowCursor(BOOL show) {
     g_state.cursorCount += show ? 1 : -1;
-    if (platform::Live()) SDL_ShowCursor(g_state.cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+    if (platform::Live()) platform::g_host->ShowCursor(g_state.cursorCount >= 0);
     return g_state.cursorCount;
 }
 
@@ -426,17 +382,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     std::fflush(stderr);
     platform::TraceLine("\"ev\":\"box\",\"text\":" + platform::JsonString(body));
     if (!platform::Live()) return IDOK;
-    // The box needs the pointer and, on some desktops, a normal window to show over.
     HWND__* w = platform::MainWindow();
-    SDL_Window* sdl = w != nullptr ? w->sdl : nullptr;
-    const bool relative = SDL_GetRelativeMouseMode() == SDL_TRUE;
-    const bool fullScreen = sdl != nullptr && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
-    if (relative) SDL_SetRelativeMouseMode(SDL_FALSE);
-    if (fullScreen) SDL_SetWindowFullscreen(sdl, 0);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption != nullptr ? caption : "", body.c_str(),
-                             sdl);
-    if (fullScreen) SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
-    if (relative) SDL_SetRelativeMouseMode(SDL_TRUE);
+    platform::g_host->ShowMessageBox(w != nullptr ? w->native : nullptr, caption != nullptr ? caption : "", body);
     return IDOK;
 }
 
@@ -466,6 +413,10 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 
 void Sleep(DWORD milliseconds) {
     if (platform::GetOptions().frameMs > 0.0) return;
+#if defined(__EMSCRIPTEN__)
+    // The browser's thread must never wait: the page's animation frames pace the program.
+    return;
+#endif
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

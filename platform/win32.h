@@ -1,5 +1,5 @@
-// The small Win32-shaped layer the game is written against, implemented on SDL2 (live) or in memory
-// (headless). Only the calls, types and constants the game makes use of exist; each behaves as the
+// The small Win32-shaped layer the game is written against, implemented over the platform's host
+// (live; see host.h, platform/sdl/ on desktops) or in memory (headless). Only the calls, types and constants the game makes use of exist; each behaves as the
 // game expects of it, as stated beside its declaration.
 #pragma once
 
@@ -118,12 +118,14 @@ constexpr int BLACK_BRUSH = 4;
 #define IDC_ARROW ((LPCSTR)32512)
 #define IDI_APPLICATION ((LPCSTR)32512)
 
-// Registers the class; only its window procedure and name are kept. Returns a non-zero atom.
+// Registers the class; only its window procedure and name are kept. Returns a non-zero atom (0 when
+// there is no class or name).
 ATOM RegisterClassA(const WNDCLASSA* wc);
 
-// Creates the game's single window of a registered class. Live, an SDL window: full-screen desktop
-// (WS_POPUP) or a resizable window whose client area is --scale times 640 x 480. Headless, an in-memory
-// window that receives every message. Returns nullptr (and writes why on stderr) when there is no display.
+// Creates the game's single window of a registered class. Live, a window of the host: full-screen
+// desktop (WS_POPUP) or a resizable window whose client area is --scale times 640 x 480. Headless, an
+// in-memory window that receives every message. Returns nullptr (and writes why on stderr, kept for
+// platform::CreateWindowError) when the class is unknown or there is no display (or no host).
 HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
                      int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 BOOL ShowWindow(HWND hwnd, int showCommand);
@@ -131,14 +133,14 @@ BOOL ShowWindow(HWND hwnd, int showCommand);
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);
 BOOL DestroyWindow(HWND hwnd);
 
-// Takes the next message for the thread, pumping SDL events and scripted input first. Returns FALSE
+// Takes the next message for the thread, pumping the host's events and scripted input first. Returns FALSE
 // when the queue is empty (a frame is then run by the caller); WM_QUIT is delivered once the queue is
 // otherwise empty.
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMessage);
 BOOL TranslateMessage(const MSG* msg);
 // Calls the window procedure of the message's window and returns its result.
 LRESULT DispatchMessageA(const MSG* msg);
-// Appends a message to the queue.
+// Appends a message to the queue; FALSE (nothing queued) for a window that is not alive.
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
 // Posts WM_QUIT with the exit code once the queue is otherwise empty.
 void PostQuitMessage(int exitCode);
@@ -157,13 +159,15 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // Writes the text to stderr.
 void OutputDebugStringA(LPCSTR text);
 
-// High-resolution counter. With --frame-ms MS it is virtual: frequency 1,000,000 and the value is
-// k x MS x 1000, k being the number of frames begun.
+// High-resolution counter in nanoseconds: the frequency is always 1,000,000,000. Live, the value is
+// the monotonic clock's; with --frame-ms MS it is virtual: k x round(MS x 1,000,000), k being the
+// number of frames begun (plus what platform::AdvanceClockForTest added).
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count);
 BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency);
 // Waits (returns at once with --frame-ms).
 void Sleep(DWORD milliseconds);
-// Milliseconds since start; the first call returns --seed N when given.
+// Milliseconds of the monotonic clock (counted from boot, so a different value every run); with
+// --seed N, N plus the milliseconds since the first call, so that the first call returns N.
 DWORD timeGetTime();
 
 BOOL OffsetRect(RECT* rect, int dx, int dy);

@@ -6,18 +6,13 @@
 #include <set>
 
 #include "res/blob_format.h"
+#include "res/little_endian.h"
 
 extern "C" const uint8_t csg_resource_blob[];
 extern "C" const uint8_t csg_resource_blob_end[];
 
 namespace res {
 namespace {
-
-uint32_t ReadU32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-
-uint16_t ReadU16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
 std::string Upper(std::string_view text) {
     std::string out(text);
@@ -41,14 +36,14 @@ struct Table {
     Table() {
         const uint8_t* blob = csg_resource_blob;
         const size_t size = size_t(csg_resource_blob_end - csg_resource_blob);
-        if (size < kBlobHeaderSize || ReadU32(blob) != kBlobMagic) return;
-        const uint32_t count = ReadU32(blob + 4);
+        if (size < kBlobHeaderSize || ReadLe32(blob) != kBlobMagic) return;
+        const uint32_t count = ReadLe32(blob + 4);
         if (count > (size - kBlobHeaderSize) / kBlobEntrySize) return;
         items.reserve(count);
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* e = blob + kBlobHeaderSize + size_t(i) * kBlobEntrySize;
-            const uint32_t nameOffset = ReadU32(e), kind = ReadU32(e + 4);
-            const uint32_t dataOffset = ReadU32(e + 8), dataSize = ReadU32(e + 12);
+            const uint32_t nameOffset = ReadLe32(e), kind = ReadLe32(e + 4);
+            const uint32_t dataOffset = ReadLe32(e + 8), dataSize = ReadLe32(e + 12);
             if (nameOffset >= size || dataOffset > size || dataSize > size - dataOffset) continue;
             if (!std::memchr(blob + nameOffset, 0, size - nameOffset)) continue;
             items.push_back({reinterpret_cast<const char*>(blob + nameOffset), Kind(kind),
@@ -73,13 +68,13 @@ std::string WaveLine(const Resource& r) {
     bool haveFormat = false, haveData = false;
     size_t at = 12;
     while (at + 8 <= n) {
-        const uint32_t chunk = ReadU32(d + at + 4);
+        const uint32_t chunk = ReadLe32(d + at + 4);
         const size_t body = at + 8;
         const size_t avail = std::min<size_t>(chunk, n - body);
         if (std::memcmp(d + at, "fmt ", 4) == 0 && avail >= 16) {
-            channels = ReadU16(d + body + 2);
-            rate = ReadU32(d + body + 4);
-            bits = ReadU16(d + body + 14);
+            channels = ReadLe16(d + body + 2);
+            rate = ReadLe32(d + body + 4);
+            bits = ReadLe16(d + body + 14);
             haveFormat = true;
         } else if (std::memcmp(d + at, "data", 4) == 0) {
             dataBytes = uint32_t(avail);
@@ -98,11 +93,11 @@ std::string WaveLine(const Resource& r) {
 
 std::string BitmapLine(const Resource& r) {
     const uint8_t* d = r.data;
-    if (r.size < 54 || d[0] != 'B' || d[1] != 'M' || ReadU32(d + 14) < 40) return " bitmap damaged";
-    const int64_t width = int32_t(ReadU32(d + 18));
-    int64_t height = int32_t(ReadU32(d + 22));
+    if (r.size < 54 || d[0] != 'B' || d[1] != 'M' || ReadLe32(d + 14) < 40) return " bitmap damaged";
+    const int64_t width = int32_t(ReadLe32(d + 18));
+    int64_t height = int32_t(ReadLe32(d + 22));
     if (height < 0) height = -height;
-    const uint32_t bits = ReadU16(d + 28);
+    const uint32_t bits = ReadLe16(d + 28);
     return " bitmap " + std::to_string(width) + "x" + std::to_string(height) + "x" +
            std::to_string(bits);
 }

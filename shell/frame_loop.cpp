@@ -25,8 +25,8 @@ void RecordStartup(Startup startup, int32_t initResult) {
 
 const char* StartupFailureText(int32_t code) {
     switch (code) {
-        case 4: return "Insufficient memory!";
-        case 20: return "Unknown direct draw problem!";
+        case DDIERR_OUTOFMEMORY: return "Insufficient memory!";
+        case DDIERR_DISPLAY: return "Unknown direct draw problem!";
         default: return "Unknown failure during startup";
     }
 }

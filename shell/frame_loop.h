@@ -2,7 +2,8 @@
 // with a stand-in game: RunWinMain<Game> registers the class, creates and shows the window, sets the
 // game up, runs a frame whenever the message queue is empty and shuts the game down at the quit
 // message.
-// Game needs: int32_t Init(), void Render(), int32_t Update(float), void OnEscape(), void Shutdown().
+// Game needs: int32_t Init(), void Render(), int32_t Update(float), void OnEscape(), void Shutdown(),
+// and the constant Game::kQuit, the result of Update that ends the run.
 #pragma once
 
 #include <cstdint>
@@ -148,7 +149,7 @@ struct FrameLoop {
             Sleep(10);
             ms = 0.0;
         }
-        if (game->Update(static_cast<float>(ms)) == 50002) PostMessageA(window, WM_CLOSE, 0, 0);
+        if (game->Update(static_cast<float>(ms)) == Game::kQuit) PostMessageA(window, WM_CLOSE, 0, 0);
         return true;
     }
 

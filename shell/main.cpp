@@ -6,6 +6,7 @@
 #include "game/game_trace.h"
 #include "platform/data_folder.h"
 #include "platform/platform.h"
+#include "platform/host.h"
 #include "res/resources.h"
 #include "shell/frame_loop.h"
 #include "common/globals.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "citadelskyguard: %s\n", error.c_str());
         return 2;
     }
+    platform::SetHost(&platform::BuiltInHost());
     if (options.window) g_fullScreen = 0;
     std::string warning;
     const std::string dataFolder = platform::DataFolder(options.userData, options.dataDir, warning);

@@ -1,12 +1,12 @@
-// The page's side of the browser build (put before the program by the linker): the first click,
+// The page's side of the browser version, loaded before the program's own script: the first click,
 // the canvas, input into the program's event queue, Web Audio out, the saved files, message boxes
 // and the run's options from the URL's query.
 'use strict';
 
-Module.noInitialRun = true;
-Module.canvas = document.getElementById('canvas');
+var Module = { noInitialRun: true, canvas: document.getElementById('canvas') };
 
 Module.csg = (function () {
+  const FS = () => Module.FS;
   const canvas = document.getElementById('canvas');
   const startLayer = document.getElementById('start');
   const startText = document.getElementById('start-text');
@@ -34,7 +34,7 @@ Module.csg = (function () {
       if (key === 'input') {
         const response = await fetch(value);
         if (!response.ok) throw new Error('input script ' + value + ': ' + response.status);
-        FS.writeFile(runDir + '/input.txt', new Uint8Array(await response.arrayBuffer()));
+        FS().writeFile(runDir + '/input.txt', new Uint8Array(await response.arrayBuffer()));
         args.push('--input', runDir + '/input.txt');
       } else if (key === 'trace') {
         args.push('--trace', runDir + '/trace.jsonl');
@@ -227,7 +227,7 @@ Module.csg = (function () {
   function save() {
     if (syncing) { syncAgain = true; return; }
     syncing = true;
-    FS.syncfs(false, (err) => {
+    FS().syncfs(false, (err) => {
       syncing = false;
       if (err) console.error('saving to the browser storage failed: ' + err); else stats.saves++;
       if (syncAgain) { syncAgain = false; save(); }
@@ -237,13 +237,25 @@ Module.csg = (function () {
   // ---- Start: load, wait for the first click, run -------------------------------------------------
   Module.preRun = Module.preRun || [];
   Module.preRun.push(() => {
-    FS.mkdir(runDir);
-    FS.mkdir(saveDir);
-    FS.mount(IDBFS, {}, saveDir);
-    addRunDependency('csg-save');
-    FS.syncfs(true, (err) => {
+    FS().mkdir(runDir);
+    FS().mkdir(saveDir);
+    FS().mount(FS().filesystems.IDBFS, {}, saveDir);
+    // A file of the folder replaced or closed after writing: kept in the browser's storage at once
+    // (after the frame that wrote it), so a closed tab loses nothing entered.
+    const fs = FS();
+    const written = (p) => { if (typeof p === 'string' && p.startsWith(saveDir + '/')) setTimeout(save, 0); };
+    const rename = fs.rename, close = fs.close;
+    fs.rename = (from, to) => { const r = rename(from, to); written(to); return r; };
+    fs.close = (stream) => {
+      const p = stream.path, writing = (stream.flags & 3) !== 0;
+      const r = close(stream);
+      if (writing) written(p);
+      return r;
+    };
+    Module.addRunDependency('csg-save');
+    FS().syncfs(true, (err) => {
       if (err) console.error('reading the browser storage failed: ' + err);
-      removeRunDependency('csg-save');
+      Module.removeRunDependency('csg-save');
     });
   });
   Module.onRuntimeInitialized = () => {
@@ -270,10 +282,10 @@ Module.csg = (function () {
       showBox(String(err));
       return;
     }
-    FS.chdir(saveDir);
+    FS().chdir(saveDir);
     stats.started = true;
     active = true;
-    callMain(args);
+    Module.callMain(args);
     setTimeout(updateActive, 0);
   }
   startLayer.addEventListener('mousedown', start);
@@ -309,10 +321,10 @@ Module.csg = (function () {
     stats,
     setupCanvas(width, height) { canvas.width = width; canvas.height = height; imageData = null; },
     present(ptr, width, height) {
-      if (imageData === null || imagePtr !== ptr || imageBuffer !== HEAPU8.buffer) {
-        imageData = new ImageData(new Uint8ClampedArray(HEAPU8.buffer, ptr, width * height * 4), width, height);
+      if (imageData === null || imagePtr !== ptr || imageBuffer !== Module.HEAPU8.buffer) {
+        imageData = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, ptr, width * height * 4), width, height);
         imagePtr = ptr;
-        imageBuffer = HEAPU8.buffer;
+        imageBuffer = Module.HEAPU8.buffer;
       }
       context2d.putImageData(imageData, 0, 0);
       const now = performance.now();
@@ -337,7 +349,7 @@ Module.csg = (function () {
     },
     playSamples(ptr, count) {
       if (!outputRunning()) return;
-      const samples = HEAPF32.slice(ptr >> 2, (ptr >> 2) + count);
+      const samples = Module.HEAPF32.slice(ptr >> 2, (ptr >> 2) + count);
       if (stats.audio.mode === 'worklet') {
         node.port.postMessage({ samples }, [samples.buffer]);
       } else if (fallback.queued < rate / 2) {
@@ -350,15 +362,14 @@ Module.csg = (function () {
     takeEvent(ptr, nameCapacity) {
       const ev = events.shift();
       if (!ev) return 0;
-      HEAP32[ptr >> 2] = ev[0];
-      HEAP32[(ptr >> 2) + 1] = ev[1];
-      HEAP32[(ptr >> 2) + 2] = ev[2];
-      stringToUTF8(ev[3] || '', ptr + 12, nameCapacity);
+      Module.HEAP32[ptr >> 2] = ev[0];
+      Module.HEAP32[(ptr >> 2) + 1] = ev[1];
+      Module.HEAP32[(ptr >> 2) + 2] = ev[2];
+      Module.stringToUTF8(ev[3] || '', ptr + 12, nameCapacity);
       return 1;
     },
     showCursor(shown) { canvas.style.cursor = shown ? 'default' : 'none'; },
     messageBox(text) { stats.boxes.push(text); showBox(text); },
-    fileSaved() { save(); },
     exited(code) {
       stats.exited = code;
       lockWanted = false;
@@ -368,6 +379,6 @@ Module.csg = (function () {
       startText.textContent = 'The game has ended. Reload the page to play again.';
       save();
     },
-    readFile(path) { try { return FS.readFile(path); } catch (e) { return null; } },
+    readFile(path) { try { return FS().readFile(path); } catch (e) { return null; } },
   };
 })();

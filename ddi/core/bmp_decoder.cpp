@@ -1,14 +1,10 @@
 #include "ddi/core/bmp_decoder.h"
 
+#include "res/little_endian.h"
+
 namespace ddi {
 
 namespace {
-
-uint32_t U16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
 
 constexpr int64_t kMaxSide = 16384;
 
@@ -17,15 +13,15 @@ constexpr int64_t kMaxSide = 16384;
 bool CBmpDecoder::Decode(const uint8_t* data, size_t size, Image& out, std::string& error) {
     if (!data || size < 14 + 40) { error = "too short for a BMP header"; return false; }
     if (data[0] != 'B' || data[1] != 'M') { error = "not a BMP file"; return false; }
-    const uint64_t pixelOffset = U32(data + 10);
-    const uint64_t infoSize = U32(data + 14);
+    const uint64_t pixelOffset = res::ReadLe32(data + 10);
+    const uint64_t infoSize = res::ReadLe32(data + 14);
     if (infoSize < 40 || 14 + infoSize > size) { error = "unsupported or truncated info header"; return false; }
-    const int64_t width = static_cast<int32_t>(U32(data + 18));
-    const int64_t rawHeight = static_cast<int32_t>(U32(data + 22));
-    const uint32_t planes = U16(data + 26);
-    const uint32_t bits = U16(data + 28);
-    const uint32_t compression = U32(data + 30);
-    const uint64_t coloursUsed = U32(data + 46);
+    const int64_t width = static_cast<int32_t>(res::ReadLe32(data + 18));
+    const int64_t rawHeight = static_cast<int32_t>(res::ReadLe32(data + 22));
+    const uint32_t planes = res::ReadLe16(data + 26);
+    const uint32_t bits = res::ReadLe16(data + 28);
+    const uint32_t compression = res::ReadLe32(data + 30);
+    const uint64_t coloursUsed = res::ReadLe32(data + 46);
     const bool topDown = rawHeight < 0;
     const int64_t height = topDown ? -rawHeight : rawHeight;
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) { error = "bad picture size"; return false; }

@@ -2,17 +2,9 @@
 
 #include <cstring>
 
+#include "res/little_endian.h"
+
 namespace ddi {
-
-namespace {
-
-uint32_t U16(const uint8_t* p) { return p[0] | (p[1] << 8); }
-uint32_t U32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
-           (static_cast<uint32_t>(p[3]) << 24);
-}
-
-}  // namespace
 
 bool CWaveDecoder::Decode(const uint8_t* data, size_t size, Wave& out, std::string& error) {
     if (!data || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
@@ -24,15 +16,15 @@ bool CWaveDecoder::Decode(const uint8_t* data, size_t size, Wave& out, std::stri
     size_t pos = 12;
     while (pos + 8 <= size) {
         const uint8_t* chunk = data + pos;
-        const uint64_t chunkSize = U32(chunk + 4);
+        const uint64_t chunkSize = res::ReadLe32(chunk + 4);
         if (chunkSize > size - pos - 8) { error = "truncated chunk"; return false; }
         const uint8_t* body = chunk + 8;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
             if (chunkSize < 16) { error = "short format chunk"; return false; }
-            if (U16(body) != 1) { error = "not PCM"; return false; }
-            channels = U16(body + 2);
-            rate = U32(body + 4);
-            bits = U16(body + 14);
+            if (res::ReadLe16(body) != 1) { error = "not PCM"; return false; }
+            channels = res::ReadLe16(body + 2);
+            rate = res::ReadLe32(body + 4);
+            bits = res::ReadLe16(body + 14);
             if (channels != 1) { error = "not mono"; return false; }
             if (bits != 8 && bits != 16) { error = "only 8- and 16-bit samples supported"; return false; }
             if (rate < 1000 || rate > 192000) { error = "bad sample rate"; return false; }
@@ -48,7 +40,7 @@ bool CWaveDecoder::Decode(const uint8_t* data, size_t size, Wave& out, std::stri
                 if (bits == 8) {
                     out.samples[i] = (static_cast<int32_t>(body[i]) - 128) / 128.0f;
                 } else {
-                    out.samples[i] = static_cast<int16_t>(U16(body + 2 * i)) / 32768.0f;
+                    out.samples[i] = static_cast<int16_t>(res::ReadLe16(body + 2 * i)) / 32768.0f;
                 }
             }
             return true;

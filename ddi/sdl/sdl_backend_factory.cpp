@@ -1,6 +1,6 @@
 #include "ddi/live_backend.h"
 #include "ddi/sdl/sdl_backend.h"
-#include "platform/platform.h"
+#include "platform/sdl/sdl_host.h"
 
 namespace ddi {
 

@@ -51,6 +51,11 @@ void CWebHost::PumpEvents() {
     }
 }
 
+CHost& BuiltInHost() {
+    static CWebHost host;
+    return host;
+}
+
 void CWebHost::ShowCursor(bool shown) { csg_web_show_cursor(shown ? 1 : 0); }
 
 void CWebHost::ShowMessageBox(void* owner, const std::string& caption, const std::string& text) {

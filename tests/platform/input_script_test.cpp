@@ -111,6 +111,7 @@ TEST(InputScript, BadLinesNameFileLineAndFault) {
         {"2 mouse click 0", "mouse"},
         {"2 focus away", "focus"},
         {"2 close now", "close"},
+        {"2 time 16", "demos"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);

@@ -2,30 +2,26 @@
 
 #include <cstring>
 
+#include "res/little_endian.h"
+
 namespace res_test {
-namespace {
-
-uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
-uint16_t U16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
-
-}  // namespace
 
 std::optional<Image> ReadBmp(const uint8_t* d, size_t size) {
     if (size < 54 || d[0] != 'B' || d[1] != 'M') return std::nullopt;
     Image img;
-    img.width = int32_t(U32(d + 18));
-    const int32_t rawHeight = int32_t(U32(d + 22));
+    img.width = int32_t(res::ReadLe32(d + 18));
+    const int32_t rawHeight = int32_t(res::ReadLe32(d + 22));
     img.height = rawHeight < 0 ? -rawHeight : rawHeight;
-    img.bits = U16(d + 28);
-    const uint32_t offset = U32(d + 10), headerSize = U32(d + 14);
-    if (img.width <= 0 || img.height <= 0 || (img.bits != 8 && img.bits != 24) || U32(d + 30) != 0) {
+    img.bits = res::ReadLe16(d + 28);
+    const uint32_t offset = res::ReadLe32(d + 10), headerSize = res::ReadLe32(d + 14);
+    if (img.width <= 0 || img.height <= 0 || (img.bits != 8 && img.bits != 24) || res::ReadLe32(d + 30) != 0) {
         return std::nullopt;
     }
     const size_t stride = (size_t(img.width) * size_t(img.bits) / 8 + 3) & ~size_t(3);
     if (offset > size || stride * size_t(img.height) > size - offset) return std::nullopt;
     uint32_t palette[256] = {};
     if (img.bits == 8) {
-        uint32_t colours = U32(d + 46);
+        uint32_t colours = res::ReadLe32(d + 46);
         if (colours == 0 || colours > 256) colours = 256;
         if (14 + headerSize + colours * 4 > offset) return std::nullopt;
         for (uint32_t i = 0; i < colours; ++i) {
@@ -54,17 +50,17 @@ std::optional<Sound> ReadWave(const uint8_t* d, size_t size) {
     Sound s;
     bool format = false;
     for (size_t at = 12; at + 8 <= size;) {
-        const size_t length = U32(d + at + 4), body = at + 8;
+        const size_t length = res::ReadLe32(d + at + 4), body = at + 8;
         if (length > size - body) return std::nullopt;
         if (std::memcmp(d + at, "fmt ", 4) == 0 && length >= 16) {
-            if (U16(d + body) != 1) return std::nullopt;  // PCM only
-            s.channels = U16(d + body + 2);
-            s.rate = int(U32(d + body + 4));
-            s.bits = U16(d + body + 14);
+            if (res::ReadLe16(d + body) != 1) return std::nullopt;  // PCM only
+            s.channels = res::ReadLe16(d + body + 2);
+            s.rate = int(res::ReadLe32(d + body + 4));
+            s.bits = res::ReadLe16(d + body + 14);
             format = true;
         } else if (std::memcmp(d + at, "data", 4) == 0 && format) {
             for (size_t i = 0; s.bits >= 8 && i + size_t(s.bits / 8) <= length; i += size_t(s.bits / 8)) {
-                s.samples.push_back(s.bits == 8 ? int(d[body + i]) : int(int16_t(U16(d + body + i))));
+                s.samples.push_back(s.bits == 8 ? int(d[body + i]) : int(int16_t(res::ReadLe16(d + body + i))));
             }
             return s;
         }

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/sdl/sdl_host.h"
 #include "tests/shell/loop_fixture.h"
 
 namespace shell_test {
@@ -87,7 +88,7 @@ TEST_F(LoopTest, EndsByQuitCodeCloseOrFrameLimit) {
         const char* name;
         int64_t frames;
         const char* script;
-        int64_t quitAt;  // frame whose Update returns 50002; 0 never
+        int64_t quitAt;  // frame whose Update returns kQuit; 0 never
         int renders;
     } cases[] = {
         {"quit code", -1, "", 3, 3},
@@ -105,7 +106,7 @@ TEST_F(LoopTest, EndsByQuitCodeCloseOrFrameLimit) {
                        std::string(c.script) + after + " mouse move 1 1\n" + after + " key down A\n"));
         FakeGame game;
         game.mouseSink = [](int kind, int a, int b) { Log("mouse"); };
-        game.onUpdate = [&](int64_t frame) { return frame == c.quitAt ? 50002 : 1; };
+        game.onUpdate = [&](int64_t frame) { return frame == c.quitAt ? FakeGame::kQuit : 1; };
         EXPECT_EQ(Run(game), 0);
         EXPECT_EQ(game.renders, c.renders);
         EXPECT_EQ(game.ms.size(), static_cast<size_t>(c.renders));

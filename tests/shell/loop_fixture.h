@@ -22,6 +22,8 @@ inline void Log(const std::string& what) {
 }
 
 struct FakeGame {
+    static constexpr int32_t kQuit = 50002;  // as the game's
+
     int32_t initResult = 1;
     platform::MouseSink mouseSink = nullptr;         // hooked up in Init, as the game's mouse set-up does
     std::function<int32_t(int64_t frame)> onUpdate;  // Update's result; 1 when unset

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "res/blob_format.h"
+#include "res/little_endian.h"
 
 namespace {
 
@@ -19,9 +20,7 @@ struct Item {
     std::vector<uint8_t> data;
 };
 
-void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out[at + i] = uint8_t(v >> (8 * i));
-}
+void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) { res::WriteLe32(&out[at], v); }
 
 void Align4(std::vector<uint8_t>& out) {
     while (out.size() % 4) out.push_back(0);

@@ -1,0 +1,218 @@
+#include "platform/demo_reader.h"
+
+#include <cctype>
+#include <charconv>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace platform {
+
+namespace {
+
+template <typename T>
+bool ParseWhole(std::string_view field, T& value) {
+    auto [end, ec] = std::from_chars(field.data(), field.data() + field.size(), value);
+    return !field.empty() && ec == std::errc() && end == field.data() + field.size();
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+// The header items after the format line; each must be given once.
+enum Item { kProgram, kSeed, kDisplay, kInput, kSound, kMode, kItemCount };
+const char* const kItemNames[kItemCount] = {"program", "seed", "display", "input", "sound", "mode"};
+
+class Parser {
+public:
+    Parser(const CDemoReader::Fit& fit, CDemoReader::Demo& demo) : m_fit(fit), m_demo(demo) {}
+
+    // Reads one line's fields; an empty string or what is wrong.
+    std::string Line(const std::vector<std::string_view>& f) {
+        if (!m_formatSeen) return FormatLine(f);
+        if (std::isdigit(static_cast<unsigned char>(f[0][0])) || f[0][0] == '+' || f[0][0] == '-') {
+            if (!m_headerDone) {
+                if (auto what = EndHeader(); !what.empty()) return what;
+            }
+            return FrameLine(f);
+        }
+        if (m_headerDone) return "header line \"" + std::string(f[0]) + "\" after the first frame";
+        return HeaderLine(f);
+    }
+
+    // At the end of the text: the header must be whole even when no frame follows.
+    std::string Finish() {
+        if (!m_formatSeen) return std::string("not a demo: no \"") + DemoHeader::kFormatName + " VERSION\" line";
+        return m_headerDone ? std::string() : EndHeader();
+    }
+
+private:
+    std::string FormatLine(const std::vector<std::string_view>& f) {
+        if (f[0] != DemoHeader::kFormatName || f.size() != 2)
+            return std::string("not a demo: the first line must be \"") + DemoHeader::kFormatName + " VERSION\"";
+        int32_t version = 0;
+        if (!ParseWhole(f[1], version)) return "format version \"" + std::string(f[1]) + "\" is not a whole number";
+        if (version != DemoHeader::kFormatVersion)
+            return "demo format version " + std::to_string(version) + "; this program reads version " +
+                   std::to_string(DemoHeader::kFormatVersion);
+        m_demo.header.formatVersion = version;
+        m_formatSeen = true;
+        return {};
+    }
+
+    std::string HeaderLine(const std::vector<std::string_view>& f) {
+        const std::string key(f[0]);
+        if (key == "hiscore") return HiScore(f);
+        int item = 0;
+        while (item < kItemCount && key != kItemNames[item]) ++item;
+        if (item == kItemCount) return "unknown header item \"" + key + "\"";
+        if (m_seen[item]) return "header item \"" + key + "\" given twice";
+        m_seen[item] = true;
+        DemoHeader& h = m_demo.header;
+        switch (item) {
+            case kProgram:
+                if (f.size() != 2) return "expected \"program VERSION\"";
+                h.program = f[1];
+                return {};
+            case kSeed:
+                if (f.size() != 2 || !ParseWhole(f[1], h.seed)) return "expected \"seed N\", N from 0 to 4294967295";
+                return {};
+            case kDisplay: return Device(f, h.display);
+            case kInput: return Device(f, h.input);
+            case kSound: return Device(f, h.sound);
+            case kMode:
+                if (f.size() != 2 || (f[1] != "window" && f[1] != "fullscreen" && f[1] != "headless"))
+                    return "expected \"mode window\", \"mode fullscreen\" or \"mode headless\"";
+                h.mode = f[1];
+                return {};
+        }
+        return {};
+    }
+
+    static std::string Device(const std::vector<std::string_view>& f, DemoDevice& device) {
+        const std::string form = "expected \"" + std::string(f[0]) + " ok\" or \"" + std::string(f[0]) + " failed CODE\"";
+        if (f.size() == 2 && f[1] == "ok") {
+            device = DemoDevice{};
+            return {};
+        }
+        if (f.size() == 3 && f[1] == "failed" && ParseWhole(f[2], device.code)) {
+            device.working = false;
+            return {};
+        }
+        return form;
+    }
+
+    std::string HiScore(const std::vector<std::string_view>& f) {
+        DemoHiScore entry;
+        if (f.size() < 2 || f.size() > 3 || !ParseWhole(f[1], entry.score))
+            return "expected \"hiscore SCORE NAME\" (a 32-bit score; no name for an empty one)";
+        if (f.size() == 3 && !CDemoReader::DecodeName(f[2], entry.name)) return "bad high-score name";
+        if (entry.name.size() > m_fit.nameLength)
+            return "high-score name longer than " + std::to_string(m_fit.nameLength) + " characters";
+        if (m_demo.header.hiScores.size() == m_fit.hiScores)
+            return "more than the " + std::to_string(m_fit.hiScores) + " high scores this program keeps";
+        m_demo.header.hiScores.push_back(std::move(entry));
+        return {};
+    }
+
+    std::string EndHeader() {
+        for (int item = 0; item < kItemCount; ++item) {
+            if (!m_seen[item]) return "the header lacks \"" + std::string(kItemNames[item]) + "\"";
+        }
+        if (m_demo.header.hiScores.size() != m_fit.hiScores)
+            return "the header holds " + std::to_string(m_demo.header.hiScores.size()) +
+                   " high scores; this program keeps " + std::to_string(m_fit.hiScores);
+        m_headerDone = true;
+        return {};
+    }
+
+    std::string FrameLine(const std::vector<std::string_view>& f) {
+        ScriptEvent ev;
+        if (auto what = ParseScriptEvent(f, ev); !what.empty()) return what;
+        const int64_t coming = static_cast<int64_t>(m_demo.frameTicks.size()) + 1;
+        if (ev.frame != coming)
+            return "frame " + std::to_string(ev.frame) + " out of order: the next frame is " + std::to_string(coming);
+        if (ev.kind == ScriptEventKind::Time)
+            m_demo.frameTicks.push_back(ev.ticks);
+        else
+            m_demo.events.push_back(ev);
+        return {};
+    }
+
+    const CDemoReader::Fit& m_fit;
+    CDemoReader::Demo& m_demo;
+    bool m_formatSeen = false;
+    bool m_headerDone = false;
+    bool m_seen[kItemCount] = {};
+};
+
+}  // namespace
+
+bool CDemoReader::Parse(std::string_view text, const std::string& source, const Fit& fit, Demo& demo,
+                        std::string& error) {
+    Demo parsed;
+    Parser parser(fit, parsed);
+    size_t lineNumber = 0;
+    size_t pos = 0;
+    auto fail = [&](const std::string& what) {
+        error = source + ":" + std::to_string(lineNumber) + ": " + what;
+        return false;
+    };
+    while (pos < text.size()) {
+        size_t end = text.find('\n', pos);
+        const bool whole = end != std::string_view::npos;
+        if (!whole) end = text.size();
+        std::string_view line = text.substr(pos, end - pos);
+        pos = end + 1;
+        ++lineNumber;
+        if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        const std::vector<std::string_view> fields = SplitScriptFields(line);
+        if (!whole && !fields.empty()) return fail("the line is cut short (no end of line)");
+        if (fields.empty()) continue;
+        if (auto what = parser.Line(fields); !what.empty()) return fail(what);
+    }
+    if (auto what = parser.Finish(); !what.empty()) return fail(what);
+    demo = std::move(parsed);
+    return true;
+}
+
+bool CDemoReader::Load(const std::string& path, const Fit& fit, Demo& demo, std::string& error) {
+    std::error_code ec;
+    std::ifstream file(path, std::ios::binary);
+    if (std::filesystem::is_directory(path, ec) || !file) {
+        error = path + ": cannot read the demo";
+        return false;
+    }
+    std::ostringstream text;
+    text << file.rdbuf();
+    if (file.bad()) {
+        error = path + ": cannot read the demo";
+        return false;
+    }
+    return Parse(text.str(), path, fit, demo, error);
+}
+
+bool CDemoReader::DecodeName(std::string_view field, std::string& name) {
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        char c = field[i];
+        if (c == '%') {
+            if (i + 2 >= field.size()) return false;
+            const int hi = HexDigit(field[i + 1]);
+            const int lo = HexDigit(field[i + 2]);
+            if (hi < 0 || lo < 0) return false;
+            c = static_cast<char>(hi * 16 + lo);
+            i += 2;
+        }
+        if (c == '\0') return false;
+        out += c;
+    }
+    name = std::move(out);
+    return true;
+}
+
+}  // namespace platform

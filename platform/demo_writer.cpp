@@ -1,0 +1,90 @@
+#include "platform/demo_writer.h"
+
+namespace platform {
+
+namespace {
+
+std::string DeviceText(const DemoDevice& device) {
+    return device.working ? std::string("ok") : "failed " + std::to_string(device.code);
+}
+
+}  // namespace
+
+CDemoWriter::~CDemoWriter() { Close(); }
+
+bool CDemoWriter::Open(const std::string& path, std::string& error) {
+    Close();
+    m_file = std::fopen(path.c_str(), "w");
+    if (m_file == nullptr) {
+        error = path + ": cannot write the demo";
+        return false;
+    }
+    return true;
+}
+
+void CDemoWriter::OpenInMemory() {
+    Close();
+    m_inMemory = true;
+}
+
+void CDemoWriter::WriteHeader(const DemoHeader& header) { Put(FormatHeader(header)); }
+
+void CDemoWriter::Write(const ScriptEvent& event) {
+    Put(FormatScriptEvent(event) + '\n');
+    if (event.kind == ScriptEventKind::Time) Flush();
+}
+
+void CDemoWriter::Flush() {
+    if (m_file != nullptr) std::fflush(m_file);
+}
+
+void CDemoWriter::Close() {
+    if (m_file != nullptr) std::fclose(m_file);
+    m_file = nullptr;
+    m_inMemory = false;
+    m_text.clear();
+}
+
+void CDemoWriter::Put(const std::string& line) {
+    if (m_file != nullptr)
+        std::fputs(line.c_str(), m_file);
+    else if (m_inMemory)
+        m_text += line;
+}
+
+std::string CDemoWriter::FormatHeader(const DemoHeader& h) {
+    std::string text = std::string(DemoHeader::kFormatName) + ' ' + std::to_string(h.formatVersion) + '\n';
+    text +=
+        "# A recorded run: this header, then \"FRAME WHAT ...\" lines as in --input scripts. The events\n"
+        "# of a frame are those handled in the message pass before it; \"FRAME time MS\" is the frame's\n"
+        "# elapsed time as the frame loop measured it, before the 250 ms cap.\n";
+    text += "program " + h.program + '\n';
+    text += "seed " + std::to_string(h.seed) + '\n';
+    text += "display " + DeviceText(h.display) + '\n';
+    text += "input " + DeviceText(h.input) + '\n';
+    text += "sound " + DeviceText(h.sound) + '\n';
+    text += "mode " + h.mode + '\n';
+    for (const DemoHiScore& entry : h.hiScores) {
+        text += "hiscore " + std::to_string(entry.score);
+        if (!entry.name.empty()) text += ' ' + EncodeName(entry.name);
+        text += '\n';
+    }
+    return text;
+}
+
+std::string CDemoWriter::EncodeName(const std::string& name) {
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : name) {
+        if (c > 0x20 && c < 0x7F && c != '%' && c != '#') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+}  // namespace platform

@@ -1,0 +1,55 @@
+// Writes a demo as the run goes: the header once, then every input event and every frame's time, one
+// line each. To a file, written out at each frame's end so that a run cut short leaves whole lines,
+// or into memory (the kept last game).
+#pragma once
+
+#include <cstdio>
+#include <string>
+
+#include "platform/demo_header.h"
+#include "platform/script_event.h"
+
+namespace platform {
+
+class CDemoWriter {
+public:
+    CDemoWriter() = default;
+    ~CDemoWriter();
+    CDemoWriter(const CDemoWriter&) = delete;
+    CDemoWriter& operator=(const CDemoWriter&) = delete;
+
+    // Creates (truncating) the file; false with "<path>: <why>" in `error` when it cannot.
+    bool Open(const std::string& path, std::string& error);
+    // Collects the lines in memory instead (Text()).
+    void OpenInMemory();
+    bool IsOpen() const { return m_file != nullptr || m_inMemory; }
+
+    // The header's lines; once, before any event.
+    void WriteHeader(const DemoHeader& header);
+    // One event line; a Time event ends its frame (and a file is written out).
+    void Write(const ScriptEvent& event);
+    // Writes out what is buffered (a file only).
+    void Flush();
+    // Flushes and closes a file; forgets the text in memory.
+    void Close();
+
+    // Everything written so far, in memory mode.
+    const std::string& Text() const { return m_text; }
+    // Drops the lines kept in memory after `size` bytes (size from Text().size() earlier).
+    void Truncate(size_t size) { m_text.resize(size); }
+
+    // The header as WriteHeader writes it.
+    static std::string FormatHeader(const DemoHeader& header);
+    // A high-score name as one field: printable characters as they are, anything else (and '%',
+    // '#') as %XX; CDemoReader reads it back.
+    static std::string EncodeName(const std::string& name);
+
+private:
+    void Put(const std::string& line);
+
+    FILE* m_file = nullptr;
+    bool m_inMemory = false;
+    std::string m_text;
+};
+
+}  // namespace platform

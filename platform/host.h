@@ -1,0 +1,44 @@
+// What one platform provides beneath the shared window records and message queue: its display and
+// native windows, its events, its message boxes and its cursor. Each platform has its folder
+// (platform/sdl/ on desktops); the program's entry installs one with SetHost. Without one, only
+// headless windows can be made.
+#pragma once
+
+#include <string>
+
+namespace platform {
+
+class CHost {
+public:
+    virtual ~CHost() = default;
+
+    // Opens the display if it is not open yet, then makes a native window of that client size
+    // (desktop full-screen when fullScreen, shown when visible). Returns it, or nullptr with one line
+    // in `error` saying why (e.g. no display).
+    virtual void* CreateNativeWindow(const std::string& title, int width, int height, bool fullScreen, bool visible,
+                                     std::string& error) = 0;
+    // Shows and raises the window.
+    virtual void ShowNativeWindow(void* window) = 0;
+    virtual void HideNativeWindow(void* window) = 0;
+    virtual void DestroyNativeWindow(void* window) = 0;
+    // Whether the display is open (a window was made on it once); it stays open until exit.
+    virtual bool DisplayOpen() const = 0;
+
+    // Turns the display's pending events into the shared layer's messages and input (the calls of
+    // platform/internal.h: PostToMain, SetFocus, LiveKey, LiveMouse). Only called while the display is open.
+    virtual void PumpEvents() = 0;
+    // Gives the pointer back to the desktop (the window lost the focus).
+    virtual void ReleasePointer() = 0;
+    virtual void ShowCursor(bool shown) = 0;
+    // A modal box over `owner` (may be nullptr) until the player closes it.
+    virtual void ShowMessageBox(void* owner, const std::string& caption, const std::string& text) = 0;
+};
+
+// Installs the platform's host; nullptr leaves only headless windows. The host must outlive its use.
+void SetHost(CHost* host);
+
+// The host of the platform the program is built for (SDL on desktops, the page in the browser);
+// one for the whole run, made on the first call.
+CHost& BuiltInHost();
+
+}  // namespace platform

@@ -1,0 +1,52 @@
+// One input event as scripts (--input) and demos (--record, --play) write it: "FRAME WHAT ...". The
+// grammar of every kind is one row of a table in script_event.cpp, read by the parser and the writer
+// alike: a new kind of event is a new enum value, a new row and its delivery in the message pass.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/keys.h"
+
+namespace platform {
+
+enum class ScriptEventKind : uint8_t {
+    KeyDown,  // also an auto-repeat when the key is already down
+    KeyUp,
+    MouseMove,
+    MouseDown,
+    MouseUp,
+    FocusLost,
+    FocusGained,
+    Close,
+    Time  // demos only: the frame's elapsed time as the frame loop measured it
+};
+
+struct ScriptEvent {
+    int64_t frame = 0;
+    ScriptEventKind kind = ScriptEventKind::Close;
+    const KeyInfo* key = nullptr;  // key events
+    int32_t a = 0;                 // mouse move: dx; mouse button: 0 left, 1 right
+    int32_t b = 0;                 // mouse move: dy
+    int64_t ticks = 0;             // time: nanoseconds (written as milliseconds with 6 decimals)
+};
+
+// Splits a line at white space (comments already cut off).
+std::vector<std::string_view> SplitScriptFields(std::string_view line);
+
+// Parses the fields of one line, the frame number first. Returns an empty string, or what is wrong
+// (the caller adds file and line). `time` lines parse like the others; whether they are allowed is
+// the caller's matter.
+std::string ParseScriptEvent(const std::vector<std::string_view>& fields, ScriptEvent& event);
+
+// The line of an event, without its newline, as ParseScriptEvent reads it back: e.g.
+// "12 mouse move -3 1", "12 key down RETURN", "12 time 16.666667".
+std::string FormatScriptEvent(const ScriptEvent& event);
+
+// Nanoseconds from a decimal number of milliseconds with at most 6 decimals ("16", "16.7",
+// "16.666667"), from 0 to 10^9 ms; false for anything else.
+bool ParseMilliseconds(std::string_view text, int64_t& ticks);
+
+}  // namespace platform

@@ -224,6 +224,35 @@ Module.csg = (function () {
 
   // ---- Saved files: IndexedDB behind /save, the program's current folder ------------------------
   let syncing = false, syncAgain = false;
+  // What the page leaves with: IndexedDB cannot be relied on to finish while the page goes away, so
+  // the folder's files also go into the synchronous local storage, read back (and dropped) at the
+  // next visit.
+  const journalKey = 'citadelskyguard:files';
+  function writeJournal() {
+    const files = {};
+    try {
+      for (const name of FS().readdir(saveDir)) {
+        const p = saveDir + '/' + name;
+        if (!FS().isFile(FS().stat(p).mode)) continue;
+        let text = '';
+        for (const b of FS().readFile(p)) text += String.fromCharCode(b);
+        files[name] = btoa(text);
+      }
+      localStorage.setItem(journalKey, JSON.stringify(files));
+    } catch (e) { console.warn('keeping the files at leaving failed: ' + e); }
+  }
+  function readJournal() {
+    let files = null;
+    try { files = JSON.parse(localStorage.getItem(journalKey) || 'null'); } catch (e) { files = null; }
+    if (!files) return false;
+    for (const [name, b64] of Object.entries(files)) {
+      const text = atob(b64), bytes = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+      FS().writeFile(saveDir + '/' + name, bytes);
+    }
+    return true;
+  }
+
   function save() {
     if (syncing) { syncAgain = true; return; }
     syncing = true;
@@ -255,6 +284,10 @@ Module.csg = (function () {
     Module.addRunDependency('csg-save');
     FS().syncfs(true, (err) => {
       if (err) console.error('reading the browser storage failed: ' + err);
+      // Files kept at the last leaving are newer than the stored ones: stored now, then dropped.
+      if (readJournal()) {
+        FS().syncfs(false, (e) => { if (!e) localStorage.removeItem(journalKey); });
+      }
       Module.removeRunDependency('csg-save');
     });
   });
@@ -295,6 +328,7 @@ Module.csg = (function () {
       events.push([5, 0, 0, null]);
       Module._csg_web_page_hide();
     }
+    if (started) writeJournal();
     save();
   });
   window.addEventListener('pageshow', (e) => { if (e.persisted) location.reload(); });

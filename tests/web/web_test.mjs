@@ -244,10 +244,9 @@ test('a high score entered is on the table after the page is reloaded', async ({
 
   const { page } = await openPage(context, server, `?frame-ms=50&seed=10&input=/fixtures/entry.txt&trace`);
   await firstClick(page);
-  await waitFor(page, (f) => {
-    const t = Module.csg.readFile('/run/trace.jsonl');
-    return t !== null && new TextDecoder().decode(t).includes(`"f":${f},`);
-  }, entry + 30, 60000);
+  await waitFor(page, (f) => Module.csg.stats.frames >= f, entry + 30, 60000);
+  const trace = await liveTrace(page);
+  assert(trace.some((e) => e.ev === 'state' && e.state === 6 && e.f === entry), 'the page\'s game did not reach the name entry');
   // Left without an orderly exit: the reload is all the page gets.
   await page.goto(`${server.url}/?frame-ms=50&seed=10&frames=2`);
   await page.waitForFunction(() => Module.csg.stats.ready, null, { timeout: 30000 });
@@ -289,10 +288,11 @@ async function main() {
     for (const t of tests) {
       if (only && !t.name.includes(only)) continue;
       const start = Date.now();
+      let timer;
       try {
         await Promise.race([
           t.fn({ context: browser.context, server, fixtures }),
-          sleep(120000).then(() => { throw new Error('timed out after 120 s'); }),
+          new Promise((_, reject) => { timer = setTimeout(() => reject(new Error('timed out after 120 s')), 120000); }),
         ]);
         ++passed;
         console.log(`ok   ${t.name} (${((Date.now() - start) / 1000).toFixed(1)} s)`);
@@ -300,6 +300,8 @@ async function main() {
         ++failed;
         console.log(`FAIL ${t.name}: ${e.message}`);
         for (const p of browser.context.pages()) await p.close().catch(() => {});
+      } finally {
+        clearTimeout(timer);
       }
     }
   } finally {

@@ -67,7 +67,6 @@ Module.csg = (function () {
   let started = false;
   let lockWanted = false;
   let active = true;        // what the program was last told about its focus
-  let leaving = false;      // the lock was given up by us
   let escapedWhilePaused = false;
 
   function locked() { return document.pointerLockElement === canvas; }
@@ -96,7 +95,11 @@ Module.csg = (function () {
     } catch (e) { /* refused: the next click asks again */ }
   }
 
-  document.addEventListener('pointerlockchange', () => { if (!locked()) leaving = false; updateActive(); });
+  document.addEventListener('pointerlockchange', () => {
+    // A lock granted after it stopped being wanted (the run ended meanwhile) is given back.
+    if (locked() && (!lockWanted || stats.exited !== null)) document.exitPointerLock();
+    updateActive();
+  });
   document.addEventListener('visibilitychange', updateActive);
   window.addEventListener('blur', updateActive);
   window.addEventListener('focus', updateActive);
@@ -368,7 +371,7 @@ Module.csg = (function () {
     },
     wantPointerLock(wanted) {
       lockWanted = wanted;
-      if (!wanted && locked()) { leaving = true; document.exitPointerLock(); }
+      if (!wanted && locked()) document.exitPointerLock();
       updateActive();
     },
     openAudio(sampleRate) {

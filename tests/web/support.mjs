@@ -11,8 +11,8 @@ import zlib from 'node:zlib';
 const types = { '.html': 'text/html', '.js': 'text/javascript', '.wasm': 'application/wasm',
                 '.png': 'image/png', '.txt': 'text/plain' };
 
-// Serves `routes` ({'/': folder, '/fixtures/': folder}) on 127.0.0.1 at a free port.
-export async function startServer(routes) {
+// Serves `routes` ({'/': folder, '/fixtures/': folder}) on 127.0.0.1 at that port (0: a free one).
+export async function startServer(routes, port = 0) {
   const server = http.createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1');
     let pathname = decodeURIComponent(url.pathname);
@@ -27,7 +27,7 @@ export async function startServer(routes) {
                          'Cache-Control': 'no-store' });
     fs.createReadStream(file).pipe(res);
   });
-  await new Promise((resolve, reject) => { server.once('error', reject); server.listen(0, '127.0.0.1', resolve); });
+  await new Promise((resolve, reject) => { server.once('error', reject); server.listen(port, '127.0.0.1', resolve); });
   return {
     url: `http://127.0.0.1:${server.address().port}`,
     close: () => new Promise((r) => { server.close(r); server.closeAllConnections(); }),

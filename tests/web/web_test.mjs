@@ -275,6 +275,33 @@ test('a high score entered is on the table after the page is reloaded', async ({
   await page.close();
 });
 
+test('a start-up failure\'s message boxes show over the canvas with an OK button, and on the console',
+  async ({ context, server }) => {
+    const { page, errors } = await openPage(context, server, '?omit-resource=Title');
+    const consoleLines = [];
+    page.on('console', (m) => consoleLines.push(m.text()));
+    await firstClick(page);
+    await waitExit(page);
+    assert((await stats(page)).exited === 1, 'a failed start-up did not end the run with 1');
+    const boxes = page.locator('#boxes .box');
+    const count = await boxes.count();
+    assert(count === 3, `${count} boxes shown, not 3`);
+    assert(await page.locator('#boxes').isVisible(), 'the boxes are not shown');
+    assert(consoleLines.some((l) => l.includes('failed Title')), 'the failure is not on the console');
+    // One at a time, the next after OK.
+    const texts = [];
+    for (let i = 0; i < count; ++i) {
+      const shown = page.locator('#boxes .box:visible');
+      assert(await shown.count() === 1, `${await shown.count()} boxes shown at once`);
+      texts.push((await shown.textContent()).replace(/OK$/, ''));
+      await shown.locator('button').click();
+    }
+    assert(texts[0] === 'failed Title', `the first box says "${texts[0]}"`);
+    assert(!(await page.locator('#boxes').isVisible()), 'OK did not close the boxes');
+    assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+    await page.close();
+  });
+
 // ---- Runner -----------------------------------------------------------------------------------------
 async function main() {
   const executablePath = findChromium();

@@ -71,12 +71,15 @@ void DDI_ShutDown();
 
 DDIRESULT DDI_EnumerateDevices();             // 1 when a usable device exists
 HDDIDEVICE DDI_GetDevice(int32_t index);      // device 0, or 0 if none
-// Sets up the 640 x 480 x 16 back buffer shown full-screen (desktop full-screen, scaled in).
+// Sets up a width x height back buffer and primary surface shown desktop full-screen, scaled in (the
+// game asks for 640 x 480 x 16). 20 unless bitsPerPixel is 16 and both sides are 1 to 8192, or when
+// the display cannot be set up; 4 without memory. The same size again keeps both surfaces.
 DDIRESULT DDIDevice_SetupFullScreen(int32_t width, int32_t height, int32_t bitsPerPixel, HDDIDEVICE device);
-// Sets up the back buffer for windowed showing: originAndSize holds x, y, width, height; size the
-// width and height again.
+// As DDIDevice_SetupFullScreen, for windowed showing: the back buffer is size[0] x size[1] (20 when
+// size is nullptr); originAndSize (x, y, width, height) and backBuffers are not used.
 DDIRESULT DDIDevice_SetupWindowed(const int32_t* originAndSize, const int32_t* size, int32_t backBuffers,
                                   HDDIDEVICE device);
+// The device's primary surface. What is shown is always the back buffer: Flip copies nothing into it.
 DDIRESULT DDIDevice_GetPrimarySurface(HDDISURFACE* surface, HDDIDEVICE device);
 DDIRESULT DDIDevice_GetBackBuffer(HDDISURFACE* surface, HDDIDEVICE device);
 // Bytes of the video-memory budget still free (8 MB unless a test set another).
@@ -92,7 +95,8 @@ DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait);
 // Loads the named bitmap resource (8-bit palettised or 24-bit BMP) as RGB565. Placement 1 draws on
 // the video-memory budget and fails with 4 when it does not fit. On failure *surface is 0.
 DDIRESULT DDISurface_LoadBitmap(const char* name, int32_t placement, HDDIDEVICE device, HDDISURFACE* surface);
-// A new surface of that size, filled with colour 0. Returns non-zero (1) on success.
+// A new surface of that size (1 to 16384 a side), filled with colour 0: 1, or 4 when video memory or
+// the handle table runs out; 0 for bad arguments. On failure *surface is 0.
 DDIRESULT DDISurface_CreateSurface(int32_t width, int32_t height, int32_t placement, HDDIDEVICE device,
                                    HDDISURFACE* surface);
 // Frees the surface and sets *surface to 0.

@@ -20,6 +20,7 @@ play_packages=(
   libfreetype-dev fonts-dejavu-core
 )
 
+<<<<<<< HEAD
 # The browser version: Debian's emscripten (its own build of the C and C++ libraries included).
 web_packages=(emscripten)
 
@@ -30,6 +31,13 @@ test_packages=(
   chromium
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
+=======
+# Everything else the test command uses: unit tests and benchmarks, the virtual X server, the
+# package tools that check the install layout and the Debian package, and the code formatter.
+test_packages=(
+  googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  xvfb xauth xdotool x11-utils
+>>>>>>> main
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev fakeroot file
 )
 

@@ -25,6 +25,8 @@ public:
     // The page gives the pointer back itself when the focus goes.
     void ReleasePointer() override {}
     void ShowCursor(bool shown) override;
+    // The page carries its own icon.
+    void SetWindowIcon(int size, const uint32_t* pixels) override {}
     // Shown over the canvas with an OK button; the game runs on (a page cannot wait).
     void ShowMessageBox(void* owner, const std::string& caption, const std::string& text) override;
 

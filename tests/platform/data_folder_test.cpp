@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/temp_dir.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -56,16 +58,8 @@ TEST(InFolder, EmptyFolderIsTheCurrentDirectory) {
 
 class MakeFoldersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/csg_folders_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    fs::path m_dir;
+    ScopedTempDir m_temp{"csg_folders", false};
+    const fs::path m_dir = m_temp.Path();
 };
 
 TEST_F(MakeFoldersTest, CreatesEveryMissingPartForTheUserOnly) {

@@ -486,6 +486,10 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 void Sleep(DWORD milliseconds) {
     // A playback's frames last their recorded time, and no longer.
     if (platform::GetOptions().frameMs > 0.0 || platform::DemoSession().Playing()) return;
+#if defined(__EMSCRIPTEN__)
+    // The browser's thread must never wait: the page's animation frames pace the program.
+    return;
+#endif
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

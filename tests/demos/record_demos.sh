@@ -124,32 +124,37 @@ choose() {
     await '"ev":"turn"' 100
 }
 
-# Quits from the menu: Down to "QUIT", Return.
-quit_from_menu() {
-    await '"state":1,"screen":1' 300 "$1" || return 1
-    sleep 0.5
-    for _ in 1 2 3; do
-        xdotool key Down
-        sleep 0.2
+# Quits from the front end once the game is over: a click on the logo brings the menu (the high
+# scores give way by themselves), then Down to "QUIT" and Return.
+quit_game() {
+    for _ in $(seq 150); do
+        read -r st sc <<<"$(state)"
+        if [ "$st" = 1 ] && [ "$sc" = 1 ]; then
+            sleep 0.3
+            for _ in 1 2 3; do
+                xdotool key Down
+                sleep 0.2
+            done
+            xdotool key Return
+            return 0
+        fi
+        [ "$st" = 1 ] && [ "$sc" = 2 ] && click 1
+        sleep 0.3
     done
-    xdotool key Return
+    return 1
 }
 
-# Plays on until the game is back in the front end: in play up to level $2 a shot every $1 tenths of
-# a second at a wandering aim (alternating bases), none later (so the cities fall); a click to leave
-# each tally and each bow-out; three letters at a name entry.
+# Plays on until the game is back in the front end: in play up to level $2 a shot above a city every
+# $1 tenths of a second, none later (so the cities fall); a click to leave each tally and each
+# bow-out; three letters at a name entry.
 play_until_over() {
-    local every=$1 last_level=$2 tick=0 shots=0 name_clicks=0
+    local every=$1 last_level=$2 tick=0 was=""
     while alive; do
         read -r st sc <<<"$(state)"
         case "$st" in
             2)
-                if [ $((tick % every)) -eq 0 ] && [ "$(level)" -le "$last_level" ]; then
-                    nudge $(( (RANDOM % 120) - 60 )) $(( (RANDOM % 80) - 40 ))
-                    sleep 0.05
-                    click $(( shots % 2 == 0 ? 1 : 3 ))
-                    shots=$((shots + 1))
-                fi
+                [ "$was" != 2 ] && home
+                [ $((tick % every)) -eq 0 ] && [ "$(level)" -le "$last_level" ] && defend
                 ;;
             3 | 5) [ $((tick % 10)) -eq 0 ] && click 1 ;;
             6)
@@ -157,11 +162,11 @@ play_until_over() {
                     nudge $(( 30 + RANDOM % 60 )) 0
                     sleep 0.2
                     click 1
-                    name_clicks=$((name_clicks + 1))
                 fi
                 ;;
             1) return 0 ;;
         esac
+        was=$st
         tick=$((tick + 1))
         sleep 0.1
     done
@@ -170,54 +175,74 @@ play_until_over() {
 
 play_one_player() {
     choose 1 || return 1
-    play_until_over 12 2 || return 1
+    play_until_over 8 2 || return 1
     grep -q '"state":6' "$trace" || return 1  # a name was entered
-    quit_from_menu "$(count '"state":1,"screen":1')"
+    quit_game
 }
 
 play_two_players() {
     choose 2 || return 1
-    play_until_over 12 2 || return 1
+    play_until_over 8 2 || return 1
     grep -q '"player":2' "$trace" || return 1
-    quit_from_menu "$(count '"state":1,"screen":1')"
+    quit_game
+}
+
+# The cross-hair's place as the game has it: pushed into the top-left corner (where it stops), then
+# moved by known steps.
+aim_x=0 aim_y=0
+home() {
+    xdotool mousemove_relative -- -2000 -2000
+    aim_x=0 aim_y=0
+}
+aim() {
+    xdotool mousemove_relative -- $(($1 - aim_x)) $(($2 - aim_y))
+    aim_x=$1 aim_y=$2
+}
+
+# A shot above one of the cities in turn, from the base on its side.
+shot_number=0
+defend() {
+    local targets=(116 516 216 416 316)
+    local x=${targets[$((shot_number % 5))]}
+    aim "$x" $((300 + RANDOM % 60))
+    sleep 0.05
+    if [ "$x" -lt 316 ] || { [ "$x" -eq 316 ] && [ $((shot_number % 2)) -eq 0 ]; }; then click 1; else click 3; fi
+    shot_number=$((shot_number + 1))
 }
 
 play_bomber() {
     choose 1 || return 1
-    # Defend well until the third level's play, where the bomber comes.
-    local tick=0 shots=0
+    # Defend the cities until the third level's play, where the bomber comes.
+    local tick=0 was=""
     while alive && [ "$(count '"level":3')" -eq 0 ]; do
         read -r st sc <<<"$(state)"
-        if [ "$st" = 2 ] && [ $((tick % 10)) -eq 0 ]; then
-            nudge $(( (RANDOM % 120) - 60 )) $(( (RANDOM % 80) - 40 ))
-            sleep 0.05
-            click $(( shots % 2 == 0 ? 1 : 3 ))
-            shots=$((shots + 1))
-        fi
+        [ "$st" = 2 ] && [ "$was" != 2 ] && home
+        [ "$st" = 2 ] && [ $((tick % 8)) -eq 0 ] && defend
         { [ "$st" = 3 ] || [ "$st" = 5 ]; } && [ $((tick % 10)) -eq 0 ] && click 1
         [ "$st" = 1 ] && return 1  # the game ended before level 3
+        was=$st
         tick=$((tick + 1))
         sleep 0.1
     done
     await '"state":2,' 100 "$(count '"state":2,')" || return 1
-    sleep 4
+    home
+    for _ in 1 2 3 4 5; do
+        defend
+        sleep 0.8
+    done
     xdotool key Pause
     sleep 2
     xdotool key Pause
-    for _ in $(seq 8); do
-        nudge $(( (RANDOM % 120) - 60 )) $(( (RANDOM % 60) - 30 ))
-        click 1
-        sleep 0.6
+    for _ in $(seq 12); do
+        defend
+        sleep 0.8
     done
     local logos
     logos=$(count '"state":1,"screen":2')
     xdotool key Escape
     await '"state":1,"screen":2' 60 "$logos" || return 1
     sleep 1
-    local menus
-    menus=$(count '"state":1,"screen":1')
-    click 1
-    quit_from_menu "$menus"
+    quit_game
 }
 
 # ---- All of them -------------------------------------------------------------------------------

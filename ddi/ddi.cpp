@@ -15,6 +15,7 @@
 #include "ddi/core/surface.h"
 #include "ddi/core/wave_decoder.h"
 #include "ddi/mixer.h"
+#include "ddi/sdl/renderer_probe.h"
 #include "ddi/sdl/sdl_backend_factory.h"
 #include "platform/platform.h"
 #include "res/resources.h"
@@ -63,7 +64,7 @@ DDISETTINGS& Settings() {
 ddi::CBackend& Backend() {
     Library& l = Lib();
     if (!l.backend) {
-        if (!Settings().headless) l.backend = ddi::MakeLiveBackend(l.window, Settings().frameMs > 0.0);
+        if (!Settings().headless) l.backend = ddi::MakeLiveBackend(l.window, Settings());
         if (l.backend) {
             l.headless = nullptr;
         } else {
@@ -208,7 +209,7 @@ DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait) {
     CSurface* back = Surface(l.backBuffer);
     if (!back) return DDIERR_DISPLAY;
     ddi::CBackend& backend = Backend();
-    backend.SetRelativeMouse(l.mouse && platform::HasFocus());
+    backend.SetRelativeMouse(l.mouse && platform::WantsPointer());
     // Pictures asked for this frame; a lost back buffer has nothing to show and gives the error line.
     const int64_t frame = platform::FrameNumber();
     if (frame != l.lastShotFrame) {
@@ -356,7 +357,7 @@ DDIRESULT IDIMouse_CreateDevice(HIDIMOUSE* mouse) {
     if (!Lib().input) return 0;
     Lib().mouse = true;
     platform::SetMouseSink(&ForwardMouse);
-    Backend().SetRelativeMouse(platform::HasFocus());
+    Backend().SetRelativeMouse(platform::WantsPointer());
     *mouse = kMouse;
     return DDI_OK;
 }
@@ -511,3 +512,9 @@ int32_t DDIExt_MixForTest(int16_t* out, int32_t frames) {
 }
 
 int32_t DDIExt_AudioRate() { return Lib().mixer ? Backend().AudioRate() : 0; }
+
+int32_t DDIExt_RunChildTask(int argc, char** argv) {
+    if (argc == 2 && argv[1] != nullptr && std::string(argv[1]) == ddi::CRendererProbe::kOption)
+        return ddi::CRendererProbe::RunInChild();
+    return -1;
+}

@@ -29,6 +29,8 @@ public:
     virtual void PumpEvents() = 0;
     // Gives the pointer back to the desktop (the window lost the focus).
     virtual void ReleasePointer() = 0;
+    // Whether the window fills the screen now (it may be switched at any moment).
+    virtual bool IsFullScreen(void* window) const { return false; }
     virtual void ShowCursor(bool shown) = 0;
     // A modal box over `owner` (may be nullptr) until the player closes it.
     virtual void ShowMessageBox(void* owner, const std::string& caption, const std::string& text) = 0;

@@ -18,11 +18,12 @@ play_packages=(
   libfreetype-dev fonts-dejavu-core
 )
 
-# Everything else the test command uses: unit tests and benchmarks, the virtual X server, and the
-# package tools that check the install layout and the Debian package.
+# Everything else the test command uses: unit tests and benchmarks, the virtual X server with a
+# window manager (and X11/XFixes for the live tests' pointer helper), and the package tools that check the install layout and the Debian package.
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils
+  openbox libx11-dev libxfixes-dev
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev fakeroot file
 )
 

@@ -32,6 +32,7 @@ const char* StartupFailureText(int32_t code) {
 
 void ResetLoopForTest() {
     g_paused = 0;
+    platform::SetPaused(false);
     g_lastCounter = 0;
     g_errorText[0] = '\0';
     RecordStartup(Startup::Ok, 0);

@@ -5,10 +5,16 @@
 
 namespace ddi {
 
-std::unique_ptr<CBackend> MakeLiveBackend(HWND window, bool virtualClock) {
+std::unique_ptr<CBackend> MakeLiveBackend(HWND window, const DDISETTINGS& settings) {
     SDL_Window* sdl = platform::GetSdlWindow(window);
     if (sdl == nullptr) return nullptr;
-    return std::make_unique<CSdlBackend>(sdl, virtualClock);
+    CSdlBackend::Settings s;
+    s.virtualClock = settings.frameMs > 0.0;
+    s.integerScale = settings.integerScale;
+    s.presenter = settings.presenter == DDI_PRESENT_PIXELS     ? CSdlBackend::Presenter::Pixels
+                  : settings.presenter == DDI_PRESENT_RENDERER ? CSdlBackend::Presenter::Renderer
+                                                               : CSdlBackend::Presenter::Auto;
+    return std::make_unique<CSdlBackend>(sdl, s);
 }
 
 }  // namespace ddi

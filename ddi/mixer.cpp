@@ -8,15 +8,46 @@ namespace ddi {
 namespace {
 constexpr size_t kMaxTails = 64;
 constexpr int32_t kMaxCopies = 256;
+// A faded-in copy from frame f on, while its position is short of the last sample: the same sums as
+// the general step (an envelope of 1 changes nothing), without its checks, in registers. Returns the
+// frame where it stopped.
+int32_t MixSteady(const float* data, double n, double step, bool loop, double& position, bool& active, float* acc,
+                  int32_t f, int32_t frames) {
+    double p = position;
+    const double last = n - 1.0;
+    for (; f < frames && p < last; ++f) {
+        const size_t i = static_cast<size_t>(p);
+        const float frac = static_cast<float>(p - static_cast<double>(i));
+        acc[f] += (data[i] + (data[i + 1] - data[i]) * frac) * kMixGain;
+        p += step;
+        if (p >= n) {
+            if (!loop) {
+                active = false;
+                ++f;
+                break;
+            }
+            p = std::fmod(p, n);
+        }
+    }
+    position = p;
+    return f;
+}
+
 }  // namespace
 
 CMixer::CMixer(int32_t deviceRate) : m_rate(deviceRate), m_rampFrames(std::max(1, deviceRate * 3 / 1000)) {}
 
 uint32_t CMixer::Load(CWaveDecoder::Wave wave, const std::string& name, int32_t copies) {
+    auto samples = std::make_shared<std::vector<float>>(std::move(wave.samples));
+    return Load(wave.rate, [samples] { return std::move(*samples); }, name, copies);
+}
+
+uint32_t CMixer::Load(int32_t rate, std::function<std::vector<float>()> make, const std::string& name,
+                      int32_t copies) {
     auto sound = std::make_unique<Sound>();
     sound->name = name;
-    sound->step = static_cast<double>(wave.rate) / m_rate;
-    sound->samples = std::make_shared<const std::vector<float>>(std::move(wave.samples));
+    sound->step = static_cast<double>(rate) / m_rate;
+    sound->make = std::move(make);
     sound->voices.resize(static_cast<size_t>(std::clamp(copies, 1, kMaxCopies)));
     return m_sounds.Add(std::move(sound));
 }
@@ -36,7 +67,12 @@ std::string CMixer::Name(uint32_t sound) const {
 
 bool CMixer::Play(uint32_t sound, bool loop) {
     Sound* s = m_sounds.Get(sound);
-    if (!s || s->samples->empty()) return false;
+    if (!s) return false;
+    if (s->make) {
+        s->samples = std::make_shared<const std::vector<float>>(s->make());
+        s->make = nullptr;
+    }
+    if (s->samples->empty()) return false;
     for (Voice& v : s->voices) {
         if (!v.active) {
             v = Voice{true, loop, 0.0, 0};
@@ -99,10 +135,16 @@ void CMixer::Mix(int16_t* out, int32_t frames) {
     m_accumulator.assign(static_cast<size_t>(frames), 0.0f);
     float* acc = m_accumulator.data();
     m_sounds.ForEach([&](Sound& s) {
+        if (!s.samples) return;  // never played
         const std::vector<float>& samples = *s.samples;
         const double n = static_cast<double>(samples.size());
         for (Voice& v : s.voices) {
-            for (int32_t f = 0; f < frames && v.active; ++f) {
+            int32_t f = 0;
+            while (f < frames && v.active) {
+                if (v.age >= m_rampFrames && v.position < n - 1.0) {
+                    f = MixSteady(samples.data(), n, s.step, v.loop, v.position, v.active, acc, f, frames);
+                    continue;
+                }
                 acc[f] += Sample(samples, v.position, v.loop) * Envelope(v) * kMixGain;
                 if (v.age < m_rampFrames) ++v.age;  // stops counting once faded in: never wraps
                 v.position += s.step;
@@ -113,6 +155,7 @@ void CMixer::Mix(int16_t* out, int32_t frames) {
                         v.active = false;
                     }
                 }
+                ++f;
             }
         }
     });

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/demo_reader.h"
 #include "platform/win32.h"
 
 namespace platform {
@@ -34,6 +35,9 @@ struct Options {
     std::string traceFile;        // --trace FILE
     bool userData = false;        // --user-data: keep the game's files in the user's data folder
     std::string dataDir;          // --data-dir DIR: keep the game's files in DIR
+    std::string recordFile;       // --record FILE: write the run as a demo
+    std::string playFile;         // --play FILE: play a demo back
+    std::string timedemoFile;     // --timedemo FILE: play a demo headless at full speed and time it
 };
 
 // Parses argv into `out`. On a bad option returns false with one line in `error` naming the option
@@ -43,9 +47,17 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
 // The options of this run (defaults until SetOptions).
 const Options& GetOptions();
 void SetOptions(const Options& options);
-// Starts a run with these options: reads the --input script and opens the --trace file, then sets the
-// options. On failure returns false with one line in `error` (the caller prints it and exits 2).
-bool StartRun(const Options& options, std::string& error);
+// Starts a run with these options: reads the --input script, starts the demo (reads --play's or
+// --timedemo's, whose header must fit demoFit, or creates --record's file; see demo_session.h) and
+// opens the --trace file, then sets the options (a playback's seed from its demo; a recording's seed
+// chosen now when none was given). On failure returns false with one line in `error` (the caller
+// prints it and exits 2).
+bool StartRun(const Options& options, std::string& error, const CDemoReader::Fit& demoFit = {});
+
+// Frame k's elapsed time, in QueryPerformanceFrequency ticks, as the frame loop measured it: the
+// demo being recorded writes it; a playback gives back the recorded time instead (keeping the
+// recorded pace in a window); otherwise it is returned as it is.
+int64_t FrameElapsed(int64_t measuredTicks);
 
 // Number of frames begun: 0 during set-up, k while frame k is drawn and updated.
 int64_t FrameNumber();
@@ -101,6 +113,14 @@ bool OutputFailed();
 // any event of the next frame; the game's trace observer hangs here. At most one observer.
 using FrameEndObserver = void (*)(int64_t frame);
 void SetFrameEndObserver(FrameEndObserver observer);
+
+// Runs `step` once a frame until it returns false, then `finish`. Natively a plain loop that returns
+// after `finish`; in the browser it returns at once and each step runs in an animation frame (with a
+// virtual clock, as many steps as fit in a few milliseconds of each).
+void RunFrames(bool (*step)(), void (*finish)());
+// The run has ended with that exit code. Natively nothing more happens (main returns the code); in
+// the browser the page is told, keeps the files written and shows that the game has ended.
+void EndOfRun(int exitCode);
 
 // For tests: moves the virtual counter (--frame-ms) on by that many milliseconds, as time passing
 // outside the frames would.

@@ -12,6 +12,16 @@ CSurface::CSurface(int32_t width, int32_t height, bool videoMemory)
     : m_width(width), m_height(height), m_videoMemory(videoMemory),
       m_pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0) {}
 
+CSurface::CSurface(int32_t width, int32_t height, bool videoMemory, std::function<void(uint16_t*)> fill)
+    : m_width(width), m_height(height), m_videoMemory(videoMemory), m_fill(std::move(fill)) {}
+
+void CSurface::MakeNow() const {
+    m_pixels.resize(static_cast<size_t>(m_width) * static_cast<size_t>(m_height));
+    const std::function<void(uint16_t*)> fill = std::move(m_fill);
+    m_fill = nullptr;
+    fill(m_pixels.data());
+}
+
 uint32_t CSurface::VideoBytes() const {
     return m_videoMemory ? static_cast<uint32_t>(m_width) * static_cast<uint32_t>(m_height) * 2u : 0u;
 }
@@ -24,9 +34,26 @@ uint64_t CSurface::Stamp() const {
     return m_stamp;
 }
 
+const std::vector<CSurface::Extent>& CSurface::KeyExtents() const {
+    const uint64_t stamp = Stamp();
+    if (m_extentsStamp == stamp && m_extentsKey == m_key) return m_extents;
+    m_extents.resize(m_lost ? 0 : static_cast<size_t>(m_height));
+    for (size_t y = 0; y < m_extents.size(); ++y) {
+        const uint16_t* row = Row(static_cast<int32_t>(y));
+        int32_t first = 0, last = m_width;
+        while (first < last && row[first] == m_key) ++first;
+        while (last > first && row[last - 1] == m_key) --last;
+        m_extents[y] = Extent{static_cast<int16_t>(first), static_cast<int16_t>(last)};
+    }
+    m_extentsStamp = stamp;
+    m_extentsKey = m_key;
+    return m_extents;
+}
+
 void CSurface::MarkLost() {
     m_lost = true;
     m_changed = true;
+    m_fill = nullptr;
     std::vector<uint16_t>().swap(m_pixels);
 }
 

@@ -1,5 +1,4 @@
-#include "ddi/sdl/sdl_backend_factory.h"
-
+#include "ddi/live_backend.h"
 #include "ddi/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_host.h"
 

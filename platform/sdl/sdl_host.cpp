@@ -63,10 +63,10 @@ WindowPlacement CSdlHost::Place(const WindowFrame& frame, bool report) const {
     SDL_Rect usable{0, 0, 0, 0};
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     const WindowPlacement place =
-        PlaceWindow({usable.x, usable.y, usable.w, usable.h}, frame, m_pictureWidth, m_pictureHeight, m_settings.scale);
+        PlaceWindow({usable.x, usable.y, usable.w, usable.h}, frame, m_pictureWidth, m_pictureHeight, m_scale);
     if (report && place.clamped) {
         std::fprintf(stderr, "citadelskyguard: --scale %d does not fit the screen (%d x %d): using --scale %d\n",
-                     m_settings.scale, usable.w, usable.h, place.scale);
+                     m_scale, usable.w, usable.h, place.scale);
     }
     return place;
 }
@@ -171,9 +171,8 @@ void CSdlHost::Button(const SDL_MouseButtonEvent& button) {
     const bool down = button.type == SDL_MOUSEBUTTONDOWN;
     if (down && !Holding(SDL_GetWindowFromID(button.windowID))) {
         // A click on the free pointer (refocusing the window, or while paused) is not the game's;
-        // it takes the pointer when the game wants it.
+        // the media library takes the pointer at the next picture when the game wants it.
         m_swallowedButtons[index] = true;
-        if (WantsPointer()) SDL_SetRelativeMouseMode(SDL_TRUE);
         return;
     }
     if (!down && m_swallowedButtons[index]) {
@@ -184,11 +183,10 @@ void CSdlHost::Button(const SDL_MouseButtonEvent& button) {
 }
 
 void CSdlHost::UpdatePointer() {
-    const bool wanted = WantsPointer();
-    if ((SDL_GetRelativeMouseMode() == SDL_TRUE) != wanted) SDL_SetRelativeMouseMode(wanted ? SDL_TRUE : SDL_FALSE);
-    // The game hides the cursor; a window that lets the pointer go shows it all the same.
-    SDL_Window* window = SDL_GetMouseFocus() != nullptr ? SDL_GetMouseFocus() : SDL_GetKeyboardFocus();
-    const bool shown = m_cursorShown || (!wanted && !IsFullScreen(window));
+    // The media library holds the pointer as platform::WantsPointer says (at each Flip); the game
+    // hides the cursor, but a window that lets the pointer go shows it all the same.
+    const bool holding = SDL_GetRelativeMouseMode() == SDL_TRUE;
+    const bool shown = m_cursorShown || (!holding && !IsFullScreen(m_main));
     if ((SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE) != shown) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
@@ -243,6 +241,11 @@ void CSdlHost::ShowMessageBox(void* owner, const std::string& caption, const std
     SDL_ShowCursor(cursor);
     if (fullScreen) SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (relative) SDL_SetRelativeMouseMode(SDL_TRUE);
+}
+
+CHost& BuiltInHost() {
+    static CSdlHost host;
+    return host;
 }
 
 SDL_Window* GetSdlWindow(HWND hwnd) { return static_cast<SDL_Window*>(detail::NativeWindow(hwnd)); }

@@ -17,18 +17,12 @@ namespace platform {
 
 class CSdlHost : public CHost {
 public:
-    // The icon every window made from now on carries: size x size words 0xAARRGGBB, top row first,
-    // kept by the caller for as long as windows are made. Without one the desktop shows its own.
-    void SetWindowIcon(int size, const uint32_t* pixels) {
+    void SetWindowIcon(int size, const uint32_t* pixels) override {
         m_iconSize = size;
         m_iconPixels = pixels;
     }
 
-    // How windows are made, handed down at start-up.
-    struct Settings {
-        int scale = 0;  // a window's client area is scale x the picture; 0 = the largest that fits
-    };
-    void Configure(const Settings& settings) { m_settings = settings; }
+    void SetWindowScale(int scale) override { m_scale = scale; }
 
     // Opens SDL's video on the first window. SDL's invisible drivers (offscreen, dummy) count as no
     // display unless SDL_VIDEODRIVER asks for them.
@@ -50,8 +44,8 @@ public:
     // messages; keys the game knows become input, except Alt+Return and F11, which switch between
     // full-screen and the window and never reach the game. Buttons and movement reach the game only
     // while the window holds the pointer (always in full-screen): the click that takes the pointer
-    // back is not the game's. Afterwards the pointer and the cursor follow platform::WantsPointer:
-    // a window that lets the pointer go shows the cursor.
+    // back is not the game's. Afterwards the cursor is shown wherever a window does not hold the
+    // pointer (the media library holds it as platform::WantsPointer says).
     void PumpEvents() override;
     void ReleasePointer() override;
     bool IsFullScreen(void* window) const override;
@@ -74,7 +68,7 @@ private:
     void Button(const SDL_MouseButtonEvent& button);
     void UpdatePointer();
 
-    Settings m_settings;
+    int m_scale = 0;
     SDL_Window* m_main = nullptr;  // the first window made: the game's
     SDL_Window* m_placing = nullptr;  // shown, waiting for its frame to be placed by it
     uint32_t m_placingUntil = 0;

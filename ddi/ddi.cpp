@@ -17,7 +17,6 @@
 #include "ddi/core/wave_decoder.h"
 #include "ddi/live_backend.h"
 #include "ddi/mixer.h"
-#include "ddi/sdl/renderer_probe.h"
 #include "platform/platform.h"
 #include "res/resources.h"
 
@@ -532,9 +531,3 @@ int32_t DDIExt_MixForTest(int16_t* out, int32_t frames) {
 }
 
 int32_t DDIExt_AudioRate() { return Lib().mixer ? Backend().AudioRate() : 0; }
-
-int32_t DDIExt_RunChildTask(int argc, char** argv) {
-    if (argc == 2 && argv[1] != nullptr && std::string(argv[1]) == ddi::CRendererProbe::kOption)
-        return ddi::CRendererProbe::RunInChild();
-    return -1;
-}

@@ -236,11 +236,22 @@ test('clicks choose the menu and fire from the left and the right base; Esc retu
     await page.close();
   });
 
-test('a pointer lock lost in play pauses the game until a click; Esc then leaves the game', async ({ context, server }) => {
+test('a hidden page pauses the game; a pointer lock lost in play pauses it until a click; Esc then leaves the game', async ({ context, server }) => {
   const { page, errors } = await openPage(context, server, '?trace&seed=5');
   await firstClick(page);
   await startOnePlayerGame(page);
   assert(await canvasChanges(page, 300), 'nothing moves in play');
+  // A hidden page pauses the game, as a lost focus does on the desktop; shown again, it goes on.
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await sleep(200);
+  assert(!(await canvasChanges(page, 300)), 'the game runs on in a hidden page');
+  await setHidden(false);
+  await sleep(200);
+  assert(await canvasChanges(page, 300), 'the game did not go on when the page was shown again');
   // The browser takes the pointer back (as on Esc, or on switching away).
   await page.evaluate(() => document.exitPointerLock());
   await sleep(200);

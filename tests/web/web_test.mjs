@@ -197,6 +197,31 @@ test('a scripted game gives the native program\'s trace, byte for byte', async (
   await page.close();
 });
 
+test('a demo recorded by the native program plays in the page to the native playback\'s trace', async ({ context, server, fixtures }) => {
+  const dir = folder('demo');
+  const script = new Script();
+  script.chooseMenuLine(kMenuStart, kOnePlayerY).at(kGameStart + 1, 'mouse up left');
+  for (let f = kGameStart + 70; f < kGameStart + 250; f += 20) {
+    script.moveTo(f, 100 + (f * 7) % 440, 200 + (f * 3) % 120).at(f, `mouse down ${f % 40 ? 'left' : 'right'}`);
+    script.at(f + 1, `mouse up ${f % 40 ? 'left' : 'right'}`);
+  }
+  fs.writeFileSync(path.join(dir, 'game.txt'), script.text());
+  runNative(nativeExe, dir, ['--frame-ms', '20', '--seed', '4', '--frames', '300', '--input', 'game.txt',
+                             '--record', 'game.dem']);
+  runNative(nativeExe, dir, ['--play', 'game.dem', '--trace', 'native.jsonl']);
+  fs.copyFileSync(path.join(dir, 'game.dem'), path.join(fixtures, 'game.dem'));
+  const native = fs.readFileSync(path.join(dir, 'native.jsonl'));
+  assert(parseTrace(native.toString('utf8')).some((e) => e.ev === 'sound' && e.name === 'Launch'), 'the demo fires nothing');
+  const { page, errors } = await openPage(context, server, '?play=/fixtures/game.dem&trace');
+  await firstClick(page);
+  await waitExit(page);
+  const trace = await readPageFile(page, '/run/trace.jsonl');
+  assert(trace !== null && trace.equals(native),
+    `the page's trace (${trace ? trace.length : 0} bytes) differs from the native playback's (${native.length} bytes)`);
+  assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+  await page.close();
+});
+
 test('clicks choose the menu and fire from the left and the right base; Esc returns to the logo',
   async ({ context, server }) => {
     const { page, errors } = await openPage(context, server, '?trace&seed=3');

@@ -2,7 +2,7 @@
 # Records the regression demos anew: each game is played live, in a real window under a virtual X
 # server with a window manager, by xdotool on the live clock (so frame times are uneven), with
 # --record and --trace. A recording is stored in tests/demos/ (NAME.dem and NAME.jsonl) only when its
-# headless playback gives the very trace the live run wrote. Run it by hand when the game changes on
+# headless playback gives the very trace the live run wrote (and the same picture of frame 600). Run it by hand when the game changes on
 # purpose (see README, "Demos"); no test runs it.
 #
 #   bash tests/demos/record_demos.sh build/citadelskyguard [NAME ...]
@@ -44,7 +44,8 @@ record() {
     trace="$work/$name.jsonl"
     audio=dummy
     [ "$name" = bomber ] && audio=none  # no such driver: the sound device fails, and the box says so
-    SDL_AUDIODRIVER=$audio "$game" --window --scale 1 --record "$name.dem" --trace "$name.jsonl" >output.txt 2>&1 &
+    SDL_AUDIODRIVER=$audio "$game" --window --scale 1 --record "$name.dem" --trace "$name.jsonl" \
+        --shot 600:live.png >output.txt 2>&1 &
     pid=$!
     wid=$(timeout 10 xdotool search --sync --name Citadelskyguard | head -1)
     [ -n "$wid" ] || { echo "$name: no game window"; return 1; }
@@ -69,7 +70,9 @@ record() {
     [ "$status" -eq 0 ] || { echo "$name: exit code $status"; cat output.txt; return 1; }
 
     # Stored only when the headless playback agrees with the live trace.
-    "$game" --headless --play "$name.dem" --trace replay.jsonl >replay.txt 2>&1 || { echo "$name: playback failed"; return 1; }
+    "$game" --headless --play "$name.dem" --trace replay.jsonl --shot 600:replay.png >replay.txt 2>&1 ||
+        { echo "$name: playback failed"; return 1; }
+    cmp -s live.png replay.png || { echo "$name: the playback's picture of frame 600 differs (kept in $work)"; return 1; }
     if ! cmp -s "$name.jsonl" replay.jsonl; then
         echo "$name: the playback's trace differs from the live one (kept in $work):"
         diff "$name.jsonl" replay.jsonl | head -10

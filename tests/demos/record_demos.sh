@@ -2,8 +2,8 @@
 # Records the regression demos anew: each game is played live, in a real window under a virtual X
 # server with a window manager, by xdotool on the live clock (so frame times are uneven), with
 # --record and --trace. A recording is stored in tests/demos/ (NAME.dem and NAME.jsonl) only when its
-# headless playback gives the very trace the live run wrote (and the same picture of frame 600). Run it by hand when the game changes on
-# purpose (see README, "Demos"); no test runs it.
+# headless playback gives the very trace the live run wrote and the same picture of frame 600. Run it
+# by hand when the game changes on purpose (see README, "Demos"); no test runs it.
 #
 #   bash tests/demos/record_demos.sh build/citadelskyguard [NAME ...]
 #

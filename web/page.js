@@ -422,6 +422,7 @@ Module.csg = (function () {
       if (locked()) document.exitPointerLock();
       pauseLayer.hidden = true;
       startLayer.hidden = false;
+      startLayer.classList.add('ended');
       startText.textContent = 'The game has ended. Reload the page to play again.';
       save();
     },

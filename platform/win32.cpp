@@ -1,17 +1,20 @@
 // The Win32-shaped calls every platform shares: the game's window records, its message queue fed by
 // the host's events (live) and scripted input, message boxes, the cursor count and the clocks. The
 // host (host.h) makes the native windows and boxes; headless windows live in memory only.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/host.h"
+#include "platform/input_mapper.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/win32.h"
@@ -43,6 +46,10 @@ struct State {
     bool closePosted = false;
     std::vector<ScriptEvent> script;
     size_t scriptPos = 0;
+    bool scriptHasPad = false;   // the script has controller lines
+    bool padAsked = false;       // the host was asked to play them through a controller of its own
+    bool padThroughHost = false; // and it does
+    int64_t lastTick = -1;       // the counter at the last input tick
     bool keys[256] = {};
     // Live keys pressed in this message pass, and those of them already released again: a tap
     // shorter than a frame stays down until the next pass, so polling sees it once.
@@ -61,6 +68,8 @@ State g_state;
 CHost* g_host = nullptr;  // kept across ResetForTest
 MouseSink g_mouseSink = nullptr;
 FrameEndObserver g_frameEndObserver = nullptr;
+InputModeSource g_modeSource = nullptr;
+const void* g_modeUser = nullptr;
 
 HWND__* Find(HWND hwnd) {
     for (auto& w : g_state.windows) {
@@ -97,14 +106,10 @@ void Mouse(int kind, int a, int b) {
     if (g_mouseSink != nullptr) g_mouseSink(kind, a, b);
 }
 
-void SetFocus(bool focus) {
-    g_state.focus = focus;
-    // Losing the focus gives the pointer back; the media library takes it again once focused.
-    if (!focus && Live()) g_host->ReleasePointer();
-    PostToMain(WM_ACTIVATEAPP, focus ? 1 : 0, 0);
-}
+InputMode Mode() { return g_modeSource != nullptr ? g_modeSource(g_modeUser) : InputMode::Menu; }
 
-void Key(const KeyInfo& key, bool down) {
+// A key as the game sees it: its state and its message.
+void PostKey(const KeyInfo& key, bool down) {
     bool& state = g_state.keys[key.scanCode];
     const bool wasDown = state;
     state = down;
@@ -112,6 +117,65 @@ void Key(const KeyInfo& key, bool down) {
     LPARAM lParam = 1 | (static_cast<LPARAM>(key.scanCode) << 16) | (wasDown ? (1 << 30) : 0);
     if (!down) lParam |= static_cast<LPARAM>(3) << 30;
     PostToMain(down ? WM_KEYDOWN : WM_KEYUP, key.vk, lParam);
+}
+
+// What the mapped input becomes: the mouse stream and the keys.
+class CMappedInput final : public CInputMapper::CTarget {
+public:
+    void Move(int32_t dx, int32_t dy) override { Mouse(1, dx, dy); }
+    void Button(int32_t button, bool pressed) override { Mouse(2, button, pressed ? 1 : 0); }
+    void Key(const KeyInfo& key, bool down) override { PostKey(key, down); }
+};
+
+CMappedInput g_mappedInput;
+std::optional<CInputMapper> g_mapper;  // made afresh by ResetForTest
+
+CInputMapper& Mapper() {
+    if (!g_mapper) g_mapper.emplace(g_mappedInput);
+    return *g_mapper;
+}
+
+// The mouse's own input (kind as for the mouse sink), through the mapper: scaled, buttons combined.
+void MouseInput(int kind, int a, int b) {
+    CInputMapper& mapper = Mapper();
+    if (kind == 1) {
+        const double speed = GetOptions().mouseSpeed;
+        if (speed != mapper.MouseSpeed()) mapper.SetMouseSpeed(speed);
+        mapper.OnMouseMove(a, b);
+    } else if (kind == 2) {
+        mapper.OnMouseButton(a, b != 0);
+    }
+}
+
+void PadInput(int32_t pad, ScriptEventKind kind, int32_t control, int32_t value) {
+    if (kind == ScriptEventKind::PadAxis)
+        Mapper().OnPadAxis(pad, static_cast<PadAxis>(control), value, Mode());
+    else
+        Mapper().OnPadButton(pad, static_cast<PadButton>(control), kind == ScriptEventKind::PadDown, Mode());
+}
+
+// The sticks and held directions move the pointer by the time since the last pass.
+void TickInput() {
+    LARGE_INTEGER now;
+    QueryPerformanceCounter(&now);
+    if (g_state.lastTick >= 0) Mapper().Tick(static_cast<double>(now.QuadPart - g_state.lastTick) / 1e6, Mode());
+    g_state.lastTick = now.QuadPart;
+}
+
+void SetFocus(bool focus) {
+    g_state.focus = focus;
+    // Losing the focus lets go of everything held and gives the pointer back; the media library
+    // takes it again once focused.
+    if (!focus) Mapper().ReleaseAll();
+    if (!focus && Live()) g_host->ReleasePointer();
+    PostToMain(WM_ACTIVATEAPP, focus ? 1 : 0, 0);
+}
+
+// A key of the keyboard (live or scripted): posted, and mapped (aiming, buttons).
+void Key(const KeyInfo& key, bool down) {
+    const bool repeat = down && g_state.keys[key.scanCode];
+    PostKey(key, down);
+    Mapper().OnKey(key, down, repeat, Mode());
 }
 
 void LiveKey(const KeyInfo& key, bool down) {
@@ -123,6 +187,7 @@ void LiveKey(const KeyInfo& key, bool down) {
     } else if (s.pressedThisPass[key.scanCode]) {
         s.releaseNextPass[key.scanCode] = true;
         PostToMain(WM_KEYUP, key.vk, 1 | (static_cast<LPARAM>(key.scanCode) << 16) | (static_cast<LPARAM>(3) << 30));
+        Mapper().OnKey(key, false, false, Mode());
     } else {
         Key(key, false);
     }
@@ -153,9 +218,18 @@ bool DeliverScripted() {
     switch (ev.kind) {
         case ScriptEventKind::KeyDown: Key(*ev.key, true); break;
         case ScriptEventKind::KeyUp: Key(*ev.key, false); break;
-        case ScriptEventKind::MouseMove: Mouse(1, ev.a, ev.b); break;
-        case ScriptEventKind::MouseDown: Mouse(2, ev.a, 1); break;
-        case ScriptEventKind::MouseUp: Mouse(2, ev.a, 0); break;
+        case ScriptEventKind::MouseMove: MouseInput(1, ev.a, ev.b); break;
+        case ScriptEventKind::MouseDown: MouseInput(2, ev.a, 1); break;
+        case ScriptEventKind::MouseUp: MouseInput(2, ev.a, 0); break;
+        case ScriptEventKind::PadAxis:
+        case ScriptEventKind::PadDown:
+        case ScriptEventKind::PadUp:
+            // Live, through the host's own controller when it has one for the script.
+            if (s.padThroughHost)
+                g_host->FeedScriptedPad(ev);
+            else
+                PadInput(ev.pad, ev.kind, ev.a, ev.b);
+            break;
         case ScriptEventKind::FocusLost: SetFocus(false); break;
         case ScriptEventKind::FocusGained: SetFocus(true); break;
         case ScriptEventKind::Close: PostToMain(WM_CLOSE, 0, 0); break;
@@ -170,7 +244,12 @@ void BeginMessagePass() {
     if (g_frameEndObserver != nullptr) g_frameEndObserver(s.frame);
     s.traceFrame = s.frame + 1;
     ApplyDeferredReleases();
+    if (Live() && s.scriptHasPad && !s.padAsked) {
+        s.padAsked = true;
+        s.padThroughHost = g_host->AttachScriptedPad();
+    }
     if (Live()) g_host->PumpEvents();
+    TickInput();
     if (FrameLimitReached() && !s.closePosted) {
         s.closePosted = true;
         PostToMain(WM_CLOSE, 0, 0);
@@ -184,6 +263,10 @@ namespace detail {
 void SetScript(std::vector<ScriptEvent> events) {
     g_state.script = std::move(events);
     g_state.scriptPos = 0;
+    g_state.scriptHasPad = std::any_of(g_state.script.begin(), g_state.script.end(), [](const ScriptEvent& ev) {
+        return ev.kind == ScriptEventKind::PadAxis || ev.kind == ScriptEventKind::PadDown ||
+               ev.kind == ScriptEventKind::PadUp;
+    });
 }
 
 void PostToMain(UINT message, WPARAM wParam, LPARAM lParam) { platform::PostToMain(message, wParam, lParam); }
@@ -191,8 +274,20 @@ void SetFocus(bool focus) { platform::SetFocus(focus); }
 void LiveKey(const KeyInfo& key, bool down) { platform::LiveKey(key, down); }
 
 void LiveMouse(int kind, int a, int b) {
-    if (g_state.focus) Mouse(kind, a, b);
+    if (g_state.focus) MouseInput(kind, a, b);
 }
+
+void LivePadAxis(int32_t pad, PadAxis axis, int32_t value) {
+    if (g_state.focus) PadInput(pad, ScriptEventKind::PadAxis, static_cast<int32_t>(axis), value);
+}
+
+void LivePadButton(int32_t pad, PadButton button, bool down) {
+    // A release always counts: what the focus loss let go of is not held any more anyway.
+    if (g_state.focus || !down)
+        PadInput(pad, down ? ScriptEventKind::PadDown : ScriptEventKind::PadUp, static_cast<int32_t>(button), 0);
+}
+
+void LivePadRemoved(int32_t pad) { Mapper().OnPadRemoved(pad); }
 
 void* NativeWindow(HWND hwnd) {
     HWND__* w = Find(hwnd);
@@ -212,6 +307,11 @@ void SetScanCodeDownForTest(uint8_t scanCode, bool down) { g_state.keys[scanCode
 void SetMouseSink(MouseSink sink) { g_mouseSink = sink; }
 void SetFrameEndObserver(FrameEndObserver observer) { g_frameEndObserver = observer; }
 
+void SetInputModeSource(InputModeSource source, const void* user) {
+    g_modeSource = source;
+    g_modeUser = user;
+}
+
 bool HasFocus() { return g_state.focus; }
 
 const std::string& CreateWindowError() { return g_state.createError; }
@@ -225,6 +325,7 @@ void ResetForTest() {
         if (w->native != nullptr) g_host->DestroyNativeWindow(w->native);
     }
     g_state = State{};
+    g_mapper.reset();
 }
 
 }  // namespace platform

@@ -2,7 +2,8 @@
 // with a stand-in game: RunWinMain<Game> registers the class, creates and shows the window, sets the
 // game up, runs frames while the message queue is empty and shuts the game down at the quit message.
 // Game needs: int32_t Init(), void Render(), int32_t Update(float), void OnEscape(), void Shutdown(),
-// and the constant Game::kQuit, the result of Update that ends the run.
+// bool OnKeyDown(WPARAM key, bool repeat) (true: the game took the key), and the constant
+// Game::kQuit, the result of Update that ends the run.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +57,8 @@ struct GameWindow {
             case WM_ENTERSIZEMOVE:
             case WM_EXITSIZEMOVE: ResetTimer(); break;
             case WM_KEYDOWN:
+                // Keys the game takes (typing a name) mean nothing else.
+                if (game->OnKeyDown(wParam, (lParam & (LPARAM{1} << 30)) != 0)) break;
                 if (wParam == VK_PAUSE) {
                     g_paused = g_paused != 1 ? 1 : 0;
                 } else if (wParam == VK_ESCAPE) {

@@ -23,6 +23,7 @@ void* CSdlHost::CreateNativeWindow(const std::string& title, int width, int heig
             return nullptr;
         }
         m_videoReady = true;
+        m_pads.Open();
     }
     Uint32 flags = visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     flags |= fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
@@ -68,7 +69,7 @@ void CSdlHost::PumpEvents() {
                     detail::LiveMouse(2, e.button.button == SDL_BUTTON_LEFT ? 0 : 1,
                                       e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0);
                 break;
-            default: break;
+            default: m_pads.Handle(e); break;
         }
     }
 }

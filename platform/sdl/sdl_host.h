@@ -5,6 +5,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/sdl/sdl_pads.h"
 #include "platform/win32.h"
 
 struct SDL_Window;
@@ -23,16 +24,21 @@ public:
     bool DisplayOpen() const override { return m_videoReady; }
 
     // Quit and window close ask to close (WM_CLOSE); focus changes, moves and resizes become their
-    // messages; keys the game knows and the left and right buttons and movement become input.
+    // messages; keys the game knows, the left and right buttons and movement, and the game
+    // controllers' events (sdl_pads.h) become input.
     void PumpEvents() override;
     void ReleasePointer() override;
     void ShowCursor(bool shown) override;
     // Takes the pointer out of relative mode and the window out of full-screen while the box shows
     // (some desktops show boxes only over a normal window), and puts both back after.
     void ShowMessageBox(void* owner, const std::string& caption, const std::string& text) override;
+    // The scripted controller lines play on a virtual controller (sdl_pads.h).
+    bool AttachScriptedPad() override { return m_pads.AttachVirtual(); }
+    void FeedScriptedPad(const ScriptEvent& event) override { m_pads.Feed(event); }
 
 private:
     bool m_videoReady = false;
+    CSdlPads m_pads;
 };
 
 // The SDL window behind a window handle; nullptr when headless or unknown.

@@ -49,6 +49,7 @@ struct FakeGame {
         Log("update");
         return onUpdate ? onUpdate(platform::FrameNumber()) : 1;
     }
+    bool OnKeyDown(WPARAM key, bool repeat) { return false; }
     void OnEscape() { Log(std::string("escape ") + (platform::IsScanCodeDown(0x01) ? "down" : "up")); }
     void Shutdown() {
         ++shutdowns;

@@ -134,9 +134,10 @@ int32_t CNameEntry::Types(WPARAM key) {
 }
 
 void CNameEntry::Type(WPARAM key) {
-    if (m_letters >= kNameLength) return;
     if (key == VK_BACK) {
         Erase();
+    } else if (m_letters >= kNameLength) {
+        return;
     } else if (key == VK_RETURN) {
         Accept();
     } else if (const int32_t position = StripPosition(key); position >= 0) {

@@ -42,8 +42,8 @@ public:
     // Backspace and Return; else 0.
     static int32_t Types(WPARAM key);
     // A key typed: a character of the strip is slid under the selector and confirmed, Backspace
-    // erases, Return confirms the selected character; other keys, and any key once the name is
-    // complete, change nothing.
+    // erases (as Erase), Return confirms the selected character; other keys, and the characters and
+    // Return once the name is complete, change nothing.
     void Type(WPARAM key);
     // The name so far; three characters once Update has returned 0.
     const char* GetName() const { return m_name; }

@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "platform/internal.h"
+#include "platform/platform.h"
 
 namespace platform {
 
@@ -46,12 +48,16 @@ bool CSdlPads::Handle(const SDL_Event& e) {
             while (std::any_of(m_pads.begin(), m_pads.end(), [&](const auto& pad) { return pad.second.number == number; }))
                 ++number;
             m_pads[id] = {controller, number};
+            const char* name = SDL_GameControllerName(controller);
+            TraceLine("\"ev\":\"controller\",\"pad\":" + std::to_string(number) + ",\"name\":" +
+                      JsonString(name != nullptr ? name : "") + ",\"plugged\":1");
             return true;
         }
         case SDL_CONTROLLERDEVICEREMOVED: {
             auto it = m_pads.find(e.cdevice.which);
             if (it == m_pads.end()) return true;
             detail::LivePadRemoved(it->second.number);
+            TraceLine("\"ev\":\"controller\",\"pad\":" + std::to_string(it->second.number) + ",\"plugged\":0");
             SDL_GameControllerClose(it->second.controller);
             m_pads.erase(it);
             return true;

@@ -1,7 +1,8 @@
 // Game controllers on SDL's game-controller interface: every controller SDL knows, plugged in before
 // or during the run, several at once, its events handed to the shared layer under a small number of
-// its own (the lowest free, from 0). For scripted controller lines it attaches a virtual controller
-// and plays them on it, so that they take the whole path of a real one.
+// its own (the lowest free, from 0). Plugging in and out is traced ("ev":"controller", its number,
+// name and "plugged" 1 or 0). For scripted controller lines it attaches a virtual controller and
+// plays them on it, so that they take the whole path of a real one.
 #pragma once
 
 #include <cstdint>

@@ -52,7 +52,7 @@ TEST(DemoFile, WhatIsWrittenReadsBack) {
     CDemoWriter writer;
     writer.OpenInMemory();
     writer.WriteHeader(SampleHeader());
-    const std::vector<ScriptEvent> written = {
+    std::vector<ScriptEvent> written = {
         Event(1, ScriptEventKind::KeyDown, 0, 0, 0, "RETURN"),
         Event(1, ScriptEventKind::MouseMove, INT32_MIN, INT32_MAX),
         Event(1, ScriptEventKind::Time, 0, 0, 16666667),
@@ -64,8 +64,11 @@ TEST(DemoFile, WhatIsWrittenReadsBack) {
         Event(4, ScriptEventKind::FocusGained),
         Event(4, ScriptEventKind::MouseUp, 0),
         Event(4, ScriptEventKind::KeyUp, 0, 0, 0, "PAUSE"),
+        Event(4, ScriptEventKind::PadAxis, 4, 32767),
+        Event(4, ScriptEventKind::PadDown, 20),
         Event(4, ScriptEventKind::Close),
     };
+    written[written.size() - 2].pad = 3;
     for (const ScriptEvent& ev : written) writer.Write(ev);
 
     CDemoReader::Demo demo;
@@ -84,6 +87,7 @@ TEST(DemoFile, WhatIsWrittenReadsBack) {
         EXPECT_EQ(demo.events[i].key, events[i].key);
         EXPECT_EQ(demo.events[i].a, events[i].a);
         EXPECT_EQ(demo.events[i].b, events[i].b);
+        EXPECT_EQ(demo.events[i].pad, events[i].pad);
     }
 }
 

@@ -62,6 +62,8 @@ TEST(ParseOptions, AcceptsEveryOption) {
         {{"--user-data"}, With([](platform::Options& o) { o.userData = true; })},
         {{"--data-dir", "saves"}, With([](platform::Options& o) { o.dataDir = "saves"; })},
         {{"--data-dir=/a b/c"}, With([](platform::Options& o) { o.dataDir = "/a b/c"; })},
+        {{"--mouse-speed", "0.25"}, With([](platform::Options& o) { o.mouseSpeed = 0.25; })},
+        {{"--mouse-speed=100"}, With([](platform::Options& o) { o.mouseSpeed = 100; })},
     };
     for (const GoodCase& c : cases) {
         std::string joined;
@@ -90,6 +92,7 @@ TEST(ParseOptions, AcceptsEveryOption) {
         EXPECT_EQ(o.listResources, e.listResources);
         EXPECT_EQ(o.userData, e.userData);
         EXPECT_EQ(o.dataDir, e.dataDir);
+        EXPECT_EQ(o.mouseSpeed, e.mouseSpeed);
     }
 }
 
@@ -130,6 +133,11 @@ TEST(ParseOptions, RejectsBadOptionsNamingThem) {
         {{"--user-data", "--data-dir", "d"}, "--data-dir"},
         {{"--data-dir", "d", "--user-data"}, "--user-data"},
         {{"--headless", "--scale", "3", "--bogus"}, "--bogus"},
+        {{"--mouse-speed"}, "--mouse-speed"},
+        {{"--mouse-speed", "0"}, "--mouse-speed"},
+        {{"--mouse-speed", "0.001"}, "--mouse-speed"},
+        {{"--mouse-speed", "101"}, "--mouse-speed"},
+        {{"--mouse-speed", "fast"}, "--mouse-speed"},
     };
     for (const BadCase& c : cases) {
         std::string joined;

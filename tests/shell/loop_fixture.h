@@ -49,7 +49,8 @@ struct FakeGame {
         Log("update");
         return onUpdate ? onUpdate(platform::FrameNumber()) : 1;
     }
-    bool OnKeyDown(WPARAM key, bool repeat) { return false; }
+    WPARAM takenKey = 0;  // the key OnKeyDown takes, as the game takes what is typed into a name
+    bool OnKeyDown(WPARAM key, bool repeat) { return key == takenKey; }
     void OnEscape() { Log(std::string("escape ") + (platform::IsScanCodeDown(0x01) ? "down" : "up")); }
     void Shutdown() {
         ++shutdowns;

@@ -65,16 +65,19 @@ void BM_Keyed32_Sdl(benchmark::State& state) {
 }
 BENCHMARK(BM_Keyed32_Sdl);
 
+// Ours without kept copies (each stretch samples the picture again), then with them (the same
+// stretch again is a keyed copy of the scaled picture).
 void BM_Stretch128To100_Ours(benchmark::State& state) {
     Picture blast(128, 128, true);
     Screen screen;
+    ddi::CBlitter blitter(state.range(0) != 0 ? ddi::CScaledCopyCache::kDefaultCapacity : 0);
     const RECT to{270, 190, 370, 290};
     for (auto _ : state) {
-        ddi::CBlitter::StretchBlit(screen.ours, to, blast.ours, nullptr);
+        blitter.StretchBlit(screen.ours, to, blast.ours, nullptr);
         benchmark::ClobberMemory();
     }
 }
-BENCHMARK(BM_Stretch128To100_Ours);
+BENCHMARK(BM_Stretch128To100_Ours)->ArgName("kept")->Arg(0)->Arg(1);
 
 void BM_Stretch128To100_Sdl(benchmark::State& state) {
     Picture blast(128, 128, true);

@@ -14,8 +14,8 @@
 #include "ddi/core/shot_writer.h"
 #include "ddi/core/surface.h"
 #include "ddi/core/wave_decoder.h"
+#include "ddi/live_backend.h"
 #include "ddi/mixer.h"
-#include "ddi/sdl/sdl_backend_factory.h"
 #include "platform/platform.h"
 #include "res/resources.h"
 
@@ -34,6 +34,7 @@ struct Library {
     ddi::CHeadlessBackend* headless = nullptr;  // the backend when it is the in-memory one
 
     ddi::CHandleTable<CSurface> surfaces;
+    ddi::CBlitter blitter;
     uint32_t budget = kDefaultBudget;
     HDDISURFACE backBuffer = 0;
     HDDISURFACE primary = 0;
@@ -62,7 +63,7 @@ DDISETTINGS& Settings() {
 ddi::CBackend& Backend() {
     Library& l = Lib();
     if (!l.backend) {
-        if (!Settings().headless) l.backend = ddi::MakeLiveBackend(l.window, Settings().frameMs > 0.0);
+        if (!Settings().headless) l.backend = ddi::MakeLiveBackend(l.window, Settings().frameMs);
         if (l.backend) {
             l.headless = nullptr;
         } else {
@@ -77,7 +78,10 @@ ddi::CBackend& Backend() {
 // Marks every surface lost once the device reported a reset.
 void CheckReset() {
     Library& l = Lib();
-    if (l.backend && l.backend->TakeDeviceReset()) l.surfaces.ForEach([](CSurface& s) { s.MarkLost(); });
+    if (l.backend && l.backend->TakeDeviceReset()) {
+        l.surfaces.ForEach([](CSurface& s) { s.MarkLost(); });
+        l.blitter.ForgetAll();
+    }
 }
 
 CSurface* Surface(HDDISURFACE handle) { return handle ? Lib().surfaces.Get(handle) : nullptr; }
@@ -210,8 +214,8 @@ DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait) {
     if (frame != l.lastShotFrame) {
         for (const DDISHOT& shot : Settings().shots) {
             if (shot.frame == frame && !ddi::CShotWriter::Write(*back, shot.path)) {
-                std::fprintf(stderr, "cannot write the picture of frame %lld to %s\n", static_cast<long long>(frame),
-                             shot.path.c_str());
+                platform::ReportOutputFailure("--shot " + std::to_string(frame) + ":" + shot.path +
+                                              ": cannot write the picture");
             }
         }
         l.lastShotFrame = frame;
@@ -222,9 +226,6 @@ DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait) {
         backend.Present(*back);
         back->Restore();
         return DDIERR_SURFACELOST;
-    }
-    if (CSurface* primary = Surface(l.primary); primary && !primary->Lost()) {
-        std::copy(back->Pixels(), back->Pixels() + static_cast<size_t>(back->Width()) * back->Height(), primary->Pixels());
     }
     backend.Present(*back);
     return DDI_OK;
@@ -263,7 +264,10 @@ DDIRESULT DDISurface_CreateSurface(int32_t width, int32_t height, int32_t placem
 DDIRESULT DDISurface_Release(HDDISURFACE* surface) {
     if (!surface || !Surface(*surface)) return 0;
     // The back buffer and the primary surface belong to the device and stay until shut-down.
-    if (!IsDeviceSurface(*surface)) Lib().surfaces.Remove(*surface);
+    if (!IsDeviceSurface(*surface)) {
+        Lib().blitter.Forget(*Surface(*surface));
+        Lib().surfaces.Remove(*surface);
+    }
     *surface = 0;
     return DDI_OK;
 }
@@ -317,7 +321,7 @@ DDIRESULT DDISurface_StretchBlit(const RECT* destRect, const RECT* sourceRect, H
     CheckReset();
     if (d->Lost() || s->Lost()) return DDIERR_SURFACELOST;
     const RECT whole{0, 0, d->Width(), d->Height()};
-    ddi::CBlitter::StretchBlit(*d, destRect ? *destRect : whole, *s, sourceRect);
+    Lib().blitter.StretchBlit(*d, destRect ? *destRect : whole, *s, sourceRect);
     return DDI_OK;
 }
 
@@ -472,12 +476,22 @@ const uint16_t* DDIExt_GetPixels(HDDISURFACE surface, int32_t* pitch) {
 void DDIExt_MarkLost(HDDISURFACE surface) {
     if (surface == 0) {
         Lib().surfaces.ForEach([](CSurface& s) { s.MarkLost(); });
+        Lib().blitter.ForgetAll();
     } else if (CSurface* s = Surface(surface)) {
         s->MarkLost();
+        Lib().blitter.Forget(*s);
     }
 }
 
 void DDIExt_SetVidMemBudget(uint32_t bytes) { Lib().budget = bytes; }
+
+void DDIExt_SetScaledCopyCapacity(uint32_t bytes) { Lib().blitter = ddi::CBlitter(bytes); }
+
+DDISCALEDCOPYCOUNTS DDIExt_ScaledCopyCounts() {
+    const ddi::CScaledCopyCache& cache = Lib().blitter.Cache();
+    const ddi::CScaledCopyCache::Counters& c = cache.Count();
+    return {c.hits, c.misses, c.made, c.evicted, cache.Bytes()};
+}
 
 int32_t DDIExt_LiveSurfaceCount() {
     const Library& l = Lib();

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -64,14 +65,97 @@ void AppendTranslated(std::vector<uint8_t>& out, const uint8_t* in, size_t size)
     }
 }
 
-// Makes a finished rename durable; a directory that cannot be opened is left to the system.
-void SyncDirectoryOf(const std::string& path) {
+// Writes all of data to fd, going on after interrupted or partial writes.
+bool WriteAll(int fd, const uint8_t* data, size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        data += written;
+        size -= static_cast<size_t>(written);
+    }
+    return true;
+}
+
+// Where a save goes: the folder (open, for the *at calls) and the file's name in it.
+struct SaveTarget {
+    int directory = -1;
+    std::string name;
+    mode_t mode = 0666;  // the old file's permissions, kept by the new one
+
+    SaveTarget() = default;
+    SaveTarget(const SaveTarget&) = delete;
+    SaveTarget& operator=(const SaveTarget&) = delete;
+    ~SaveTarget() {
+        if (directory >= 0) ::close(directory);
+    }
+};
+
+void SplitPath(const std::string& path, std::string& directory, std::string& name) {
     const size_t slash = path.find_last_of('/');
-    const std::string directory = slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
-    const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
+    if (slash == std::string::npos) {
+        directory = ".";
+        name = path;
+    } else {
+        directory = slash == 0 ? "/" : path.substr(0, slash);
+        name = path.substr(slash + 1);
+    }
+}
+
+// Decides where the table is written. A link is followed only when it and the file it ends at both
+// belong to the user running the game (a player's own link to a table kept elsewhere); a link of
+// anyone else's, a dangling one, or anything but a regular file at the end is refused.
+bool FindSaveTarget(const char* fileName, SaveTarget& target) {
+    std::string path = fileName;
+    struct stat link;
+    if (::lstat(fileName, &link) == 0 && S_ISLNK(link.st_mode)) {
+        if (link.st_uid != ::geteuid()) return false;
+        char resolved[PATH_MAX];
+        if (::realpath(fileName, resolved) == nullptr) return false;
+        struct stat end;
+        if (::stat(resolved, &end) != 0 || !S_ISREG(end.st_mode) || end.st_uid != ::geteuid()) return false;
+        path = resolved;
+    }
+    std::string directory;
+    SplitPath(path, directory, target.name);
+    if (target.name.empty()) return false;
+    target.directory = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (target.directory < 0) return false;
+    // Checked again in the folder itself, without following anything: a link put here meanwhile is
+    // refused too.
+    struct stat info;
+    if (::fstatat(target.directory, target.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (!S_ISREG(info.st_mode)) return false;
+        // A file we may not write stays as it is, as it would if it were written in place.
+        if (::faccessat(target.directory, target.name.c_str(), W_OK, AT_EACCESS) != 0) return false;
+        target.mode = info.st_mode & 0777;
+    } else if (errno != ENOENT) {
+        return false;
+    }
+    return true;
+}
+
+// Creates a new, empty temporary file beside the target, never through a link and never opening
+// anything that is already there; returns its descriptor (or -1) and its name in `name`. A stale
+// "<name>.tmp" that is not a directory is removed first (only the name: a link's target is never
+// touched); a directory in the way, or a name taken meanwhile, gives a name of the process's own.
+int CreateTemporary(const SaveTarget& target, std::string& name) {
+    const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+    name = target.name + ".tmp";
+    int fd = ::openat(target.directory, name.c_str(), flags, target.mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+    struct stat stale;
+    if (::fstatat(target.directory, name.c_str(), &stale, AT_SYMLINK_NOFOLLOW) == 0 && !S_ISDIR(stale.st_mode) &&
+        ::unlinkat(target.directory, name.c_str(), 0) == 0) {
+        fd = ::openat(target.directory, name.c_str(), flags, target.mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        name = target.name + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(attempt);
+        fd = ::openat(target.directory, name.c_str(), flags, target.mode);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
 }
 
 }  // namespace
@@ -126,12 +210,14 @@ std::string_view CHiScoreTable::GetName(int32_t index) const {
 }
 
 int32_t CHiScoreTable::Load(const char* fileName) {
-    std::FILE* file = std::fopen(fileName, "rb");
-    if (file == nullptr) return 0;
-    // A directory opens for reading here but holds no file to read.
+    // Opened without waiting, so that a FIFO or a device in the file's place never blocks; anything
+    // but a regular file (a directory too) holds no table and reads as no file.
+    const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return 0;
     struct stat info;
-    if (::fstat(::fileno(file), &info) != 0 || S_ISDIR(info.st_mode)) {
-        std::fclose(file);
+    std::FILE* file = nullptr;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (file = ::fdopen(fd, "rb")) == nullptr) {
+        ::close(fd);
         return 0;
     }
 
@@ -164,27 +250,20 @@ int32_t CHiScoreTable::Save(const char* fileName) const {
         AppendTranslated(content, bytes, sizeof(bytes));
     }
 
-    std::string target = fileName;
-    // A link is followed, so that the file it names is replaced and the link stays.
-    char resolved[PATH_MAX];
-    struct stat info;
-    if (::lstat(fileName, &info) == 0 && S_ISLNK(info.st_mode) && ::realpath(fileName, resolved) != nullptr)
-        target = resolved;
-    // A file we may not write stays as it is, as it would if it were written in place.
-    if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) return 0;
-    const std::string temporary = target + ".tmp";
-    std::FILE* file = std::fopen(temporary.c_str(), "wb");
-    if (file == nullptr) return 0;
-
-    bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    ok = std::fflush(file) == 0 && ok;
-    ok = ::fsync(::fileno(file)) == 0 && ok;
-    ok = std::fclose(file) == 0 && ok;
-    ok = ok && std::rename(temporary.c_str(), target.c_str()) == 0;
+    SaveTarget target;
+    if (!FindSaveTarget(fileName, target)) return 0;
+    std::string temporary;
+    const int fd = CreateTemporary(target, temporary);
+    if (fd < 0) return 0;
+    bool ok = WriteAll(fd, content.data(), content.size());
+    ok = ok && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    ok = ok && ::renameat(target.directory, temporary.c_str(), target.directory, target.name.c_str()) == 0;
     if (!ok) {
-        std::remove(temporary.c_str());
+        ::unlinkat(target.directory, temporary.c_str(), 0);
         return 0;
     }
-    SyncDirectoryOf(target);
+    // Makes the rename durable; a folder that cannot be synced is left to the system.
+    ::fsync(target.directory);
     return 1;
 }

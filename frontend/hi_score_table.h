@@ -40,12 +40,17 @@ public:
 
     // Reads the file into the table from its first record on: min(stored count, table count)
     // records, a negative stored count giving none; what the file does not cover keeps its bytes.
-    // Returns 1 if the file could be opened (whatever it held), 0 if not (the table is untouched).
+    // Returns 1 if a regular file could be opened (whatever it held), 0 if not (the table is
+    // untouched); a FIFO, a device or a directory in its place reads as no file, without waiting.
     int32_t Load(const char* fileName);
-    // Writes the whole table to "<fileName>.tmp", flushes it to disk and renames it over fileName,
-    // so the old file stays whole until the new one is complete (a link is followed; a file we may
-    // not write is left alone). Returns 1 when the file was replaced; 0 on any failure, with the old
-    // file untouched and the temporary file removed.
+    // Writes the whole table to a new temporary file beside fileName ("<name>.tmp", created afresh:
+    // never through a link, never opening what is already there), flushes it to disk and renames it
+    // over fileName, so the old file stays whole until the new one is complete; the folder is synced
+    // and the new file keeps the old one's permissions. A link at fileName is followed only when it
+    // and the regular file it ends at belong to the user running the game. Returns 1 when the file
+    // was replaced; 0 when nothing was written: a link of someone else's (or one that dangles or
+    // ends at anything but a regular file), anything but a regular file at fileName, a file we may
+    // not write, or a failed write, with the old file untouched and no temporary file left.
     int32_t Save(const char* fileName) const;
 
 private:

@@ -1,5 +1,6 @@
 #include "game/game.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "battle/managers.h"
@@ -19,6 +20,8 @@ constexpr float kBothBasesDownSpeed = 1.0f;
 constexpr int32_t kMissilePoints = 10;
 constexpr int32_t kCityPoints = 100;
 constexpr int32_t kCrossHairMaxY = 350;
+constexpr float kHitFireBlinkMs = 100.0f;  // the blink period of "Hit Fire!"
+constexpr int32_t kLaunchInset = 24;        // missiles leave from this far inside the screen's corners
 
 }  // namespace
 
@@ -134,7 +137,7 @@ void CGame::StartFrontEnd() {
     m_credits.Init(g_device, &g_font);
 
     m_attractDelay = 15000.0f;
-    m_hitFireMessage.Start(100.0f, 0.0f);
+    m_hitFireMessage.Start(kHitFireBlinkMs, 0.0f);
     BackToLogo();
 }
 
@@ -260,12 +263,9 @@ void CGame::OnMouseEvent(DDIMOUSEEVENT* event) {
 }
 
 void CGame::OnMouseMove(int32_t dx, int32_t dy) {
-    m_mouseX += dx;
-    m_mouseY += dy;
-    if (m_mouseY > kCrossHairMaxY) m_mouseY = kCrossHairMaxY;
-    if (m_mouseX > g_screenWidth) m_mouseX = g_screenWidth;
-    if (m_mouseX < 0) m_mouseX = 0;
-    if (m_mouseY < 0) m_mouseY = 0;
+    // Any 32-bit movement (a script, a device) is added in 64 bits and clamped before it is kept.
+    m_mouseX = static_cast<int32_t>(std::clamp<int64_t>(int64_t{m_mouseX} + dx, 0, g_screenWidth));
+    m_mouseY = static_cast<int32_t>(std::clamp<int64_t>(int64_t{m_mouseY} + dy, 0, kCrossHairMaxY));
     m_crossHair.SetPosition(static_cast<float>(m_mouseX), static_cast<float>(m_mouseY));
 
     if (m_state == kFrontEnd && m_frontEndScreen == kMainMenu) {
@@ -297,8 +297,9 @@ void CGame::OnMouseButton(int32_t button, int32_t pressed) {
     }
     if (pressed == 1 && m_firingEnabled == 1 && m_state == kPlay) {
         CGunBase& base = m_gunBases[button & 1];
-        const float launchX = button == 0 ? 24.0f : static_cast<float>(g_screenWidth - 24);
-        const float launchY = static_cast<float>(g_screenHeight - 24);
+        const float launchX = button == 0 ? static_cast<float>(kLaunchInset)
+                                          : static_cast<float>(g_screenWidth - kLaunchInset);
+        const float launchY = static_cast<float>(g_screenHeight - kLaunchInset);
         if (base.Fire(launchX, launchY, static_cast<float>(m_mouseX), static_cast<float>(m_mouseY), kLaunchSpeed) == 1) {
             ++m_shots[button & 1];
             m_lastTarget[button & 1][0] = m_mouseX;
@@ -332,7 +333,7 @@ platform::InputMode CGame::GetInputMode() const {
 platform::InputMode CGame::InputModeOf(const void* game) { return static_cast<const CGame*>(game)->GetInputMode(); }
 
 void CGame::OnEscape() {
-    m_hitFireMessage.Start(100.0f, 0.0f);
+    m_hitFireMessage.Start(kHitFireBlinkMs, 0.0f);
     BackToLogo();
 }
 
@@ -387,7 +388,7 @@ int32_t CGame::Update(float ms) {
         return 1;
     case kPlayerOut:
         if (m_bowOutMessage.Update(ms) == 1) {
-            m_hitFireMessage.Start(100.0f, 0.0f);
+            m_hitFireMessage.Start(kHitFireBlinkMs, 0.0f);
             return 1;
         }
         m_hitFireMessage.Update(ms);
@@ -402,6 +403,7 @@ int32_t CGame::Update(float ms) {
     case kNameEntry:
         if (m_nameEntry.Update(ms) == 1) return 1;
         m_hiScores.Insert(m_nameEntry.GetName(), g_playerScore[g_currentPlayer & 1]);
+        m_hiScores.Store();  // kept at once: a killed process or a lost display loses nothing
         return AfterTurn();
     default:
         return 1;
@@ -422,7 +424,7 @@ void CGame::ShowHiScores() {
     m_hiScores.Show();
     m_state = kFrontEnd;
     m_frontEndScreen = kHiScores;
-    m_hitFireMessage.Start(100.0f, 0.0f);
+    m_hitFireMessage.Start(kHitFireBlinkMs, 0.0f);
 }
 
 void CGame::BackToLogo() {
@@ -694,7 +696,7 @@ void CGame::StartTally() {
     m_missilesText.SetText("");
     m_citiesText.SetText("");
     m_tallyTimer = 0.0f;
-    m_hitFireMessage.Start(100.0f, 0.0f);
+    m_hitFireMessage.Start(kHitFireBlinkMs, 0.0f);
     m_state = kLevelEnd;
 }
 

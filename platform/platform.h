@@ -83,15 +83,30 @@ bool HasDisplay();
 // Appends one line {"f":N,<body>} to the trace file, if one was asked for; `body` is the rest of a
 // compact JSON object without braces, e.g. "\"ev\":\"sound\",\"name\":\"Launch\"".
 void TraceLine(const std::string& body);
-// Writes out what the trace holds so far (the file is also flushed and closed at exit).
+// Writes out what the trace holds so far (the file is also flushed and closed at exit). A trace line
+// that could not be written, now or before, is reported once through ReportOutputFailure.
 void FlushTrace();
 // Quotes a string for JSON.
 std::string JsonString(const std::string& text);
+
+// Reports an output the user asked for (the trace, a --shot picture, a recording) that could not be
+// written: prints "citadelskyguard: <what>" on stderr, and the run then ends with exit code 1.
+void ReportOutputFailure(const std::string& what);
+// Whether ReportOutputFailure was called in this run.
+bool OutputFailed();
 
 // Called at the start of the message pass that follows each frame (after the frame's update), before
 // any event of the next frame; the game's trace observer hangs here. At most one observer.
 using FrameEndObserver = void (*)(int64_t frame);
 void SetFrameEndObserver(FrameEndObserver observer);
+
+// Runs `step` once a frame until it returns false, then `finish`. Natively a plain loop that returns
+// after `finish`; in the browser it returns at once and each step runs in an animation frame (with a
+// virtual clock, as many steps as fit in a few milliseconds of each).
+void RunFrames(bool (*step)(), void (*finish)());
+// The run has ended with that exit code. Natively nothing more happens (main returns the code); in
+// the browser the page is told, keeps the files written and shows that the game has ended.
+void EndOfRun(int exitCode);
 
 // For tests: moves the virtual counter (--frame-ms) on by that many milliseconds, as time passing
 // outside the frames would.

@@ -1,6 +1,8 @@
 // The trace file (--trace FILE): one compact JSON object a line.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -10,6 +12,9 @@ namespace platform {
 namespace {
 
 FILE* g_trace = nullptr;
+std::string g_tracePath;
+bool g_traceReported = false;
+bool g_outputFailed = false;
 
 void CloseAtExit() { detail::CloseTrace(); }
 
@@ -21,6 +26,8 @@ bool OpenTrace(const std::string& path, std::string& error) {
     CloseTrace();
     if (path.empty()) return true;
     g_trace = std::fopen(path.c_str(), "w");
+    g_tracePath = path;
+    g_traceReported = false;
     if (g_trace == nullptr) {
         error = "--trace: cannot write \"" + path + "\"";
         return false;
@@ -48,8 +55,26 @@ void TraceLine(const std::string& body) {
 }
 
 void FlushTrace() {
-    if (g_trace != nullptr) std::fflush(g_trace);
+    if (g_trace == nullptr) return;
+    // A failed line leaves the stream's error set; a full buffer that cannot go out fails here.
+    errno = 0;
+    const bool failed = std::fflush(g_trace) != 0 || std::ferror(g_trace) != 0;
+    if (failed && !g_traceReported) {
+        g_traceReported = true;
+        const int code = errno;
+        ReportOutputFailure("--trace: cannot write \"" + g_tracePath + "\"" +
+                            (code != 0 ? std::string(" (") + std::strerror(code) + ")" : std::string()) +
+                            "; the trace is incomplete");
+    }
 }
+
+void ReportOutputFailure(const std::string& what) {
+    g_outputFailed = true;
+    std::fprintf(stderr, "citadelskyguard: %s\n", what.c_str());
+    std::fflush(stderr);
+}
+
+bool OutputFailed() { return g_outputFailed; }
 
 std::string JsonString(const std::string& text) {
     std::string out;

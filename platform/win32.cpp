@@ -497,8 +497,10 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     const double frameMs = platform::GetOptions().frameMs;
     if (frameMs > 0.0) {
         // Whole nanoseconds per frame, so that every frame spans the same number of ticks.
-        const LONGLONG tick = std::llround(frameMs * 1e6);
-        count->QuadPart = g_state.frame * tick + std::llround(g_state.clockOffsetMs * 1e6);
+        // Counted modulo 2^64, as a hardware counter wraps: a long run at a long frame never overflows.
+        const uint64_t tick = static_cast<uint64_t>(std::llround(frameMs * 1e6));
+        count->QuadPart = static_cast<LONGLONG>(static_cast<uint64_t>(g_state.frame) * tick +
+                                                static_cast<uint64_t>(std::llround(g_state.clockOffsetMs * 1e6)));
     } else {
         count->QuadPart =
             std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
@@ -514,6 +516,10 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 
 void Sleep(DWORD milliseconds) {
     if (platform::GetOptions().frameMs > 0.0) return;
+#if defined(__EMSCRIPTEN__)
+    // The browser's thread must never wait: the page's animation frames pace the program.
+    return;
+#endif
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

@@ -115,6 +115,13 @@ const Resource* Find(Kind kind, const char* name) {
     return &*it;
 }
 
+bool Exists(const std::string& name) {
+    const std::string key = Upper(name);
+    for (const Resource& r : TheTable().items)
+        if (key == r.name) return true;
+    return false;
+}
+
 std::span<const Resource> All() { return TheTable().items; }
 
 void SetOmitted(const std::vector<std::string>& names) {

@@ -22,6 +22,9 @@ struct Resource {
 // The resource of that kind and name (any case), or nullptr when there is none or it is omitted.
 const Resource* Find(Kind kind, const char* name);
 
+// Whether a resource of any kind has that name (any case), omitted or not.
+bool Exists(const std::string& name);
+
 // Every resource, sorted by name, then kind (omitted ones included).
 std::span<const Resource> All();
 

@@ -1,6 +1,12 @@
 #include "ddi/core/surface.h"
 
+#include <atomic>
+
 namespace ddi {
+
+namespace {
+std::atomic<uint64_t> g_lastStamp{0};
+}  // namespace
 
 CSurface::CSurface(int32_t width, int32_t height, bool videoMemory)
     : m_width(width), m_height(height), m_videoMemory(videoMemory),
@@ -10,8 +16,33 @@ uint32_t CSurface::VideoBytes() const {
     return m_videoMemory ? static_cast<uint32_t>(m_width) * static_cast<uint32_t>(m_height) * 2u : 0u;
 }
 
+uint64_t CSurface::Stamp() const {
+    if (m_changed) {
+        m_stamp = g_lastStamp.fetch_add(1, std::memory_order_relaxed) + 1;
+        m_changed = false;
+    }
+    return m_stamp;
+}
+
+const std::vector<CSurface::Extent>& CSurface::KeyExtents() const {
+    const uint64_t stamp = Stamp();
+    if (m_extentsStamp == stamp && m_extentsKey == m_key) return m_extents;
+    m_extents.resize(m_lost ? 0 : static_cast<size_t>(m_height));
+    for (size_t y = 0; y < m_extents.size(); ++y) {
+        const uint16_t* row = Row(static_cast<int32_t>(y));
+        int32_t first = 0, last = m_width;
+        while (first < last && row[first] == m_key) ++first;
+        while (last > first && row[last - 1] == m_key) --last;
+        m_extents[y] = Extent{static_cast<int16_t>(first), static_cast<int16_t>(last)};
+    }
+    m_extentsStamp = stamp;
+    m_extentsKey = m_key;
+    return m_extents;
+}
+
 void CSurface::MarkLost() {
     m_lost = true;
+    m_changed = true;
     std::vector<uint16_t>().swap(m_pixels);
 }
 
@@ -19,6 +50,7 @@ void CSurface::Restore() {
     if (!m_lost) return;
     m_pixels.assign(static_cast<size_t>(m_width) * static_cast<size_t>(m_height), 0);
     m_lost = false;
+    m_changed = true;
 }
 
 }  // namespace ddi

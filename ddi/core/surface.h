@@ -1,4 +1,5 @@
-// A 16-bit (RGB565) picture in memory with its colour key, placement and lost state.
+// A 16-bit (RGB565) picture in memory with its colour key, placement and lost state, and a stamp that
+// names its present pixels.
 #pragma once
 
 #include <cstddef>
@@ -18,10 +19,28 @@ public:
     // Bytes this surface draws from the video-memory budget (0 in system memory).
     uint32_t VideoBytes() const;
 
-    uint16_t* Pixels() { return m_pixels.data(); }
+    // The writable accesses count as a change of the pixels (see Stamp).
+    uint16_t* Pixels() {
+        m_changed = true;
+        return m_pixels.data();
+    }
     const uint16_t* Pixels() const { return m_pixels.data(); }
-    uint16_t* Row(int32_t y) { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
+    uint16_t* Row(int32_t y) {
+        m_changed = true;
+        return m_pixels.data() + static_cast<size_t>(y) * m_width;
+    }
     const uint16_t* Row(int32_t y) const { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
+
+    // A number no other surface's pixels, nor this one's before or after a change, ever have: equal
+    // stamps mean the same pixels. A writable access, losing and restoring change it (the key does not).
+    uint64_t Stamp() const;
+
+    // Per row, the columns from the first pixel that is not the key colour to past the last one
+    // (equal for a row of nothing but the key), for the present pixels and key; found on demand.
+    struct Extent {
+        int16_t first, last;
+    };
+    const std::vector<Extent>& KeyExtents() const;
 
     bool Keyed() const { return m_keyed; }
     uint16_t Key() const { return m_key; }
@@ -41,6 +60,11 @@ private:
     bool m_keyed = false;
     uint16_t m_key = 0;
     bool m_lost = false;
+    mutable bool m_changed = true;  // a new stamp is due
+    mutable uint64_t m_stamp = 0;
+    mutable std::vector<Extent> m_extents;
+    mutable uint64_t m_extentsStamp = 0;  // 0: none found yet
+    mutable uint16_t m_extentsKey = 0;
     std::vector<uint16_t> m_pixels;
 };
 

@@ -2,6 +2,7 @@
 // game's messages and input, SDL message boxes and the SDL cursor.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/host.h"
@@ -14,6 +15,11 @@ namespace platform {
 
 class CSdlHost : public CHost {
 public:
+    void SetWindowIcon(int size, const uint32_t* pixels) override {
+        m_iconSize = size;
+        m_iconPixels = pixels;
+    }
+
     // Opens SDL's video on the first window. SDL's invisible drivers (offscreen, dummy) count as no
     // display unless SDL_VIDEODRIVER asks for them.
     void* CreateNativeWindow(const std::string& title, int width, int height, bool fullScreen, bool visible,
@@ -38,6 +44,8 @@ public:
 
 private:
     bool m_videoReady = false;
+    int m_iconSize = 0;
+    const uint32_t* m_iconPixels = nullptr;
     CSdlPads m_pads;
 };
 

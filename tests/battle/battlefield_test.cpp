@@ -44,22 +44,6 @@ private:
 
 }  // namespace
 
-SurfacePixels ReadPixels(HDDISURFACE surface)
-{
-    SurfacePixels result;
-    int32_t pitch = 0;
-    const uint16_t* pixels = DDIExt_GetPixels(surface, &pitch);
-    if (pixels == nullptr) {
-        return result;
-    }
-    result.width = static_cast<int32_t>(DDISurface_GetWidth(surface));
-    result.height = static_cast<int32_t>(DDISurface_GetHeight(surface));
-    for (int32_t y = 0; y < result.height; ++y) {
-        result.pixels.insert(result.pixels.end(), pixels + y * pitch, pixels + y * pitch + result.width);
-    }
-    return result;
-}
-
 int32_t CountLit(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 {
     return CHeadlessDisplay::CountNonZero(RECT{x0, y0, x1, y1});

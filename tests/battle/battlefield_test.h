@@ -10,15 +10,7 @@
 
 #include "battle/managers.h"
 #include "common/globals.h"
-
-// Pixels of a surface, row by row (empty for a bad surface).
-struct SurfacePixels {
-    int32_t width = 0;
-    int32_t height = 0;
-    std::vector<uint16_t> pixels;
-    bool operator==(const SurfacePixels&) const = default;
-};
-SurfacePixels ReadPixels(HDDISURFACE surface);
+#include "tests/support/surface_pixels.h"
 
 // Non-zero pixels of the back buffer in [x0, x1) x [y0, y1), clipped to the screen.
 int32_t CountLit(int32_t x0, int32_t y0, int32_t x1, int32_t y1);

@@ -8,8 +8,9 @@
 #include "ddi/ddi.h"
 #include "res/resources.h"
 #include "common/globals.h"
-#include "tests/support/media_files.h"
 #include "tests/support/headless_display.h"
+#include "tests/support/media_files.h"
+#include "tests/support/surface_pixels.h"
 
 #define STB_IMAGE_STATIC
 #define STB_IMAGE_IMPLEMENTATION
@@ -37,16 +38,6 @@ HDDISURFACE PatternSurface(int32_t w, int32_t h) {
         }
     }
     return s;
-}
-
-// Pixels of one surface, row after row.
-std::vector<uint16_t> PixelsOf(HDDISURFACE s) {
-    int32_t pitch = 0;
-    const uint16_t* p = DDIExt_GetPixels(s, &pitch);
-    if (!p) return {};
-    std::vector<uint16_t> out;
-    for (uint32_t y = 0; y < DDISurface_GetHeight(s); ++y) out.insert(out.end(), p + y * pitch, p + y * pitch + DDISurface_GetWidth(s));
-    return out;
 }
 
 class SurfaceTest : public ::testing::Test {
@@ -179,7 +170,7 @@ TEST_F(SurfaceTest, ColourBlitFillsTheRectangleCutToTheSurface) {
 TEST_F(SurfaceTest, BlitWithinOneSurfaceCopiesTheOriginalPixels) {
     const HDDISURFACE s = PatternSurface(4, 1);
     EXPECT_EQ(DDISurface_Blit(1, 0, nullptr, s, s), DDI_OK);
-    EXPECT_EQ(PixelsOf(s), (std::vector<uint16_t>{0x101, 0x101, 0x102, 0x103}));
+    EXPECT_EQ(ReadPixels(s).pixels, (std::vector<uint16_t>{0x101, 0x101, 0x102, 0x103}));
 }
 
 TEST_F(SurfaceTest, LostSurfacesReport21UntilRestoredCleared) {
@@ -195,7 +186,7 @@ TEST_F(SurfaceTest, LostSurfacesReport21UntilRestoredCleared) {
     EXPECT_EQ(CHeadlessDisplay::CountNonZero({0, 0, 640, 480}), 0);
 
     EXPECT_EQ(DDISurface_RestoreSurface(s), DDI_OK);
-    EXPECT_EQ(PixelsOf(s), std::vector<uint16_t>(12, 0));
+    EXPECT_EQ(ReadPixels(s).pixels, std::vector<uint16_t>(12, 0));
     EXPECT_EQ(DDISurface_Blit(0, 0, nullptr, g_backBuffer, s), DDI_OK);
     EXPECT_EQ(DDISurface_RestoreSurface(s), DDI_OK);  // not lost: nothing to do
 }
@@ -265,7 +256,7 @@ TEST_F(SurfaceTest, ZeroAndReleasedHandlesChangeNothing) {
         if (bad != 0) DDIExt_MarkLost(bad);  // 0 would mean every surface
     }
     EXPECT_EQ(DDIExt_LiveSurfaceCount(), live);
-    EXPECT_EQ(PixelsOf(reused), (std::vector<uint16_t>{0x101, 0x102, 0x201, 0x202}));
+    EXPECT_EQ(ReadPixels(reused).pixels, (std::vector<uint16_t>{0x101, 0x102, 0x201, 0x202}));
     EXPECT_EQ(DDISurface_Blit(0, 0, nullptr, g_backBuffer, reused), DDI_OK);
 }
 
@@ -294,7 +285,7 @@ TEST_F(SurfaceTest, LoadsPalettisedAndTrueColourBitmapsInBothRowOrders) {
         ASSERT_EQ(DDISurface_LoadBitmap(c.name, DDI_SYSTEM_MEMORY, g_device, &s), DDI_OK);
         EXPECT_EQ(DDISurface_GetWidth(s), 3u);
         EXPECT_EQ(DDISurface_GetHeight(s), 2u);
-        EXPECT_EQ(PixelsOf(s), expected);
+        EXPECT_EQ(ReadPixels(s).pixels, expected);
     }
 }
 

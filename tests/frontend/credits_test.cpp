@@ -85,16 +85,16 @@ TEST_F(CreditsTest, EmptyLineIsRenderedEmptyThenSkipped) {
     m_credits.Update(200);
     EXPECT_EQ(m_credits.GetCurrentLine(), 5);
     EXPECT_EQ(m_credits.GetCharacters(), 0);
-    EXPECT_EQ(NonZeroPixels(m_credits.GetLine(4).GetSurface()), 0);
+    EXPECT_EQ(CountNonZeroPixels(m_credits.GetLine(4).GetSurface()), 0);
     EXPECT_TRUE(LineShows(3, CCredits::GetText(3)));
 }
 
 TEST_F(CreditsTest, CharactersAppearOneStepAtATime) {
     m_credits.Update(101);
-    EXPECT_EQ(NonZeroPixels(m_credits.GetLine(0).GetSurface()), 0);
+    EXPECT_EQ(CountNonZeroPixels(m_credits.GetLine(0).GetSurface()), 0);
     m_credits.Update(100);
     EXPECT_TRUE(LineShows(0, "C"));
-    EXPECT_GT(NonZeroPixels(m_credits.GetLine(0).GetSurface()), 0);
+    EXPECT_GT(CountNonZeroPixels(m_credits.GetLine(0).GetSurface()), 0);
     m_credits.Update(200);
     EXPECT_TRUE(LineShows(0, "Cre"));
 }
@@ -128,7 +128,7 @@ TEST_F(CreditsTest, StartBlanksThePageAndTypesAgain) {
     m_credits.Start();
     EXPECT_EQ(m_credits.IsDone(), 0);
     EXPECT_EQ(m_credits.GetCurrentLine(), 0);
-    for (int32_t i = 0; i < CCredits::kLineCount; ++i) EXPECT_EQ(NonZeroPixels(m_credits.GetLine(i).GetSurface()), 0) << i;
+    for (int32_t i = 0; i < CCredits::kLineCount; ++i) EXPECT_EQ(CountNonZeroPixels(m_credits.GetLine(i).GetSurface()), 0) << i;
     EXPECT_EQ(m_credits.Update(16), 1);
 }
 

@@ -1,6 +1,8 @@
 #include "frontend/hi_score_screen.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,7 +12,7 @@
 #include "common/globals.h"
 #include "tests/frontend/font_display.h"
 #include "tests/frontend/surface_compare.h"
-#include "tests/frontend/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -92,10 +94,18 @@ TEST_F(HiScoreScreenTest, FailedWriteAtReleaseSaysSoAndKeepsTheOldFile) {
     const std::vector<uint8_t> before = ReadFile(kFile);
     ASSERT_EQ(m_screen.Init(g_device, &g_font), 1);
     m_screen.Insert("NEW", 999);
-    std::filesystem::create_directory("HiScores.dat.tmp");  // the new file cannot be made
+    // Files may not grow beyond 200 bytes for a while: the table (664 bytes) cannot be written, the
+    // line on stderr (captured in a file) can.
+    rlimit saved;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const rlimit small = {200, saved.rlim_max};
+    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
 
     ::testing::internal::CaptureStderr();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
     m_screen.Release();
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, oldHandler);
     const std::string message = ::testing::internal::GetCapturedStderr();
     EXPECT_NE(message.find("HiScores.dat"), std::string::npos) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;

@@ -3,15 +3,17 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
-#include "tests/frontend/temp_dir.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -274,11 +276,108 @@ TEST_F(HiScoreTableSaveFailure, WriteInterruptedBeforeTheRenameLeavesTheOldFileW
     EXPECT_EQ(DirectoryEntries(), std::vector<std::string>{kFile});
 }
 
-TEST_F(HiScoreTableSaveFailure, TemporaryFileThatCannotBeCreatedFailsAndChangesNothing) {
+TEST_F(HiScoreTableSaveFailure, DirectoryAtTheTemporaryNameIsLeftAndTheSaveGoesAnotherWay) {
     std::filesystem::create_directory("HiScores.dat.tmp");
-    EXPECT_EQ(m_table.Save(kFile), 0);
-    EXPECT_EQ(ReadFile(kFile), m_old);
+    ASSERT_EQ(m_table.Save(kFile), 1);
+    EXPECT_EQ(ReadFile(kFile), Stored(Content(5, kDefault)));
     EXPECT_TRUE(std::filesystem::is_directory("HiScores.dat.tmp"));
+    EXPECT_EQ(DirectoryEntries().size(), 2u);
+}
+
+TEST_F(HiScoreTableSaveFailure, NewFileKeepsTheOldOnesPermissions) {
+    std::filesystem::permissions(kFile, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    ASSERT_EQ(m_table.Save(kFile), 1);
+    struct stat info;
+    ASSERT_EQ(::stat(kFile, &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+}
+
+// Runs body in a child process and gives its exit code; a child still running after a few seconds
+// (blocked on a FIFO, say) is killed and gives -1.
+int InChild(const std::function<int()>& body) {
+    const pid_t child = fork();
+    if (child == 0) {
+        alarm(5);
+        _exit(body());
+    }
+    int status = 0;
+    if (child < 0 || waitpid(child, &status, 0) != child) return -2;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Owner of a planted file: someone else than the user running the tests.
+constexpr uid_t kOtherUser = 65534;
+
+// Files planted in the table's folder by someone who may write there.
+class HiScoreTablePlanted : public HiScoreTableSaveFailure {
+protected:
+    const Bytes m_victim = {'m', 'i', 'n', 'e', '\n'};
+    void SetUp() override {
+        HiScoreTableSaveFailure::SetUp();
+        WriteFile("victim.txt", m_victim);
+    }
+    // Needs root: gives a link (not what it names) to another user.
+    void GiveLinkAway(const char* link) {
+        if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+        ASSERT_EQ(::lchown(link, kOtherUser, kOtherUser), 0);
+    }
+};
+
+TEST_F(HiScoreTablePlanted, LinkAtTheTemporaryNameIsRemovedNotFollowed) {
+    std::filesystem::create_symlink("victim.txt", "HiScores.dat.tmp");
+    ASSERT_EQ(m_table.Save(kFile), 1);
+    EXPECT_EQ(ReadFile("victim.txt"), m_victim);
+    EXPECT_FALSE(std::filesystem::is_symlink(kFile));
+    EXPECT_EQ(ReadFile(kFile), Stored(Content(5, kDefault)));
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("HiScores.dat.tmp")));
+}
+
+TEST_F(HiScoreTablePlanted, FifoAtTheTemporaryNameNeitherBlocksNorStays) {
+    ASSERT_EQ(::mkfifo("HiScores.dat.tmp", 0666), 0);
+    EXPECT_EQ(InChild([&] { return m_table.Save(kFile); }), 1);
+    EXPECT_EQ(ReadFile(kFile), Stored(Content(5, kDefault)));
+    EXPECT_EQ(DirectoryEntries().size(), 2u) << "only the table and victim.txt";
+}
+
+TEST_F(HiScoreTablePlanted, LinkOfAnotherUserAtTheFileIsNeitherFollowedNorReplaced) {
+    std::filesystem::remove(kFile);
+    std::filesystem::create_symlink("victim.txt", kFile);
+    GiveLinkAway(kFile);
+    if (IsSkipped()) return;
+    EXPECT_EQ(m_table.Save(kFile), 0);
+    EXPECT_EQ(ReadFile("victim.txt"), m_victim);
+    EXPECT_TRUE(std::filesystem::is_symlink(kFile));
+    EXPECT_EQ(DirectoryEntries().size(), 2u);
+}
+
+TEST_F(HiScoreTablePlanted, OwnLinkToAnotherUsersFileIsRefused) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another user needs root";
+    ASSERT_EQ(::chown("victim.txt", kOtherUser, kOtherUser), 0);
+    std::filesystem::remove(kFile);
+    std::filesystem::create_symlink("victim.txt", kFile);
+    EXPECT_EQ(m_table.Save(kFile), 0);
+    EXPECT_EQ(ReadFile("victim.txt"), m_victim);
+    EXPECT_TRUE(std::filesystem::is_symlink(kFile));
+}
+
+TEST_F(HiScoreTablePlanted, OwnLinkToAnythingButARegularFileIsRefused) {
+    ASSERT_EQ(::mkfifo("table.fifo", 0666), 0);
+    for (const char* end : {"/dev/null", "table.fifo", "no-such-file", "."}) {
+        SCOPED_TRACE(end);
+        std::filesystem::remove(kFile);
+        std::filesystem::create_symlink(end, kFile);
+        EXPECT_EQ(InChild([&] { return m_table.Save(kFile); }), 0);
+        EXPECT_EQ(std::filesystem::read_symlink(kFile), end);
+    }
+    EXPECT_EQ(DirectoryEntries().size(), 3u) << "the link, victim.txt and the FIFO";
+}
+
+TEST_F(HiScoreTablePlanted, FifoAtTheFileReadsAsNoFileAndIsNotReplaced) {
+    std::filesystem::remove(kFile);
+    ASSERT_EQ(::mkfifo(kFile, 0666), 0);
+    EXPECT_EQ(InChild([&] { return m_table.Load(kFile); }), 0);
+    EXPECT_EQ(InChild([&] { return m_table.Save(kFile); }), 0);
+    EXPECT_TRUE(std::filesystem::is_fifo(kFile));
 }
 
 TEST_F(HiScoreTableSaveFailure, StaleTemporaryFileFromACrashIsReplaced) {

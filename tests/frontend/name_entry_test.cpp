@@ -79,7 +79,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, NameEntryScroll, ::testing::ValuesIn(kScrollCase
 TEST_F(NameEntryTest, StripsAtBothEndsOfTheAlphabet) {
     m_entry.Scroll(-5000);
     EXPECT_TRUE(Shows(m_entry.GetSelectedCharacter(), 16, "0"));
-    EXPECT_EQ(NonZeroPixels(m_entry.GetBeforeStrip().GetSurface()), 0);  // eight blank cells
+    EXPECT_EQ(CountNonZeroPixels(m_entry.GetBeforeStrip().GetSurface()), 0);  // eight blank cells
     EXPECT_TRUE(Shows(m_entry.GetAfterStrip(), 128, "123456789 ABCDEFG"));
 
     m_entry.Scroll(3 * 32);  // '3': five blanks, then 0 1 2
@@ -88,7 +88,7 @@ TEST_F(NameEntryTest, StripsAtBothEndsOfTheAlphabet) {
     m_entry.Scroll(5000);
     EXPECT_TRUE(Shows(m_entry.GetSelectedCharacter(), 16, "Z"));
     EXPECT_TRUE(Shows(m_entry.GetBeforeStrip(), 128, "RSTUVWXY"));
-    EXPECT_EQ(NonZeroPixels(m_entry.GetAfterStrip().GetSurface()), 0);
+    EXPECT_EQ(CountNonZeroPixels(m_entry.GetAfterStrip().GetSurface()), 0);
 }
 
 TEST_F(NameEntryTest, ThreeClicksInPlaceGiveIII) {

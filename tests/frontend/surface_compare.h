@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ddi/ddi.h"
+#include "tests/support/surface_pixels.h"
 #include "sprite/bitmap_font.h"
 #include "sprite/text_sprite.h"
 
@@ -29,17 +30,6 @@ inline bool RegionEquals(HDDISURFACE outer, int32_t x, int32_t y, HDDISURFACE in
 inline bool SameSurface(HDDISURFACE a, HDDISURFACE b) {
     return DDISurface_GetWidth(a) == DDISurface_GetWidth(b) && DDISurface_GetHeight(a) == DDISurface_GetHeight(b) &&
            RegionEquals(a, 0, 0, b);
-}
-
-// Non-zero pixels of a whole surface.
-inline int32_t NonZeroPixels(HDDISURFACE surface) {
-    int32_t pitch = 0;
-    const uint16_t* pixels = DDIExt_GetPixels(surface, &pitch);
-    if (pixels == nullptr) return -1;
-    int32_t count = 0;
-    for (uint32_t row = 0; row < DDISurface_GetHeight(surface); ++row)
-        for (uint32_t col = 0; col < DDISurface_GetWidth(surface); ++col) count += pixels[row * pitch + col] != 0;
-    return count;
 }
 
 // A text sprite of `width` pixels holding `text`, as the screens render theirs.

@@ -15,6 +15,7 @@
 #include "game/game.h"
 #include "platform/platform.h"
 #include "common/globals.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -47,12 +48,7 @@ public:
 class GameTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/csg_game_test_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        m_cwd = fs::current_path();
-        fs::current_path(m_dir);
-
+        m_dir = std::make_unique<ScopedTempDir>("csg_game_test");
         platform::ResetForTest();
         platform::Options options;
         options.headless = true;
@@ -65,9 +61,7 @@ protected:
     void TearDown() override {
         m_game->Shutdown();
         m_game.reset();
-        fs::current_path(m_cwd);
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
+        m_dir.reset();
     }
 
     // Smashes a gun base with a blast at its centre.
@@ -88,7 +82,7 @@ protected:
         return 1;
     }
 
-    fs::path m_dir, m_cwd;
+    std::unique_ptr<ScopedTempDir> m_dir;
     std::unique_ptr<CTestGame> m_game;
 };
 
@@ -107,6 +101,8 @@ TEST_F(GameTest, CrossHairStaysAboveTheGroundAndOnTheScreen) {
     const Case cases[] = {
         {1000, 0, 640, 240}, {-1000, 0, 0, 240}, {0, 500, 320, 350}, {0, -500, 320, 0},
         {319, 110, 639, 350}, {-320, 109, 0, 349}, {1000, 1000, 640, 350},
+        // The far ends of 32 bits (a script's, a device's) are clamped, never wrapped.
+        {INT32_MAX, INT32_MAX, 640, 350}, {INT32_MIN, INT32_MIN, 0, 0}, {INT32_MAX, INT32_MIN, 640, 0},
     };
     for (const Case& c : cases) {
         m_game->OnMouseMove(320 - m_game->GetMouseX(), 240 - m_game->GetMouseY());
@@ -273,10 +269,7 @@ TEST_F(GameTest, EscapeReturnsToTheLogoFromAnyState) {
 }
 
 TEST(GameStartUpTest, DisplayFailureLeavesTheHighScoreFileAlone) {
-    char pattern[] = "/tmp/csg_game_test_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    const fs::path dir = pattern, cwd = fs::current_path();
-    fs::current_path(dir);
+    const ScopedTempDir dir("csg_game_test");
     const std::string table = "a table written by an earlier run";
     { std::FILE* f = std::fopen("HiScores.dat", "wb"); std::fputs(table.c_str(), f); std::fclose(f); }
 
@@ -298,8 +291,6 @@ TEST(GameStartUpTest, DisplayFailureLeavesTheHighScoreFileAlone) {
     const size_t n = std::fread(buffer, 1, sizeof buffer, f);
     std::fclose(f);
     EXPECT_EQ(std::string(buffer, n), table);
-    fs::current_path(cwd);
-    fs::remove_all(dir);
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -35,16 +38,40 @@ TEST(UserDataFolder, FollowsTheXdgRules) {
     }
 }
 
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        if (m_had) m_old = old;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (m_had)
+            setenv(m_name.c_str(), m_old.c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name, m_old;
+    bool m_had = false;
+};
+
 TEST(DataFolder, ExplicitFolderFirstThenUserDataThenTheCurrentDirectory) {
-    setenv("XDG_DATA_HOME", "/x/data", 1);
+    ScopedEnv home("HOME", "/h");
+    ScopedEnv xdg("XDG_DATA_HOME", "/x/data");
     std::string warning = "stale";
     EXPECT_EQ(platform::DataFolder(false, "", warning), "");
     EXPECT_EQ(warning, "");
     EXPECT_EQ(platform::DataFolder(false, "mine", warning), "mine");
     EXPECT_EQ(platform::DataFolder(true, "", warning), "/x/data/citadelskyguard");
     EXPECT_EQ(warning, "");
-    unsetenv("XDG_DATA_HOME");
-    setenv("HOME", "/h", 1);
+    ScopedEnv noXdg("XDG_DATA_HOME", nullptr);
     EXPECT_EQ(platform::DataFolder(true, "", warning), "/h/.local/share/citadelskyguard");
 }
 
@@ -56,16 +83,8 @@ TEST(InFolder, EmptyFolderIsTheCurrentDirectory) {
 
 class MakeFoldersTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char pattern[] = "/tmp/csg_folders_XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override {
-        std::error_code ec;
-        fs::remove_all(m_dir, ec);
-    }
-    fs::path m_dir;
+    ScopedTempDir m_temp{"csg_folders", false};
+    const fs::path m_dir = m_temp.Path();
 };
 
 TEST_F(MakeFoldersTest, CreatesEveryMissingPartForTheUserOnly) {

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -165,11 +172,116 @@ TEST(InputScript, PadLinesUseTheControllerInterfacesNamesAndReadBack) {
 }
 
 TEST(InputScript, UnreadableFileIsAnError) {
-    for (const std::string path : {std::string("/nonexistent/input.txt"), testing::TempDir()}) {
+    for (const std::string& path : {std::string("/nonexistent/input.txt"), testing::TempDir()}) {
         std::vector<ScriptEvent> events;
         std::string error;
         EXPECT_FALSE(platform::LoadInputScript(path, events, error));
         EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
+    }
+}
+
+// A file of its own under the test's temporary folder, removed afterwards.
+class InputScriptFile : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_path = testing::TempDir() + "input_script_" + std::to_string(::getpid()) + ".txt";
+        std::filesystem::remove(m_path);
+    }
+    void TearDown() override { std::filesystem::remove(m_path); }
+    void Write(const std::string& text) {
+        std::ofstream(m_path, std::ios::binary) << text;
+    }
+    std::string m_path;
+};
+
+TEST_F(InputScriptFile, ReadInBlocksGivesWhatTheWholeTextGives) {
+    // Lines of every length cross the read blocks at every offset.
+    std::string text;
+    for (int i = 1; text.size() < 300 * 1024; ++i)
+        text += std::to_string(i % 977 + 1) + " mouse move " + std::to_string(i) + " " + std::string(i % 13, ' ') +
+                std::to_string(-i) + (i % 7 == 0 ? "   # note" : "") + "\n";
+    text += "5 close";  // no '\n' at the end
+    Write(text);
+    std::vector<ScriptEvent> fromFile, fromText;
+    std::string error;
+    ASSERT_TRUE(platform::LoadInputScript(m_path, fromFile, error)) << error;
+    ASSERT_TRUE(platform::ParseInputScript(text, m_path, fromText, error)) << error;
+    ASSERT_EQ(fromFile.size(), fromText.size());
+    for (size_t i = 0; i < fromFile.size(); ++i) {
+        ASSERT_EQ(fromFile[i].frame, fromText[i].frame) << i;
+        ASSERT_EQ(fromFile[i].kind, fromText[i].kind) << i;
+        ASSERT_EQ(fromFile[i].a, fromText[i].a) << i;
+        ASSERT_EQ(fromFile[i].b, fromText[i].b) << i;
+    }
+
+    // A bad line far into the file is named by its number.
+    Write(text + "\n1 jump\n");
+    const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2;
+    EXPECT_FALSE(platform::LoadInputScript(m_path, fromFile, error));
+    EXPECT_EQ(error, m_path + ":" + std::to_string(lines) + ": unknown event \"jump\"");
+}
+
+TEST_F(InputScriptFile, RefusesWhatIsNotARegularFileOrTooLarge) {
+    ASSERT_EQ(::mkfifo(m_path.c_str(), 0600), 0);
+    struct Case {
+        std::string path;
+        const char* fault;
+    };
+    const std::string large = m_path + ".large";
+    {
+        std::ofstream grow(large);
+    }
+    std::filesystem::resize_file(large, platform::kMaxInputScriptBytes + 1);  // sparse: no disk used
+    const Case cases[] = {
+        {m_path, "not a regular file"},
+        {"/dev/zero", "not a regular file"},
+        {testing::TempDir(), "not a regular file"},
+        {large, "larger than 16 MiB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        // In a child that may not wait: a FIFO that is opened for reading would block it.
+        int pipeEnds[2];
+        ASSERT_EQ(::pipe(pipeEnds), 0);
+        const pid_t child = fork();
+        if (child == 0) {
+            alarm(5);
+            std::vector<ScriptEvent> events;
+            std::string error;
+            const bool loaded = platform::LoadInputScript(c.path, events, error);
+            const ssize_t ignored = ::write(pipeEnds[1], error.data(), error.size());
+            (void)ignored;
+            _exit(loaded ? 1 : 0);
+        }
+        ::close(pipeEnds[1]);
+        std::string error;
+        char buffer[256];
+        for (ssize_t got; (got = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;) error.append(buffer, got);
+        ::close(pipeEnds[0]);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status)) << "blocked";
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "loaded";
+        EXPECT_EQ(error.rfind(c.path + ": ", 0), 0u) << error;
+        EXPECT_NE(error.find(c.fault), std::string::npos) << error;
+    }
+    std::filesystem::remove(large);
+}
+
+TEST_F(InputScriptFile, OverlongLineIsRefusedWithoutBeingHeldWhole) {
+    const std::string longest = "1 close" + std::string(platform::kMaxInputScriptLine - 7, ' ');
+    for (const bool tooLong : {false, true}) {
+        SCOPED_TRACE(tooLong);
+        // Also one line far longer than a read block.
+        const std::string line = tooLong ? longest + std::string(200 * 1024, ' ') : longest;
+        Write("2 close\n" + line + "\n3 close\n");
+        std::vector<ScriptEvent> events;
+        std::string error;
+        EXPECT_EQ(platform::LoadInputScript(m_path, events, error), !tooLong) << error;
+        EXPECT_EQ(platform::ParseInputScript("2 close\n" + line, "t", events, error), !tooLong) << error;
+        if (tooLong) {
+            EXPECT_EQ(error, "t:2: line longer than 4096 characters");
+        }
     }
 }
 

@@ -8,8 +8,11 @@
 #include <vector>
 
 #include "res/resources.h"
+#include "tests/support/media_files.h"
 
 namespace {
+
+using media_files::SilentWave;
 
 std::vector<std::string> ExpectedList() {
     std::vector<std::string> lines = {
@@ -39,24 +42,6 @@ std::string WithoutSeconds(const std::string& line) {
     return line.substr(0, line.find_last_of(' '));
 }
 
-std::vector<uint8_t> Wave(uint32_t rate, uint16_t bits, uint16_t channels, uint32_t dataBytes) {
-    std::vector<uint8_t> w(44 + dataBytes, 0);
-    auto put32 = [&](size_t at, uint32_t v) { for (int i = 0; i < 4; ++i) w[at + i] = uint8_t(v >> (8 * i)); };
-    auto put16 = [&](size_t at, uint16_t v) { w[at] = uint8_t(v), w[at + 1] = uint8_t(v >> 8); };
-    std::memcpy(w.data(), "RIFF", 4);
-    put32(4, 36 + dataBytes);
-    std::memcpy(w.data() + 8, "WAVEfmt ", 8);
-    put32(16, 16);
-    put16(20, 1);
-    put16(22, channels);
-    put32(24, rate);
-    put32(28, rate * channels * bits / 8);
-    put16(32, uint16_t(channels * bits / 8));
-    put16(34, bits);
-    std::memcpy(w.data() + 36, "data", 4);
-    put32(40, dataBytes);
-    return w;
-}
 
 TEST(Resources, ListHoldsEveryPictureAndSoundWithItsFormat) {
     std::vector<std::string> listed;
@@ -146,13 +131,13 @@ TEST(Resources, OmittedResourcesAreNotFoundButStillListed) {
 }
 
 TEST(Resources, AddForTestAddsAndReplaces) {
-    res::AddForTest(res::Kind::Wave, "Test_Tone", Wave(8000, 8, 1, 8000));
+    res::AddForTest(res::Kind::Wave, "Test_Tone", SilentWave(8000, 8, 1, 8000));
     const res::Resource* added = res::Find(res::Kind::Wave, "TEST_TONE");
     ASSERT_NE(added, nullptr);
     EXPECT_EQ(res::Describe(*added), "TEST_TONE wave 8000 8 1 1.0");
     EXPECT_EQ(res::Find(res::Kind::Bitmap, "test_tone"), nullptr);
 
-    res::AddForTest(res::Kind::Wave, "test_tone", Wave(44100, 16, 2, 44100 * 4 * 5 / 2));
+    res::AddForTest(res::Kind::Wave, "test_tone", SilentWave(44100, 16, 2, 44100 * 4 * 5 / 2));
     const res::Resource* replaced = res::Find(res::Kind::Wave, "Test_Tone");
     ASSERT_NE(replaced, nullptr);
     EXPECT_EQ(res::Describe(*replaced), "TEST_TONE wave 44100 16 2 2.5");
@@ -184,7 +169,7 @@ std::vector<uint8_t> Truncated(std::vector<uint8_t> bytes, size_t keep) {
 }
 
 std::vector<uint8_t> HugeChunk() {
-    std::vector<uint8_t> w = Wave(22050, 8, 1, 100);
+    std::vector<uint8_t> w = SilentWave(22050, 8, 1, 100);
     w[16] = w[17] = w[18] = w[19] = 0xFF;  // fmt chunk claims 4 GB
     return w;
 }
@@ -193,11 +178,11 @@ INSTANTIATE_TEST_SUITE_P(
     Files, DamagedTest,
     testing::Values(DamagedCase{"TEST_EMPTY", res::Kind::Bitmap, {}, "TEST_EMPTY bitmap damaged"},
                     DamagedCase{"TEST_NOTBMP", res::Kind::Bitmap, std::vector<uint8_t>(60, 'x'), "TEST_NOTBMP bitmap damaged"},
-                    DamagedCase{"TEST_NOFORMAT", res::Kind::Wave, Truncated(Wave(22050, 8, 1, 10), 20), "TEST_NOFORMAT wave damaged"},
-                    DamagedCase{"TEST_NODATA", res::Kind::Wave, Truncated(Wave(22050, 8, 1, 0), 36), "TEST_NODATA wave damaged"},
+                    DamagedCase{"TEST_NOFORMAT", res::Kind::Wave, Truncated(SilentWave(22050, 8, 1, 10), 20), "TEST_NOFORMAT wave damaged"},
+                    DamagedCase{"TEST_NODATA", res::Kind::Wave, Truncated(SilentWave(22050, 8, 1, 0), 36), "TEST_NODATA wave damaged"},
                     DamagedCase{"TEST_HUGE", res::Kind::Wave, HugeChunk(), "TEST_HUGE wave damaged"},
-                    DamagedCase{"TEST_NOCHANNELS", res::Kind::Wave, Wave(22050, 8, 0, 10), "TEST_NOCHANNELS wave damaged"},
-                    DamagedCase{"TEST_SHORTDATA", res::Kind::Wave, Truncated(Wave(11025, 8, 1, 11025), 44 + 5512),
+                    DamagedCase{"TEST_NOCHANNELS", res::Kind::Wave, SilentWave(22050, 8, 0, 10), "TEST_NOCHANNELS wave damaged"},
+                    DamagedCase{"TEST_SHORTDATA", res::Kind::Wave, Truncated(SilentWave(11025, 8, 1, 11025), 44 + 5512),
                                 "TEST_SHORTDATA wave 11025 8 1 0.5"}));
 
 }  // namespace

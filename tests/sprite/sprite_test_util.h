@@ -17,6 +17,7 @@
 #include "common/globals.h"
 #include "tests/support/headless_display.h"
 #include "tests/support/media_files.h"
+#include "tests/support/surface_pixels.h"
 
 namespace sprite_test {
 
@@ -40,14 +41,7 @@ constexpr uint16_t Rgb565(Rgb c) {
 }
 
 // Pixel (x, y) of a surface as RGB565; 0xFFFF when the surface cannot be read or (x, y) is outside.
-inline uint32_t Pixel(HDDISURFACE surface, int32_t x, int32_t y) {
-    int32_t pitch = 0;
-    const uint16_t* pixels = DDIExt_GetPixels(surface, &pitch);
-    if (pixels == nullptr || x < 0 || y < 0 || x >= static_cast<int32_t>(DDISurface_GetWidth(surface)) ||
-        y >= static_cast<int32_t>(DDISurface_GetHeight(surface)))
-        return 0xFFFF;
-    return pixels[y * pitch + x];
-}
+inline uint32_t Pixel(HDDISURFACE surface, int32_t x, int32_t y) { return PixelAt(surface, x, y, 0xFFFF); }
 
 // Bounding box of the non-black pixels of a surface; empty (right < left) when all are black.
 struct Box {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "common/globals.h"
+#include "tests/support/surface_pixels.h"
 
 CHeadlessDisplay::CHeadlessDisplay(platform::Options options) : m_savedOptions(platform::GetOptions()) {
     platform::ResetForTest();
@@ -47,24 +48,9 @@ CHeadlessDisplay::~CHeadlessDisplay() {
 }
 
 uint16_t CHeadlessDisplay::Pixel(int32_t x, int32_t y) {
-    int32_t pitch = 0;
-    const uint16_t* pixels = DDIExt_GetPixels(g_backBuffer, &pitch);
-    if (!pixels || x < 0 || y < 0 || x >= static_cast<int32_t>(DDISurface_GetWidth(g_backBuffer)) ||
-        y >= static_cast<int32_t>(DDISurface_GetHeight(g_backBuffer))) {
-        return 0;
-    }
-    return pixels[static_cast<size_t>(y) * pitch + x];
+    return static_cast<uint16_t>(PixelAt(g_backBuffer, x, y, 0));
 }
 
 int32_t CHeadlessDisplay::CountNonZero(const RECT& rect) {
-    int32_t pitch = 0;
-    const uint16_t* pixels = DDIExt_GetPixels(g_backBuffer, &pitch);
-    if (!pixels) return 0;
-    const int32_t right = std::min<int32_t>(rect.right, static_cast<int32_t>(DDISurface_GetWidth(g_backBuffer)));
-    const int32_t bottom = std::min<int32_t>(rect.bottom, static_cast<int32_t>(DDISurface_GetHeight(g_backBuffer)));
-    int32_t count = 0;
-    for (int32_t y = std::max(rect.top, 0); y < bottom; ++y) {
-        for (int32_t x = std::max(rect.left, 0); x < right; ++x) count += pixels[static_cast<size_t>(y) * pitch + x] != 0;
-    }
-    return count;
+    return std::max(CountNonZeroPixels(g_backBuffer, &rect), 0);
 }

@@ -78,24 +78,31 @@ inline std::vector<uint8_t> Bmp8(int width, int height, const std::vector<Rgb>& 
     return v;
 }
 
-// A mono PCM WAVE file; samples are raw values (0..255 for 8 bits, signed for 16 bits).
-inline std::vector<uint8_t> Wave(int rate, int bits, const std::vector<int32_t>& samples) {
-    const size_t bytes = samples.size() * (bits / 8);
-    std::vector<uint8_t> v(44 + bytes, 0);
+// A PCM WAVE file whose header gives `channels` channels of `bits`-bit samples at `rate`, followed
+// by `dataBytes` zero bytes. Any channel count, 0 included, for headers that must be refused.
+inline std::vector<uint8_t> SilentWave(uint32_t rate, int bits, int channels, size_t dataBytes) {
+    std::vector<uint8_t> v(44 + dataBytes, 0);
     const char* tags[] = {"RIFF", "WAVE", "fmt ", "data"};
     const size_t at[] = {0, 8, 12, 36};
     for (int i = 0; i < 4; ++i) {
         for (int k = 0; k < 4; ++k) v[at[i] + k] = static_cast<uint8_t>(tags[i][k]);
     }
+    const uint32_t blockBytes = static_cast<uint32_t>(channels * bits / 8);
     Put32(v, 4, static_cast<uint32_t>(v.size() - 8));
     Put32(v, 16, 16);
     Put16(v, 20, 1);
-    Put16(v, 22, 1);
-    Put32(v, 24, static_cast<uint32_t>(rate));
-    Put32(v, 28, static_cast<uint32_t>(rate * bits / 8));
-    Put16(v, 32, static_cast<uint32_t>(bits / 8));
+    Put16(v, 22, static_cast<uint32_t>(channels));
+    Put32(v, 24, rate);
+    Put32(v, 28, rate * blockBytes);
+    Put16(v, 32, blockBytes);
     Put16(v, 34, static_cast<uint32_t>(bits));
-    Put32(v, 40, static_cast<uint32_t>(bytes));
+    Put32(v, 40, static_cast<uint32_t>(dataBytes));
+    return v;
+}
+
+// A mono PCM WAVE file; samples are raw values (0..255 for 8 bits, signed for 16 bits).
+inline std::vector<uint8_t> Wave(int rate, int bits, const std::vector<int32_t>& samples) {
+    std::vector<uint8_t> v = SilentWave(static_cast<uint32_t>(rate), bits, 1, samples.size() * (bits / 8));
     for (size_t i = 0; i < samples.size(); ++i) {
         if (bits == 8) {
             v[44 + i] = static_cast<uint8_t>(samples[i]);

@@ -1,4 +1,5 @@
-// Runs a test in a fresh directory of its own, so that "HiScores.dat" never touches the tree.
+// A fresh folder of a test's own under /tmp, so that files such as "HiScores.dat" never touch the
+// tree; file helpers for what a test writes and reads there.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -12,24 +13,36 @@
 #include <string>
 #include <vector>
 
-// Makes a fresh directory under /tmp the current one; goes back and removes it when destroyed.
+// Makes /tmp/<prefix>_XXXXXX; when `enter`, it is also the current directory until destroyed. The
+// destructor goes back (if entered) and removes the folder, unless Keep was called.
 class ScopedTempDir {
 public:
-    ScopedTempDir() : m_previous(std::filesystem::current_path()) {
-        char pattern[] = "/tmp/csg_frontend_XXXXXX";
-        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("mkdtemp failed");
+    explicit ScopedTempDir(const std::string& prefix = "csg_test", bool enter = true) {
+        std::string pattern = "/tmp/" + prefix + "_XXXXXX";
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed for " + pattern);
         m_dir = pattern;
-        std::filesystem::current_path(m_dir);
+        if (enter) {
+            m_previous = std::filesystem::current_path();
+            std::filesystem::current_path(m_dir);
+        }
     }
     ~ScopedTempDir() {
         std::error_code ignored;
-        std::filesystem::current_path(m_previous, ignored);
-        std::filesystem::remove_all(m_dir, ignored);
+        if (!m_previous.empty()) std::filesystem::current_path(m_previous, ignored);
+        if (m_keep) {
+            std::fprintf(stderr, "folder kept: %s\n", m_dir.c_str());
+        } else {
+            std::filesystem::remove_all(m_dir, ignored);
+        }
     }
     ScopedTempDir(const ScopedTempDir&) = delete;
     ScopedTempDir& operator=(const ScopedTempDir&) = delete;
 
-    // Names of the entries in the directory.
+    const std::filesystem::path& Path() const { return m_dir; }
+    // Leaves the folder in place (its path is printed), e.g. to look into after a failure.
+    void Keep() { m_keep = true; }
+
+    // Names of the entries in the folder.
     std::vector<std::string> Entries() const {
         std::vector<std::string> names;
         for (const auto& entry : std::filesystem::directory_iterator(m_dir)) names.push_back(entry.path().filename());
@@ -37,8 +50,9 @@ public:
     }
 
 private:
-    std::filesystem::path m_previous;
+    std::filesystem::path m_previous;  // empty when not entered
     std::filesystem::path m_dir;
+    bool m_keep = false;
 };
 
 inline void WriteFile(const char* name, const std::vector<uint8_t>& bytes) {

@@ -44,11 +44,21 @@ public:
         return HeaderLine(f);
     }
 
-    // At the end of the text: the header must be whole even when no frame follows.
-    std::string Finish() {
+    // At the end of the text: the header must be whole even when no frame follows. Returns the line
+    // at fault (0: the last one) with what is wrong.
+    std::string Finish(size_t& line) {
         if (!m_formatSeen) return std::string("not a demo: no \"") + DemoHeader::kFormatName + " VERSION\" line";
-        return m_headerDone ? std::string() : EndHeader();
+        if (!m_headerDone) return EndHeader();
+        const int64_t frames = static_cast<int64_t>(m_demo.frameTicks.size());
+        if (m_demo.header.start > frames + 1) {
+            line = m_startLine;
+            return "start " + std::to_string(m_demo.header.start) + " is after the last frame (" +
+                   std::to_string(frames) + ")";
+        }
+        return {};
     }
+
+    size_t m_lineNumber = 0;
 
 private:
     std::string FormatLine(const std::vector<std::string_view>& f) {
@@ -67,6 +77,23 @@ private:
     std::string HeaderLine(const std::vector<std::string_view>& f) {
         const std::string key(f[0]);
         if (key == "hiscore") return HiScore(f);
+        if (key == "mouse-speed") {
+            if (m_mouseSpeedSeen) return "header item \"mouse-speed\" given twice";
+            m_mouseSpeedSeen = true;
+            double& speed = m_demo.header.mouseSpeed;
+            const auto parsed = f.size() == 2 ? std::from_chars(f[1].data(), f[1].data() + f[1].size(), speed)
+                                              : std::from_chars_result{nullptr, std::errc::invalid_argument};
+            if (parsed.ec != std::errc() || parsed.ptr != f[1].data() + f[1].size() || !(speed >= 0.01 && speed <= 100.0))
+                return "expected \"mouse-speed F\", F from 0.01 to 100";
+            return {};
+        }
+        if (key == "start") {
+            if (m_startLine != 0) return "header item \"start\" given twice";
+            m_startLine = m_lineNumber;
+            int64_t& start = m_demo.header.start;
+            if (f.size() != 2 || !ParseWhole(f[1], start) || start < 1) return "expected \"start FRAME\", FRAME from 1 on";
+            return {};
+        }
         int item = 0;
         while (item < kItemCount && key != kItemNames[item]) ++item;
         if (item == kItemCount) return "unknown header item \"" + key + "\"";
@@ -148,6 +175,8 @@ private:
     bool m_formatSeen = false;
     bool m_headerDone = false;
     bool m_seen[kItemCount] = {};
+    size_t m_startLine = 0;
+    bool m_mouseSpeedSeen = false;
 };
 
 }  // namespace
@@ -173,9 +202,14 @@ bool CDemoReader::Parse(std::string_view text, const std::string& source, const 
         const std::vector<std::string_view> fields = SplitScriptFields(line);
         if (!whole && !fields.empty()) return fail("the line is cut short (no end of line)");
         if (fields.empty()) continue;
+        parser.m_lineNumber = lineNumber;
         if (auto what = parser.Line(fields); !what.empty()) return fail(what);
     }
-    if (auto what = parser.Finish(); !what.empty()) return fail(what);
+    size_t faultLine = 0;
+    if (auto what = parser.Finish(faultLine); !what.empty()) {
+        if (faultLine != 0) lineNumber = faultLine;
+        return fail(what);
+    }
     demo = std::move(parsed);
     return true;
 }

@@ -1,5 +1,7 @@
 #include "platform/demo_writer.h"
 
+#include <charconv>
+
 namespace platform {
 
 namespace {
@@ -64,6 +66,12 @@ std::string CDemoWriter::FormatHeader(const DemoHeader& h) {
     text += "input " + DeviceText(h.input) + '\n';
     text += "sound " + DeviceText(h.sound) + '\n';
     text += "mode " + h.mode + '\n';
+    if (h.start != 1) text += "start " + std::to_string(h.start) + '\n';
+    if (h.mouseSpeed != 1.0) {
+        char speed[32];
+        const auto written = std::to_chars(speed, speed + sizeof speed, h.mouseSpeed);  // reads back exactly
+        text += "mouse-speed " + std::string(speed, written.ptr) + '\n';
+    }
     for (const DemoHiScore& entry : h.hiScores) {
         text += "hiscore " + std::to_string(entry.score);
         if (!entry.name.empty()) text += ' ' + EncodeName(entry.name);

@@ -22,7 +22,8 @@ void LiveKey(const KeyInfo& key, bool down);
 // (a = dx, b = dy), kind 2 button (a = 0 left, 1 right; b = 1 pressed, 0 released).
 void LiveMouse(int kind, int a, int b);
 // A live controller (`pad`: any number naming it while it is plugged in) moved an axis or changed a
-// button, or went away; dropped while the window has no focus, but for releases.
+// button, or went away (whatever it held is let go of). Queued as the pass's live input; axes and
+// presses are dropped while the window has no focus.
 void LivePadAxis(int32_t pad, PadAxis axis, int32_t value);
 void LivePadButton(int32_t pad, PadButton button, bool down);
 void LivePadRemoved(int32_t pad);

@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-enum class Args : uint8_t { None, Key, Button, Delta, Milliseconds, PadAxis, PadButton };
+enum class Args : uint8_t { None, Key, Button, Delta, Milliseconds, PadAxis, PadButton, Pad };
 
 struct Grammar {
     ScriptEventKind kind;
@@ -35,6 +35,7 @@ const Grammar kGrammar[] = {
     {ScriptEventKind::PadAxis, "pad", "axis", Args::PadAxis, "pad axis NAME VALUE [PAD]"},
     {ScriptEventKind::PadDown, "pad", "down", Args::PadButton, "pad down NAME [PAD]"},
     {ScriptEventKind::PadUp, "pad", "up", Args::PadButton, "pad up NAME [PAD]"},
+    {ScriptEventKind::PadRemoved, "pad", "removed", Args::Pad, "pad removed [PAD]"},
 };
 
 // Controllers a line may name: 0 to this.
@@ -42,7 +43,8 @@ constexpr int32_t kMaxPad = 15;
 
 constexpr size_t ArgCount(Args args) {
     switch (args) {
-        case Args::None: return 0;
+        case Args::None:
+        case Args::Pad: return 0;
         case Args::Delta:
         case Args::PadAxis: return 2;
         default: return 1;
@@ -75,7 +77,9 @@ bool ParseButton(std::string_view field, int32_t& button) {
 }
 
 // Pad lines may name their controller after the other arguments.
-constexpr bool HasPadNumber(Args args) { return args == Args::PadAxis || args == Args::PadButton; }
+constexpr bool HasPadNumber(Args args) {
+    return args == Args::PadAxis || args == Args::PadButton || args == Args::Pad;
+}
 
 // "expected "a" or "b"" over every form of the group.
 std::string Expected(std::string_view group) {
@@ -90,7 +94,8 @@ std::string Expected(std::string_view group) {
 
 std::string ParseArgs(const Grammar& g, const std::string_view* args, ScriptEvent& ev) {
     switch (g.args) {
-        case Args::None: return {};
+        case Args::None:
+        case Args::Pad: return {};
         case Args::Key:
             ev.key = FindKeyByName(args[0]);
             return ev.key != nullptr ? std::string() : "unknown key \"" + std::string(args[0]) + "\"";
@@ -168,7 +173,8 @@ std::string FormatScriptEvent(const ScriptEvent& ev) {
     std::string line = std::to_string(ev.frame) + ' ' + g->group;
     if (g->verb != nullptr) line += std::string(" ") + g->verb;
     switch (g->args) {
-        case Args::None: break;
+        case Args::None:
+        case Args::Pad: break;
         case Args::Key: line += std::string(" ") + (ev.key != nullptr ? ev.key->name : "?"); break;
         case Args::Button: line += ev.a == 0 ? " left" : " right"; break;
         case Args::Delta: line += ' ' + std::to_string(ev.a) + ' ' + std::to_string(ev.b); break;

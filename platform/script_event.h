@@ -26,6 +26,7 @@ enum class ScriptEventKind : uint8_t {
     PadAxis,  // a game controller's axis moved
     PadDown,  // a game controller's button went down
     PadUp,
+    PadRemoved,  // a game controller went away (whatever it held is let go of)
 };
 
 struct ScriptEvent {
@@ -48,7 +49,7 @@ std::string ParseScriptEvent(const std::vector<std::string_view>& fields, Script
 
 // The line of an event, without its newline, as ParseScriptEvent reads it back: e.g.
 // "12 mouse move -3 1", "12 key down RETURN", "12 time 16.666667", "12 pad axis leftx -32768",
-// "12 pad down a", "12 pad up start 1" (controller 1; controller 0 is not written).
+// "12 pad down a", "12 pad up start 1" (controller 1; controller 0 is not written), "12 pad removed".
 std::string FormatScriptEvent(const ScriptEvent& event);
 
 // Nanoseconds from a decimal number of milliseconds with at most 6 decimals ("16", "16.7",

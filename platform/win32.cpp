@@ -13,6 +13,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/demo_session.h"
 #include "platform/host.h"
 #include "platform/input_mapper.h"
 #include "platform/internal.h"
@@ -46,13 +47,16 @@ struct State {
     bool closePosted = false;
     std::vector<ScriptEvent> script;
     size_t scriptPos = 0;
-    bool scriptHasPad = false;   // the script has controller lines
-    bool padAsked = false;       // the host was asked to play them through a controller of its own
-    bool padThroughHost = false; // and it does
-    int64_t lastTick = -1;       // the counter at the last input tick
+    // The host's input of this message pass, delivered one event at a time like scripted input.
+    std::deque<ScriptEvent> live;
+    bool playbackEnded = false;
+    bool scriptHasPad = false;    // the script has controller lines
+    bool padAsked = false;        // the host was asked to play them through a controller of its own
+    bool padThroughHost = false;  // and it does
+    int64_t lastFrameTicks = 0;   // the last frame's elapsed time, for the input tick
     bool keys[256] = {};
     // Live keys pressed in this message pass, and those of them already released again: a tap
-    // shorter than a frame stays down until the next pass, so polling sees it once.
+    // shorter than a frame is released at the next pass, so polling sees it once.
     bool pressedThisPass[256] = {};
     bool releaseNextPass[256] = {};
     bool focus = true;
@@ -147,19 +151,25 @@ void MouseInput(int kind, int a, int b) {
     }
 }
 
-void PadInput(int32_t pad, ScriptEventKind kind, int32_t control, int32_t value) {
-    if (kind == ScriptEventKind::PadAxis)
-        Mapper().OnPadAxis(pad, static_cast<PadAxis>(control), value, Mode());
+void PadInput(const ScriptEvent& ev) {
+    if (ev.kind == ScriptEventKind::PadRemoved)
+        Mapper().OnPadRemoved(ev.pad);
+    else if (ev.kind == ScriptEventKind::PadAxis)
+        Mapper().OnPadAxis(ev.pad, static_cast<PadAxis>(ev.a), ev.b, Mode());
     else
-        Mapper().OnPadButton(pad, static_cast<PadButton>(control), kind == ScriptEventKind::PadDown, Mode());
+        Mapper().OnPadButton(ev.pad, static_cast<PadButton>(ev.a), ev.kind == ScriptEventKind::PadDown, Mode());
 }
 
-// The sticks and held directions move the pointer by the time since the last pass.
+bool IsPad(const ScriptEvent& ev) {
+    return ev.kind == ScriptEventKind::PadAxis || ev.kind == ScriptEventKind::PadDown ||
+           ev.kind == ScriptEventKind::PadUp || ev.kind == ScriptEventKind::PadRemoved;
+}
+
+// The sticks and held directions move the pointer by the last frame's time (a playback's recorded
+// one), once per frame.
 void TickInput() {
-    LARGE_INTEGER now;
-    QueryPerformanceCounter(&now);
-    if (g_state.lastTick >= 0) Mapper().Tick(static_cast<double>(now.QuadPart - g_state.lastTick) / 1e6, Mode());
-    g_state.lastTick = now.QuadPart;
+    Mapper().Tick(static_cast<double>(g_state.lastFrameTicks) / 1e6, Mode());
+    g_state.lastFrameTicks = 0;
 }
 
 void SetFocus(bool focus) {
@@ -171,32 +181,54 @@ void SetFocus(bool focus) {
     PostToMain(WM_ACTIVATEAPP, focus ? 1 : 0, 0);
 }
 
-// A key of the keyboard (live or scripted): posted, and mapped (aiming, buttons).
+// A key of the keyboard (live, scripted or played back): posted, and mapped (aiming, buttons).
 void Key(const KeyInfo& key, bool down) {
     const bool repeat = down && g_state.keys[key.scanCode];
     PostKey(key, down);
     Mapper().OnKey(key, down, repeat, Mode());
 }
 
+ScriptEvent LiveEvent(ScriptEventKind kind, int32_t a = 0, int32_t b = 0, const KeyInfo* key = nullptr) {
+    ScriptEvent ev;
+    ev.frame = g_state.frame + 1;
+    ev.kind = kind;
+    ev.a = a;
+    ev.b = b;
+    ev.key = key;
+    return ev;
+}
+
+// A playback takes no input from the player: Esc or closing the window ends it.
+void EndPlayback() {
+    if (!g_state.playbackEnded) PostToMain(WM_CLOSE, 0, 0);
+    g_state.playbackEnded = true;
+}
+
 void LiveKey(const KeyInfo& key, bool down) {
     State& s = g_state;
+    if (DemoSession().Playing()) {
+        if (down && key.vk == VK_ESCAPE) EndPlayback();
+        return;
+    }
     if (down) {
         s.pressedThisPass[key.scanCode] = true;
         s.releaseNextPass[key.scanCode] = false;
-        Key(key, true);
+        s.live.push_back(LiveEvent(ScriptEventKind::KeyDown, 0, 0, &key));
     } else if (s.pressedThisPass[key.scanCode]) {
         s.releaseNextPass[key.scanCode] = true;
-        PostToMain(WM_KEYUP, key.vk, 1 | (static_cast<LPARAM>(key.scanCode) << 16) | (static_cast<LPARAM>(3) << 30));
-        Mapper().OnKey(key, false, false, Mode());
     } else {
-        Key(key, false);
+        s.live.push_back(LiveEvent(ScriptEventKind::KeyUp, 0, 0, &key));
     }
 }
 
+// The releases of the last pass's taps, first in this pass.
 void ApplyDeferredReleases() {
     State& s = g_state;
     for (int k = 0; k < 256; ++k) {
-        if (s.releaseNextPass[k]) s.keys[k] = false;
+        if (s.releaseNextPass[k]) {
+            if (const KeyInfo* key = FindKeyByScanCode(static_cast<uint8_t>(k)))
+                s.live.push_back(LiveEvent(ScriptEventKind::KeyUp, 0, 0, key));
+        }
         s.releaseNextPass[k] = false;
         s.pressedThisPass[k] = false;
     }
@@ -207,14 +239,19 @@ bool FrameLimitReached() {
     return frames > 0 && g_state.frame >= frames;
 }
 
-// Delivers the next scripted event of the coming frame; false when there is none.
-bool DeliverScripted() {
-    State& s = g_state;
-    if (s.quitPending || FrameLimitReached()) return false;
-    const int64_t coming = s.frame + 1;
-    while (s.scriptPos < s.script.size() && s.script[s.scriptPos].frame < coming) ++s.scriptPos;
-    if (s.scriptPos >= s.script.size() || s.script[s.scriptPos].frame != coming) return false;
-    const ScriptEvent& ev = s.script[s.scriptPos++];
+// Hands one input event to the game (a live mouse or controller event only while the window has the
+// focus, but for a controller's releases) and to the demo being recorded. Scripted controller lines
+// that the host plays on a controller of its own come back from it as live events.
+void Deliver(const ScriptEvent& ev, bool live) {
+    const bool mouse = ev.kind == ScriptEventKind::MouseMove || ev.kind == ScriptEventKind::MouseDown ||
+                       ev.kind == ScriptEventKind::MouseUp;
+    const bool pad = ev.kind == ScriptEventKind::PadAxis || ev.kind == ScriptEventKind::PadDown;
+    if (live && (mouse || pad) && !g_state.focus) return;
+    if (!live && IsPad(ev) && g_state.padThroughHost) {
+        g_host->FeedScriptedPad(ev);
+        return;
+    }
+    DemoSession().Delivered(ev);
     switch (ev.kind) {
         case ScriptEventKind::KeyDown: Key(*ev.key, true); break;
         case ScriptEventKind::KeyUp: Key(*ev.key, false); break;
@@ -224,27 +261,48 @@ bool DeliverScripted() {
         case ScriptEventKind::PadAxis:
         case ScriptEventKind::PadDown:
         case ScriptEventKind::PadUp:
-            // Live, through the host's own controller when it has one for the script.
-            if (s.padThroughHost)
-                g_host->FeedScriptedPad(ev);
-            else
-                PadInput(ev.pad, ev.kind, ev.a, ev.b);
-            break;
+        case ScriptEventKind::PadRemoved: PadInput(ev); break;
         case ScriptEventKind::FocusLost: SetFocus(false); break;
         case ScriptEventKind::FocusGained: SetFocus(true); break;
         case ScriptEventKind::Close: PostToMain(WM_CLOSE, 0, 0); break;
         case ScriptEventKind::Time: break;  // demos keep times apart
     }
-    return true;
+}
+
+// Delivers the next input event of the coming frame: the host's first, then the script's (or the
+// demo's); false when there is none. A playback ends after its last recorded frame.
+bool DeliverInput() {
+    State& s = g_state;
+    if (s.quitPending) return false;
+    if (!s.live.empty()) {
+        const ScriptEvent ev = s.live.front();
+        s.live.pop_front();
+        Deliver(ev, true);
+        return true;
+    }
+    if (FrameLimitReached()) return false;
+    const int64_t coming = s.frame + 1;
+    while (s.scriptPos < s.script.size() && s.script[s.scriptPos].frame < coming) ++s.scriptPos;
+    if (s.scriptPos < s.script.size() && s.script[s.scriptPos].frame == coming) {
+        Deliver(s.script[s.scriptPos++], false);
+        return true;
+    }
+    if (DemoSession().Playing() && coming > DemoSession().PlaybackFrames() && !s.playbackEnded) {
+        EndPlayback();
+        return true;
+    }
+    return false;
 }
 
 void BeginMessagePass() {
     State& s = g_state;
     s.inPass = true;
+    DemoSession().PassBegins(s.frame);
     if (g_frameEndObserver != nullptr) g_frameEndObserver(s.frame);
     s.traceFrame = s.frame + 1;
     ApplyDeferredReleases();
-    if (Live() && s.scriptHasPad && !s.padAsked) {
+    // A playback's controller lines are its own: they are mapped here, as when headless.
+    if (Live() && s.scriptHasPad && !s.padAsked && !DemoSession().Playing()) {
         s.padAsked = true;
         s.padThroughHost = g_host->AttachScriptedPad();
     }
@@ -252,7 +310,7 @@ void BeginMessagePass() {
     TickInput();
     if (FrameLimitReached() && !s.closePosted) {
         s.closePosted = true;
-        PostToMain(WM_CLOSE, 0, 0);
+        s.live.push_back(LiveEvent(ScriptEventKind::Close));
     }
 }
 
@@ -263,31 +321,54 @@ namespace detail {
 void SetScript(std::vector<ScriptEvent> events) {
     g_state.script = std::move(events);
     g_state.scriptPos = 0;
-    g_state.scriptHasPad = std::any_of(g_state.script.begin(), g_state.script.end(), [](const ScriptEvent& ev) {
-        return ev.kind == ScriptEventKind::PadAxis || ev.kind == ScriptEventKind::PadDown ||
-               ev.kind == ScriptEventKind::PadUp;
-    });
+    g_state.scriptHasPad = std::any_of(g_state.script.begin(), g_state.script.end(), IsPad);
 }
 
-void PostToMain(UINT message, WPARAM wParam, LPARAM lParam) { platform::PostToMain(message, wParam, lParam); }
-void SetFocus(bool focus) { platform::SetFocus(focus); }
+void PostToMain(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_CLOSE) {
+        platform::PostToMain(message, wParam, lParam);
+    } else if (DemoSession().Playing()) {
+        EndPlayback();
+    } else {
+        g_state.live.push_back(LiveEvent(ScriptEventKind::Close));
+    }
+}
+
+void SetFocus(bool focus) {
+    if (!DemoSession().Playing())
+        g_state.live.push_back(LiveEvent(focus ? ScriptEventKind::FocusGained : ScriptEventKind::FocusLost));
+}
+
 void LiveKey(const KeyInfo& key, bool down) { platform::LiveKey(key, down); }
 
 void LiveMouse(int kind, int a, int b) {
-    if (g_state.focus) MouseInput(kind, a, b);
+    if (DemoSession().Playing()) return;
+    if (kind == 1)
+        g_state.live.push_back(LiveEvent(ScriptEventKind::MouseMove, a, b));
+    else if (kind == 2)
+        g_state.live.push_back(LiveEvent(b != 0 ? ScriptEventKind::MouseDown : ScriptEventKind::MouseUp, a));
 }
 
 void LivePadAxis(int32_t pad, PadAxis axis, int32_t value) {
-    if (g_state.focus) PadInput(pad, ScriptEventKind::PadAxis, static_cast<int32_t>(axis), value);
+    if (DemoSession().Playing()) return;
+    ScriptEvent ev = LiveEvent(ScriptEventKind::PadAxis, static_cast<int32_t>(axis), value);
+    ev.pad = pad;
+    g_state.live.push_back(ev);
 }
 
 void LivePadButton(int32_t pad, PadButton button, bool down) {
-    // A release always counts: what the focus loss let go of is not held any more anyway.
-    if (g_state.focus || !down)
-        PadInput(pad, down ? ScriptEventKind::PadDown : ScriptEventKind::PadUp, static_cast<int32_t>(button), 0);
+    if (DemoSession().Playing()) return;
+    ScriptEvent ev = LiveEvent(down ? ScriptEventKind::PadDown : ScriptEventKind::PadUp, static_cast<int32_t>(button));
+    ev.pad = pad;
+    g_state.live.push_back(ev);
 }
 
-void LivePadRemoved(int32_t pad) { Mapper().OnPadRemoved(pad); }
+void LivePadRemoved(int32_t pad) {
+    if (DemoSession().Playing()) return;
+    ScriptEvent ev = LiveEvent(ScriptEventKind::PadRemoved);
+    ev.pad = pad;
+    g_state.live.push_back(ev);
+}
 
 void* NativeWindow(HWND hwnd) {
     HWND__* w = Find(hwnd);
@@ -299,6 +380,10 @@ void* NativeWindow(HWND hwnd) {
 void SetHost(CHost* host) { g_host = host; }
 
 int64_t FrameNumber() { return g_state.frame; }
+int64_t FrameElapsed(int64_t measuredTicks) {
+    g_state.lastFrameTicks = DemoSession().FrameTicks(g_state.frame, measuredTicks);
+    return g_state.lastFrameTicks;
+}
 int64_t TraceFrame() { return g_state.traceFrame; }
 
 bool IsScanCodeDown(uint8_t scanCode) { return g_state.keys[scanCode]; }
@@ -428,13 +513,14 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
             }
             return TRUE;
         }
-        if (!platform::DeliverScripted()) break;
+        if (!platform::DeliverInput()) break;
     }
     if (remove) {
         // The queue is empty: the caller runs the next frame.
         s.inPass = false;
         ++s.frame;
         s.traceFrame = s.frame;
+        platform::DemoSession().FrameBegins(s.frame);
     }
     return FALSE;
 }
@@ -515,7 +601,8 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 }
 
 void Sleep(DWORD milliseconds) {
-    if (platform::GetOptions().frameMs > 0.0) return;
+    // A playback's frames last their recorded time, and no longer.
+    if (platform::GetOptions().frameMs > 0.0 || platform::DemoSession().Playing()) return;
 #if defined(__EMSCRIPTEN__)
     // The browser's thread must never wait: the page's animation frames pace the program.
     return;

@@ -100,7 +100,18 @@ bool CSdlPads::AttachVirtual() {
 }
 
 void CSdlPads::Feed(const ScriptEvent& ev) {
-    if (m_virtual == nullptr) return;
+    if (ev.kind == ScriptEventKind::PadRemoved) {
+        // Unplugged: SDL reports it removed; the next line plugs a new one in.
+        if (m_virtual == nullptr) return;
+        const SDL_JoystickID id = SDL_JoystickInstanceID(m_virtual);
+        SDL_JoystickClose(m_virtual);
+        m_virtual = nullptr;
+        for (int index = 0; index < SDL_NumJoysticks(); ++index) {
+            if (SDL_JoystickGetDeviceInstanceID(index) == id) SDL_JoystickDetachVirtual(index);
+        }
+        return;
+    }
+    if (m_virtual == nullptr && !AttachVirtual()) return;
     if (ev.kind == ScriptEventKind::PadAxis) {
         const PadAxis axis = static_cast<PadAxis>(ev.a);
         // The controller interface reads a trigger's whole joystick range as 0 to 32767.

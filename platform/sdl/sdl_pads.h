@@ -31,7 +31,8 @@ public:
     // cannot.
     bool AttachVirtual();
     // Sets the virtual controller's axis or button as the scripted line says (trigger values 0 to
-    // 32767 as the controller interface reports them).
+    // 32767 as the controller interface reports them); "removed" unplugs it, and the next line
+    // plugs a new one in.
     void Feed(const ScriptEvent& event);
 
     // Our number for SDL's axis or button value; false for one we do not know.

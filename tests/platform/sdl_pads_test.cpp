@@ -41,9 +41,13 @@ TEST(SdlPads, AVirtualControllersEventsReachTheMouseStreamAndTheKeys) {
     });
     CSdlPads pads;
     ASSERT_TRUE(pads.AttachVirtual());
+    // SDL's events to the pads, then a message pass that delivers what they queued.
     auto pump = [&] {
         SDL_Event e;
         while (SDL_PollEvent(&e)) pads.Handle(e);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+        }
     };
     auto feed = [&](const char* line) {
         std::vector<platform::ScriptEvent> events;
@@ -64,6 +68,7 @@ TEST(SdlPads, AVirtualControllersEventsReachTheMouseStreamAndTheKeys) {
     SDL_JoystickDetachVirtual(0);
     pump();
     EXPECT_FALSE(platform::IsScanCodeDown(0xC5));
+    ASSERT_FALSE(g_mouse.empty());
     EXPECT_EQ(g_mouse.back(), "2 0 0");
     platform::SetMouseSink(nullptr);
     platform::ResetForTest();

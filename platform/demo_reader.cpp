@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -81,9 +82,10 @@ private:
             if (m_mouseSpeedSeen) return "header item \"mouse-speed\" given twice";
             m_mouseSpeedSeen = true;
             double& speed = m_demo.header.mouseSpeed;
-            const auto parsed = f.size() == 2 ? std::from_chars(f[1].data(), f[1].data() + f[1].size(), speed)
-                                              : std::from_chars_result{nullptr, std::errc::invalid_argument};
-            if (parsed.ec != std::errc() || parsed.ptr != f[1].data() + f[1].size() || !(speed >= 0.01 && speed <= 100.0))
+            const std::string text = f.size() == 2 ? std::string(f[1]) : std::string();
+            char* end = nullptr;
+            speed = std::strtod(text.c_str(), &end);
+            if (text.empty() || end != text.c_str() + text.size() || !(speed >= 0.01 && speed <= 100.0))
                 return "expected \"mouse-speed F\", F from 0.01 to 100";
             return {};
         }

@@ -1,6 +1,6 @@
 #include "platform/demo_writer.h"
 
-#include <charconv>
+#include <cstdio>
 
 namespace platform {
 
@@ -68,9 +68,9 @@ std::string CDemoWriter::FormatHeader(const DemoHeader& h) {
     text += "mode " + h.mode + '\n';
     if (h.start != 1) text += "start " + std::to_string(h.start) + '\n';
     if (h.mouseSpeed != 1.0) {
-        char speed[32];
-        const auto written = std::to_chars(speed, speed + sizeof speed, h.mouseSpeed);  // reads back exactly
-        text += "mouse-speed " + std::string(speed, written.ptr) + '\n';
+        char speed[40];
+        std::snprintf(speed, sizeof speed, "%.17g", h.mouseSpeed);  // reads back exactly
+        text += "mouse-speed " + std::string(speed) + '\n';
     }
     for (const DemoHiScore& entry : h.hiScores) {
         text += "hiscore " + std::to_string(entry.score);

@@ -322,14 +322,14 @@ int32_t CGame::IsButtonDown() const { return (m_buttonDown[0] == 1 || m_buttonDo
 // ---- Keyboard --------------------------------------------------------------------------------------
 
 bool CGame::OnKeyDown(WPARAM key, bool repeat) {
-    if (m_state != kNameEntry || m_nameEntry.Types(key) != 1) return false;
+    if (!TakesLetters() || m_nameEntry.Types(key) != 1) return false;
     if (!repeat) m_nameEntry.Type(key);  // a held key types once
     return true;
 }
 
 platform::InputMode CGame::GetInputMode() const {
     if (m_state == kFrontEnd && m_frontEndScreen == kMainMenu) return platform::InputMode::Menu;
-    if (m_state == kNameEntry) return platform::InputMode::Text;
+    if (TakesLetters()) return platform::InputMode::Text;
     return platform::InputMode::Aim;
 }
 

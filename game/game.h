@@ -74,6 +74,8 @@ public:
     int32_t Update(float ms);
     void Render();
     void OnEscape();
+    // True while typed letters belong to the game (the name entry), so that "P" does not pause.
+    bool TakesLetters() const { return m_state == kNameEntry; }
 
     // Mouse.
     static void OnMouseEvent(DDIMOUSEEVENT* event);
@@ -82,11 +84,11 @@ public:
     int32_t IsButtonDown() const;
 
     // Keyboard: a key went down (repeat: it was down already). Returns true when the game took it:
-    // in the name entry the keys that type (see CNameEntry::Type), so that they mean nothing else
-    // there ("P" does not pause). Other keys are left to the window's own handling.
+    // while it takes letters, the keys that type (see CNameEntry::Type), so that they mean nothing
+    // else there. Other keys are left to the window's own handling.
     bool OnKeyDown(WPARAM key, bool repeat);
-    // What the screen wants of the keys and controllers: Menu in the main menu, Text in the name
-    // entry, Aim everywhere else. The platform asks for it through InputModeOf.
+    // What the screen wants of the keys and controllers: Menu in the main menu, Text while it takes
+    // letters, Aim everywhere else. The platform asks for it through InputModeOf.
     platform::InputMode GetInputMode() const;
     static platform::InputMode InputModeOf(const void* game);
 

@@ -31,6 +31,7 @@ struct FakeGame {
     std::vector<int64_t> counters;                   // the counter read at each Update
     int renders = 0;
     int shutdowns = 0;
+    bool takesLetters = false;  // as the game's name entry
 
     int32_t Init() {
         Log("init");
@@ -51,6 +52,7 @@ struct FakeGame {
     }
     WPARAM takenKey = 0;  // the key OnKeyDown takes, as the game takes what is typed into a name
     bool OnKeyDown(WPARAM key, bool repeat) { return key == takenKey; }
+    bool TakesLetters() const { return takesLetters; }
     void OnEscape() { Log(std::string("escape ") + (platform::IsScanCodeDown(0x01) ? "down" : "up")); }
     void Shutdown() {
         ++shutdowns;

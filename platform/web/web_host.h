@@ -20,10 +20,15 @@ public:
     void DestroyNativeWindow(void* window) override {}
     bool DisplayOpen() const override { return m_open; }
 
-    // Moves and buttons, keys by their names, focus gained and lost, and the page's close.
+    // Moves and buttons, keys by their names, focus gained and lost, the page's close, and game
+    // controllers through the browser's Gamepad API (the page polls them first; their axes and
+    // buttons by our names, plugging in and out traced as on the desktop).
     void PumpEvents() override;
     // The page gives the pointer back itself when the focus goes.
     void ReleasePointer() override {}
+    // The game has the whole page, as a full-screen window has the screen: the pointer stays held
+    // while the game is paused, so that the key that paused it resumes it at once.
+    bool IsFullScreen(void* window) const override { return true; }
     void ShowCursor(bool shown) override;
     // The page carries its own icon.
     void SetWindowIcon(int size, const uint32_t* pixels) override {}

@@ -20,6 +20,9 @@ void LiveKey(const KeyInfo& key, bool down);
 // Live mouse input for the mouse sink, dropped while the window has no focus: kind 1 movement
 // (a = dx, b = dy), kind 2 button (a = 0 left, 1 right; b = 1 pressed, 0 released).
 void LiveMouse(int kind, int a, int b);
+// The display connection is lost for good: runs the display-lost handler (platform.h), writes out
+// the trace and ends the process with 1.
+[[noreturn]] void DisplayLost();
 // The host's native window behind a window handle (kept, hidden, after DestroyWindow); nullptr when
 // headless or unknown.
 void* NativeWindow(HWND hwnd);

@@ -78,6 +78,10 @@ void SetScanCodeDownForTest(uint8_t scanCode, bool down);
 using MouseSink = void (*)(int kind, int a, int b);
 void SetMouseSink(MouseSink sink);
 
+// Runs when the display connection is lost for good (a logout, the X server gone), just before the
+// process ends with 1: the place to write what must not be lost. At most one; nullptr for none.
+void SetDisplayLostHandler(void (*handler)());
+
 // Whether the game's window has the input focus (relative mouse mode follows it).
 bool HasFocus();
 // The game is paused or resumed (the frame loop says so at each change): in a window the pointer is

@@ -68,6 +68,7 @@ struct State {
 State g_state;
 CHost* g_host = nullptr;  // kept across ResetForTest
 MouseSink g_mouseSink = nullptr;
+void (*g_displayLost)() = nullptr;
 FrameEndObserver g_frameEndObserver = nullptr;
 
 HWND__* Find(HWND hwnd) {
@@ -279,6 +280,15 @@ void LiveMouse(int kind, int a, int b) {
         g_state.live.push_back(LiveEvent(b != 0 ? ScriptEventKind::MouseDown : ScriptEventKind::MouseUp, a));
 }
 
+void DisplayLost() {
+    std::fprintf(stderr, "citadelskyguard: the connection to the display is lost\n");
+    if (g_displayLost != nullptr) g_displayLost();
+    FlushTrace();
+    CloseTrace();
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 void* NativeWindow(HWND hwnd) {
     HWND__* w = Find(hwnd);
     return w != nullptr ? w->native : nullptr;
@@ -297,6 +307,8 @@ void SetScanCodeDownForTest(uint8_t scanCode, bool down) { g_state.keys[scanCode
 
 void SetMouseSink(MouseSink sink) { g_mouseSink = sink; }
 void SetFrameEndObserver(FrameEndObserver observer) { g_frameEndObserver = observer; }
+
+void SetDisplayLostHandler(void (*handler)()) { g_displayLost = handler; }
 
 bool HasFocus() { return g_state.focus; }
 void SetPaused(bool paused) { g_state.paused = paused; }

@@ -18,12 +18,14 @@ play_packages=(
   libfreetype-dev fonts-dejavu-core
 )
 
-# Everything else the test command uses: unit tests and benchmarks, the virtual X server, and the
-# package tools that check the install layout and the Debian package.
+# Everything else the test command uses: unit tests and benchmarks, the virtual X server, the
+# package tools that check the install layout and the Debian package, and clang with its sanitizer
+# and libFuzzer run-times for the sanitizer build.
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev fakeroot file
+  clang-14 libclang-rt-14-dev
 )
 
 # Installs those of the named Debian packages that are not installed yet.

@@ -485,6 +485,14 @@ void DDIExt_MarkLost(HDDISURFACE surface) {
 
 void DDIExt_SetVidMemBudget(uint32_t bytes) { Lib().budget = bytes; }
 
+void DDIExt_SetScaledCopyCapacity(uint32_t bytes) { Lib().blitter = ddi::CBlitter(bytes); }
+
+DDISCALEDCOPYCOUNTS DDIExt_ScaledCopyCounts() {
+    const ddi::CScaledCopyCache& cache = Lib().blitter.Cache();
+    const ddi::CScaledCopyCache::Counters& c = cache.Count();
+    return {c.hits, c.misses, c.made, c.evicted, cache.Bytes()};
+}
+
 int32_t DDIExt_LiveSurfaceCount() {
     const Library& l = Lib();
     return l.surfaces.LiveCount() - (l.backBuffer ? 1 : 0) - (l.primary ? 1 : 0);

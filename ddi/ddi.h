@@ -154,6 +154,14 @@ const uint16_t* DDIExt_GetPixels(HDDISURFACE surface, int32_t* pitch);
 void DDIExt_MarkLost(HDDISURFACE surface);
 // Sets the video-memory budget in bytes (default 8 MB); takes effect for later loads.
 void DDIExt_SetVidMemBudget(uint32_t bytes);
+// Kept scaled copies of keyed stretches: the room for them in bytes (0 keeps none; drops every copy
+// held), and what they did since the library was set up.
+struct DDISCALEDCOPYCOUNTS {
+    int64_t hits, misses, made, evicted;
+    uint64_t bytes;  // held now
+};
+void DDIExt_SetScaledCopyCapacity(uint32_t bytes);
+DDISCALEDCOPYCOUNTS DDIExt_ScaledCopyCounts();
 // Number of surfaces currently alive (created or loaded, not released).
 int32_t DDIExt_LiveSurfaceCount();
 // Copies of the sound now playing; total copies started since SDI_Initialise, over all sounds.

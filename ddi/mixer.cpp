@@ -8,6 +8,31 @@ namespace ddi {
 namespace {
 constexpr size_t kMaxTails = 64;
 constexpr int32_t kMaxCopies = 256;
+// A faded-in copy from frame f on, while its position is short of the last sample: the same sums as
+// the general step (an envelope of 1 changes nothing), without its checks, in registers. Returns the
+// frame where it stopped.
+int32_t MixSteady(const float* data, double n, double step, bool loop, double& position, bool& active, float* acc,
+                  int32_t f, int32_t frames) {
+    double p = position;
+    const double last = n - 1.0;
+    for (; f < frames && p < last; ++f) {
+        const size_t i = static_cast<size_t>(p);
+        const float frac = static_cast<float>(p - static_cast<double>(i));
+        acc[f] += (data[i] + (data[i + 1] - data[i]) * frac) * kMixGain;
+        p += step;
+        if (p >= n) {
+            if (!loop) {
+                active = false;
+                ++f;
+                break;
+            }
+            p = std::fmod(p, n);
+        }
+    }
+    position = p;
+    return f;
+}
+
 }  // namespace
 
 CMixer::CMixer(int32_t deviceRate) : m_rate(deviceRate), m_rampFrames(std::max(1, deviceRate * 3 / 1000)) {}
@@ -102,7 +127,12 @@ void CMixer::Mix(int16_t* out, int32_t frames) {
         const std::vector<float>& samples = *s.samples;
         const double n = static_cast<double>(samples.size());
         for (Voice& v : s.voices) {
-            for (int32_t f = 0; f < frames && v.active; ++f) {
+            int32_t f = 0;
+            while (f < frames && v.active) {
+                if (v.age >= m_rampFrames && v.position < n - 1.0) {
+                    f = MixSteady(samples.data(), n, s.step, v.loop, v.position, v.active, acc, f, frames);
+                    continue;
+                }
                 acc[f] += Sample(samples, v.position, v.loop) * Envelope(v) * kMixGain;
                 if (v.age < m_rampFrames) ++v.age;  // stops counting once faded in: never wraps
                 v.position += s.step;
@@ -113,6 +143,7 @@ void CMixer::Mix(int16_t* out, int32_t frames) {
                         v.active = false;
                     }
                 }
+                ++f;
             }
         }
     });

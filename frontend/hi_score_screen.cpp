@@ -46,14 +46,17 @@ int32_t CHiScoreScreen::Init(HDDIDEVICE device, CBitmapFont* font, const std::st
     return 1;
 }
 
+int32_t CHiScoreScreen::Store() {
+    if (m_initialised != 1) return 0;
+    if (m_table.Save(m_fileName.c_str()) == 1) return 1;
+    std::fprintf(stderr, "Citadelskyguard: could not write %s; this run's new high scores are lost\n",
+                 m_fileName.c_str());
+    return 0;
+}
+
 void CHiScoreScreen::Release() {
-    if (m_initialised == 1) {
-        if (m_table.Save(m_fileName.c_str()) != 1) {
-            std::fprintf(stderr, "Citadelskyguard: could not write %s; this run's new high scores are lost\n",
-                         m_fileName.c_str());
-        }
-        m_initialised = 0;
-    }
+    Store();
+    m_initialised = 0;
     m_table.Destroy();
     m_title.Release();
 }

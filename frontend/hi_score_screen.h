@@ -20,8 +20,11 @@ public:
     // The title, the table of five read from the file at fileName (without a file: "VZQ" with 20000,
     // 15000, 10000, 5000 and 1000), the back buffer. Returns 1.
     int32_t Init(HDDIDEVICE device, CBitmapFont* font, const std::string& fileName = "HiScores.dat");
-    // Writes the table to the file named at Init (only if Init ran, so a failed start-up never
-    // overwrites the file; a failed write is reported on stderr), frees it and releases the title.
+    // Writes the table to the file named at Init now, the same way and the same bytes as Release
+    // does; only if Init ran, so a failed start-up never overwrites the file. Returns 1 when
+    // written; a failed write is reported on stderr and gives 0.
+    int32_t Store();
+    // Stores the table (as Store), frees it and releases the title.
     void Release();
     // Restarts the title's blinking (300 ms) for a showing of 10 s.
     void Show();

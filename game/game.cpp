@@ -19,6 +19,8 @@ constexpr float kBothBasesDownSpeed = 1.0f;
 constexpr int32_t kMissilePoints = 10;
 constexpr int32_t kCityPoints = 100;
 constexpr int32_t kCrossHairMaxY = 350;
+constexpr float kHitFireBlinkMs = 100.0f;  // the blink period of "Hit Fire!"
+constexpr int32_t kLaunchInset = 24;        // missiles leave from this far inside the screen's corners
 
 }  // namespace
 
@@ -133,7 +135,7 @@ void CGame::StartFrontEnd() {
     m_credits.Init(g_device, &g_font);
 
     m_attractDelay = 15000.0f;
-    m_hitFireMessage.Start(100.0f, 0.0f);
+    m_hitFireMessage.Start(kHitFireBlinkMs, 0.0f);
     BackToLogo();
 }
 
@@ -292,8 +294,9 @@ void CGame::OnMouseButton(int32_t button, int32_t pressed) {
     }
     if (pressed == 1 && m_firingEnabled == 1 && m_state == kPlay) {
         CGunBase& base = m_gunBases[button & 1];
-        const float launchX = button == 0 ? 24.0f : static_cast<float>(g_screenWidth - 24);
-        const float launchY = static_cast<float>(g_screenHeight - 24);
+        const float launchX = button == 0 ? static_cast<float>(kLaunchInset)
+                                          : static_cast<float>(g_screenWidth - kLaunchInset);
+        const float launchY = static_cast<float>(g_screenHeight - kLaunchInset);
         if (base.Fire(launchX, launchY, static_cast<float>(m_mouseX), static_cast<float>(m_mouseY), kLaunchSpeed) == 1) {
             SDI_Play(m_launchSound, 0);
         }
@@ -308,7 +311,7 @@ void CGame::OnMouseButton(int32_t button, int32_t pressed) {
 int32_t CGame::IsButtonDown() const { return (m_buttonDown[0] == 1 || m_buttonDown[1] == 1) ? 1 : 0; }
 
 void CGame::OnEscape() {
-    m_hitFireMessage.Start(100.0f, 0.0f);
+    m_hitFireMessage.Start(kHitFireBlinkMs, 0.0f);
     BackToLogo();
 }
 
@@ -363,7 +366,7 @@ int32_t CGame::Update(float ms) {
         return 1;
     case kPlayerOut:
         if (m_bowOutMessage.Update(ms) == 1) {
-            m_hitFireMessage.Start(100.0f, 0.0f);
+            m_hitFireMessage.Start(kHitFireBlinkMs, 0.0f);
             return 1;
         }
         m_hitFireMessage.Update(ms);
@@ -378,6 +381,7 @@ int32_t CGame::Update(float ms) {
     case kNameEntry:
         if (m_nameEntry.Update(ms) == 1) return 1;
         m_hiScores.Insert(m_nameEntry.GetName(), g_playerScore[g_currentPlayer & 1]);
+        m_hiScores.Store();  // kept at once: a killed process or a lost display loses nothing
         return AfterTurn();
     default:
         return 1;
@@ -398,7 +402,7 @@ void CGame::ShowHiScores() {
     m_hiScores.Show();
     m_state = kFrontEnd;
     m_frontEndScreen = kHiScores;
-    m_hitFireMessage.Start(100.0f, 0.0f);
+    m_hitFireMessage.Start(kHitFireBlinkMs, 0.0f);
 }
 
 void CGame::BackToLogo() {
@@ -670,7 +674,7 @@ void CGame::StartTally() {
     m_missilesText.SetText("");
     m_citiesText.SetText("");
     m_tallyTimer = 0.0f;
-    m_hitFireMessage.Start(100.0f, 0.0f);
+    m_hitFireMessage.Start(kHitFireBlinkMs, 0.0f);
     m_state = kLevelEnd;
 }
 

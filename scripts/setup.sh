@@ -19,11 +19,15 @@ play_packages=(
 )
 
 # Everything else the test command uses: unit tests and benchmarks, the virtual X server, the
+<<<<<<< HEAD
 # package tools that check the install layout and the Debian package, and clang with its sanitizer
 # and libFuzzer run-times for the sanitizer build.
+=======
+# package tools that check the install layout and the Debian package, and the code formatter.
+>>>>>>> main
 test_packages=(
-  googletest libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool
+  googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format
+  xvfb xauth xdotool x11-utils
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev fakeroot file
   clang-14 libclang-rt-14-dev
 )

@@ -8,6 +8,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/sdl_host.h"
 #include "res/resources.h"
+#include "res/window_icon.h"
 #include "shell/frame_loop.h"
 #include "common/globals.h"
 
@@ -70,6 +71,8 @@ int main(int argc, char** argv) {
         }
     }
     static platform::CSdlHost host;
+    const res::WindowIcon icon = res::GetWindowIcon();
+    host.SetWindowIcon(icon.size, icon.pixels);
     platform::SetHost(&host);
     if (options.window) g_fullScreen = 0;
     std::string warning;

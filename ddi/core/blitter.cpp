@@ -140,8 +140,14 @@ void CBlitter::Blit(CSurface& destination, int32_t x, int32_t y, const CSurface&
     uint16_t* d = destination.Pixels() + static_cast<size_t>(dy) * dPitch + static_cast<size_t>(dx);
     const uint16_t* src = source.Pixels() + static_cast<size_t>(s.top) * sPitch + static_cast<size_t>(s.left);
     if (source.Keyed()) {
+        // Only the part of each row between its first and last pixel that is not the key colour.
         const uint16_t key = source.Key();
-        for (int64_t r = 0; r < h; ++r, d += dPitch, src += sPitch) CopyKeyedRow(d, src, n, key);
+        const CSurface::Extent* extent = source.KeyExtents().data() + s.top;
+        for (int64_t r = 0; r < h; ++r, d += dPitch, src += sPitch, ++extent) {
+            const int64_t first = std::max<int64_t>(extent->first - s.left, 0);
+            const int64_t last = std::min<int64_t>(extent->last - s.left, n);
+            if (first < last) CopyKeyedRow(d + first, src + first, static_cast<int32_t>(last - first), key);
+        }
     } else {
         for (int64_t r = 0; r < h; ++r, d += dPitch, src += sPitch) {
             std::memcpy(d, src, static_cast<size_t>(n) * sizeof(uint16_t));
@@ -234,12 +240,21 @@ void CBlitter::Fill(CSurface& destination, uint16_t colour, const RECT* rect) {
     if (l >= r || t >= b) return;
     const size_t pitch = static_cast<size_t>(destination.Pitch());
     uint16_t* d = destination.Pixels() + static_cast<size_t>(t) * pitch;
+    // A colour of two equal bytes (black above all) is a byte fill, which the C library does fastest.
+    const bool bytes = (colour & 0xFF) == (colour >> 8);
+    auto fill = [&](uint16_t* at, size_t count) {
+        if (bytes) {
+            std::memset(at, colour & 0xFF, count * sizeof(uint16_t));
+        } else {
+            std::fill_n(at, count, colour);
+        }
+    };
     if (l == 0 && r == destination.Width()) {
         // Whole rows lie one after another.
-        std::fill_n(d, static_cast<size_t>(b - t) * pitch, colour);
+        fill(d, static_cast<size_t>(b - t) * pitch);
         return;
     }
-    for (int64_t y = t; y < b; ++y, d += pitch) std::fill(d + l, d + r, colour);
+    for (int64_t y = t; y < b; ++y, d += pitch) fill(d + l, static_cast<size_t>(r - l));
 }
 
 }  // namespace ddi

@@ -28,13 +28,14 @@ CSurface* CScaledCopyCache::Make(const Key& key, const CSurface& owner) {
     const auto found = m_index.find(key);
     if (found == m_index.end()) {
         EvictUntil(m_capacity, kMaxEntries - 1);
-        m_lru.push_front(Entry{key, &owner, nullptr});
+        m_lru.push_front(Entry{key, &owner, 1, nullptr});
         m_index.emplace(key, m_lru.begin());
         return nullptr;
     }
     m_lru.splice(m_lru.begin(), m_lru, found->second);
     Entry& entry = *found->second;
     if (entry.copy) return entry.copy.get();
+    if (++entry.sights < kSightsForCopy) return nullptr;
     EvictUntil(m_capacity - bytes, kMaxEntries);
     entry.copy = std::make_unique<CSurface>(key.width, key.height, false);
     m_bytes += bytes;

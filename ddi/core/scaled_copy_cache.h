@@ -1,8 +1,8 @@
 // Scaled copies of pictures, so that a stretch of the same pixels to the same size that comes again
 // is a plain copy of a picture made once. Bounded: the copies together hold at most `capacity` bytes,
-// the least recently used going first, and at most kMaxEntries keys are remembered. A key seen for
-// the first time only is remembered; the copy is made when it comes again, so one-off sizes cost
-// nothing but the look-up.
+// the least recently used going first, and at most kMaxEntries keys are remembered. The copy of a
+// key is made at its kSightsForCopy-th sight; before that the key is only counted, so sizes that
+// come once or twice (a growing blast in play) cost nothing but the look-up.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,7 @@ class CScaledCopyCache {
 public:
     static constexpr size_t kDefaultCapacity = 2u * 1024u * 1024u;
     static constexpr size_t kMaxEntries = 4096;
+    static constexpr int32_t kSightsForCopy = 3;
 
     // What is scaled: the source's pixels (its stamp) and part, to a width x height picture.
     struct Key {
@@ -39,8 +40,9 @@ public:
 
     // The kept copy for the key (now the most recently used), or nullptr, counted as a hit or a miss.
     CSurface* Find(const Key& key);
-    // After a miss: a new copy to fill for the key, taken from `owner` (see Forget), or nullptr when
-    // the key is seen for the first time or the copy would not fit. Evicts as needed.
+    // After a miss: counts a sight of the key and gives a new copy to fill for it, taken from `owner`
+    // (see Forget), at the kSightsForCopy-th sight; else nullptr, also when the copy would take more
+    // than a quarter of the capacity. Evicts as needed.
     CSurface* Make(const Key& key, const CSurface& owner);
     // Drops every copy taken from that surface (it is released, lost or reloaded).
     void Forget(const CSurface& owner);
@@ -57,7 +59,8 @@ private:
     struct Entry {
         Key key;
         const CSurface* owner;         // only compared, never read
-        std::unique_ptr<CSurface> copy;  // nullptr while the key has been seen only once
+        int32_t sights;
+        std::unique_ptr<CSurface> copy;  // nullptr until the key's kSightsForCopy-th sight
     };
     using List = std::list<Entry>;  // most recently used first
 

@@ -24,6 +24,22 @@ uint64_t CSurface::Stamp() const {
     return m_stamp;
 }
 
+const std::vector<CSurface::Extent>& CSurface::KeyExtents() const {
+    const uint64_t stamp = Stamp();
+    if (m_extentsStamp == stamp && m_extentsKey == m_key) return m_extents;
+    m_extents.resize(m_lost ? 0 : static_cast<size_t>(m_height));
+    for (size_t y = 0; y < m_extents.size(); ++y) {
+        const uint16_t* row = Row(static_cast<int32_t>(y));
+        int32_t first = 0, last = m_width;
+        while (first < last && row[first] == m_key) ++first;
+        while (last > first && row[last - 1] == m_key) --last;
+        m_extents[y] = Extent{static_cast<int16_t>(first), static_cast<int16_t>(last)};
+    }
+    m_extentsStamp = stamp;
+    m_extentsKey = m_key;
+    return m_extents;
+}
+
 void CSurface::MarkLost() {
     m_lost = true;
     m_changed = true;

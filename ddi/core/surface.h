@@ -35,6 +35,13 @@ public:
     // stamps mean the same pixels. A writable access, losing and restoring change it (the key does not).
     uint64_t Stamp() const;
 
+    // Per row, the columns from the first pixel that is not the key colour to past the last one
+    // (equal for a row of nothing but the key), for the present pixels and key; found on demand.
+    struct Extent {
+        int16_t first, last;
+    };
+    const std::vector<Extent>& KeyExtents() const;
+
     bool Keyed() const { return m_keyed; }
     uint16_t Key() const { return m_key; }
     void SetKey(uint16_t colour) { m_keyed = true; m_key = colour; }
@@ -55,6 +62,9 @@ private:
     bool m_lost = false;
     mutable bool m_changed = true;  // a new stamp is due
     mutable uint64_t m_stamp = 0;
+    mutable std::vector<Extent> m_extents;
+    mutable uint64_t m_extentsStamp = 0;  // 0: none found yet
+    mutable uint16_t m_extentsKey = 0;
     std::vector<uint16_t> m_pixels;
 };
 

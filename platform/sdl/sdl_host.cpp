@@ -28,7 +28,20 @@ void* CSdlHost::CreateNativeWindow(const std::string& title, int width, int heig
     flags |= fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
     SDL_Window* window =
         SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
-    if (window == nullptr) error = std::string("cannot create the window: ") + SDL_GetError();
+    if (window == nullptr) {
+        error = std::string("cannot create the window: ") + SDL_GetError();
+        return nullptr;
+    }
+    if (m_iconPixels != nullptr) {
+        // SDL copies the pixels; a surface it cannot make leaves the desktop's own icon.
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(m_iconPixels), m_iconSize,
+                                                               m_iconSize, 32, m_iconSize * 4,
+                                                               SDL_PIXELFORMAT_ARGB8888);
+        if (icon != nullptr) {
+            SDL_SetWindowIcon(window, icon);
+            SDL_FreeSurface(icon);
+        }
+    }
     return window;
 }
 

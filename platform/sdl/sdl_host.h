@@ -2,6 +2,7 @@
 // game's messages and input, SDL message boxes and the SDL cursor.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "platform/host.h"
@@ -13,6 +14,13 @@ namespace platform {
 
 class CSdlHost : public CHost {
 public:
+    // The icon every window made from now on carries: size x size words 0xAARRGGBB, top row first,
+    // kept by the caller for as long as windows are made. Without one the desktop shows its own.
+    void SetWindowIcon(int size, const uint32_t* pixels) {
+        m_iconSize = size;
+        m_iconPixels = pixels;
+    }
+
     // Opens SDL's video on the first window. SDL's invisible drivers (offscreen, dummy) count as no
     // display unless SDL_VIDEODRIVER asks for them.
     void* CreateNativeWindow(const std::string& title, int width, int height, bool fullScreen, bool visible,
@@ -33,6 +41,8 @@ public:
 
 private:
     bool m_videoReady = false;
+    int m_iconSize = 0;
+    const uint32_t* m_iconPixels = nullptr;
 };
 
 // The SDL window behind a window handle; nullptr when headless or unknown.

@@ -51,10 +51,6 @@ void ReferenceStretch(CSurface& d, const RECT& to, const CSurface& s, const RECT
     }
 }
 
-std::vector<uint16_t> PixelsOf(const CSurface& s) {
-    return std::vector<uint16_t>(s.Pixels(), s.Pixels() + static_cast<size_t>(s.Width()) * s.Height());
-}
-
 // Index of the first pixel that differs, -1 when none.
 int64_t FirstDifference(const CSurface& a, const CSurface& b) {
     for (int64_t i = 0; i < int64_t{a.Width()} * a.Height(); ++i) {
@@ -95,8 +91,8 @@ const std::vector<StretchCase> kStretches = {
     {"empty source part", 8, 8, true, {4, 4, 4, 8}, {0, 0, 10, 10}},
 };
 
-// Each stretch three times over the same destination (the first draws directly, the second makes the
-// kept copy, the third draws from it), keyed and not, with and without kept copies.
+// Each stretch four times over the same destination (the first two draw directly, the third makes
+// the kept copy, the fourth draws from it), keyed and not, with and without kept copies.
 TEST(StretchBlit, MatchesTheSamplingRuleExactly) {
     for (const size_t capacity : {size_t{0}, CScaledCopyCache::kDefaultCapacity}) {
         for (const bool keyed : {false, true}) {
@@ -107,7 +103,7 @@ TEST(StretchBlit, MatchesTheSamplingRuleExactly) {
                 Paint(source, 7);
                 if (keyed) source.SetKey(0);
                 CSurface ours(160, 120, false), expected(160, 120, false);
-                for (int32_t pass = 0; pass < 3; ++pass) {
+                for (int32_t pass = 0; pass < CScaledCopyCache::kSightsForCopy + 1; ++pass) {
                     SCOPED_TRACE("pass " + std::to_string(pass));
                     Paint(ours, 100 + pass);
                     Paint(expected, 100 + pass);
@@ -146,10 +142,10 @@ TEST(StretchBlit, AKeptCopyNeverOutlivesThePixelsItWasMadeFrom) {
         source.SetKey(0);
         const RECT to{4, 4, 50, 41};
         CSurface ours(64, 64, false), expected(64, 64, false);
-        for (int32_t pass = 0; pass < 3; ++pass) blitter.StretchBlit(ours, to, source, nullptr);
+        for (int32_t pass = 0; pass <= CScaledCopyCache::kSightsForCopy; ++pass) blitter.StretchBlit(ours, to, source, nullptr);
         ASSERT_EQ(blitter.Cache().Count().hits, 1);
         change.apply(source);
-        for (int32_t pass = 0; pass < 3; ++pass) {
+        for (int32_t pass = 0; pass <= CScaledCopyCache::kSightsForCopy; ++pass) {
             Paint(ours, 5);
             Paint(expected, 5);
             blitter.StretchBlit(ours, to, source, nullptr);
@@ -159,17 +155,76 @@ TEST(StretchBlit, AKeptCopyNeverOutlivesThePixelsItWasMadeFrom) {
     }
 }
 
+// What a blit must give, pixel by pixel.
+void ReferenceBlit(CSurface& d, int32_t x, int32_t y, const CSurface& s, const RECT* part) {
+    const RECT whole{0, 0, s.Width(), s.Height()};
+    const RECT& p = part ? *part : whole;
+    for (int64_t sy = std::max<int64_t>(p.top, 0); sy < std::min<int64_t>(p.bottom, s.Height()); ++sy) {
+        for (int64_t sx = std::max<int64_t>(p.left, 0); sx < std::min<int64_t>(p.right, s.Width()); ++sx) {
+            const int64_t dx = x + sx - p.left, dy = y + sy - p.top;
+            if (dx < 0 || dy < 0 || dx >= d.Width() || dy >= d.Height()) continue;
+            const uint16_t v = s.Row(static_cast<int32_t>(sy))[sx];
+            if (!s.Keyed() || v != s.Key()) d.Row(static_cast<int32_t>(dy))[dx] = v;
+        }
+    }
+}
+
+// Keyed blits go only over each row's span between its first and last pixel that is not the key:
+// rows of nothing but the key, spans cut by every edge, and spans found anew after a change.
+TEST(Blit, KeyedBlitsMatchThePlainCopyRule) {
+    struct Case {
+        const char* name;
+        int32_t x, y;
+        bool hasPart;
+        RECT part;
+    };
+    const std::vector<Case> cases = {
+        {"inside", 20, 10, false, {}},
+        {"cut left and top", -11, -5, false, {}},
+        {"cut right and bottom", 140, 100, false, {}},
+        {"source part", 3, 4, true, {7, 2, 30, 19}},
+        {"source part past the source", 30, 30, true, {-5, -3, 50, 40}},
+        {"source part in the rows of key only", 0, 0, true, {0, 20, 37, 24}},
+    };
+    CSurface source(37, 29, false);
+    Paint(source, 9);
+    // Rows of key only, and rows with the key at both ends.
+    const RECT keyOnly{0, 20, 37, 24};
+    CBlitter::Fill(source, 0, &keyOnly);
+    for (const uint16_t key : {uint16_t{0}, source.Row(5)[5]}) {
+        source.SetKey(key);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", key " + std::to_string(key));
+            CSurface ours(160, 120, false), expected(160, 120, false);
+            Paint(ours, 1);
+            Paint(expected, 1);
+            CBlitter::Blit(ours, c.x, c.y, source, c.hasPart ? &c.part : nullptr);
+            ReferenceBlit(expected, c.x, c.y, source, c.hasPart ? &c.part : nullptr);
+            EXPECT_EQ(FirstDifference(ours, expected), -1);
+        }
+    }
+    // New pixels give new spans.
+    const RECT newRow{0, 21, 37, 22};
+    CBlitter::Fill(source, 0x2222, &newRow);
+    CSurface ours(160, 120, false), expected(160, 120, false);
+    CBlitter::Blit(ours, 0, 0, source, nullptr);
+    ReferenceBlit(expected, 0, 0, source, nullptr);
+    EXPECT_EQ(FirstDifference(ours, expected), -1);
+}
+
 CScaledCopyCache::Key KeyOf(uint64_t stamp, int32_t width, int32_t height) {
     return {stamp, 0, 0, 8, 8, width, height};
 }
 
-TEST(ScaledCopyCache, MakesACopyOnTheSecondSightOnly) {
+TEST(ScaledCopyCache, MakesACopyAtTheThirdSight) {
     CScaledCopyCache cache;
     const CSurface owner(8, 8, false);
     const auto key = KeyOf(1, 10, 10);
-    EXPECT_EQ(cache.Find(key), nullptr);
-    EXPECT_EQ(cache.Make(key, owner), nullptr);
-    EXPECT_EQ(cache.Bytes(), 0u);
+    for (int32_t sight = 1; sight < CScaledCopyCache::kSightsForCopy; ++sight) {
+        EXPECT_EQ(cache.Find(key), nullptr);
+        EXPECT_EQ(cache.Make(key, owner), nullptr);
+        EXPECT_EQ(cache.Bytes(), 0u);
+    }
     EXPECT_EQ(cache.Find(key), nullptr);
     CSurface* copy = cache.Make(key, owner);
     ASSERT_NE(copy, nullptr);
@@ -179,7 +234,7 @@ TEST(ScaledCopyCache, MakesACopyOnTheSecondSightOnly) {
     EXPECT_EQ(cache.Find(KeyOf(2, 10, 10)), nullptr);
     EXPECT_EQ(cache.Bytes(), 200u);
     EXPECT_EQ(cache.Count().hits, 1);
-    EXPECT_EQ(cache.Count().misses, 3);
+    EXPECT_EQ(cache.Count().misses, CScaledCopyCache::kSightsForCopy + 1);
     EXPECT_EQ(cache.Count().made, 1);
 }
 
@@ -188,8 +243,9 @@ TEST(ScaledCopyCache, EvictsTheLeastRecentlyUsedToStayWithinItsCapacity) {
     CScaledCopyCache cache(800);
     const CSurface owner(8, 8, false);
     auto make = [&](uint64_t stamp) {
-        cache.Make(KeyOf(stamp, 10, 10), owner);
-        return cache.Make(KeyOf(stamp, 10, 10), owner);
+        CSurface* copy = nullptr;
+        for (int32_t sight = 0; sight < CScaledCopyCache::kSightsForCopy; ++sight) copy = cache.Make(KeyOf(stamp, 10, 10), owner);
+        return copy;
     };
     for (uint64_t stamp = 1; stamp <= 4; ++stamp) ASSERT_NE(make(stamp), nullptr);
     EXPECT_NE(cache.Find(KeyOf(1, 10, 10)), nullptr);  // 2 is now the least recently used
@@ -199,8 +255,7 @@ TEST(ScaledCopyCache, EvictsTheLeastRecentlyUsedToStayWithinItsCapacity) {
     EXPECT_EQ(cache.Find(KeyOf(2, 10, 10)), nullptr);
     for (const uint64_t kept : {1u, 3u, 4u, 5u}) EXPECT_NE(cache.Find(KeyOf(kept, 10, 10)), nullptr) << kept;
     // A copy over a quarter of the capacity is never made.
-    cache.Make(KeyOf(6, 15, 15), owner);
-    EXPECT_EQ(cache.Make(KeyOf(6, 15, 15), owner), nullptr);
+    for (int32_t sight = 0; sight < 4; ++sight) EXPECT_EQ(cache.Make(KeyOf(7, 15, 15), owner), nullptr);
     EXPECT_EQ(cache.Bytes(), 800u);
 }
 
@@ -209,7 +264,7 @@ TEST(ScaledCopyCache, ForgetsTheCopiesOfOneSurface) {
     const CSurface first(8, 8, false), second(8, 8, false);
     for (const CSurface* owner : {&first, &second}) {
         const auto key = KeyOf(owner == &first ? 1 : 2, 10, 10);
-        cache.Make(key, *owner);
+        for (int32_t sight = 1; sight < CScaledCopyCache::kSightsForCopy; ++sight) cache.Make(key, *owner);
         ASSERT_NE(cache.Make(key, *owner), nullptr);
     }
     cache.Forget(first);

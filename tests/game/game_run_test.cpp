@@ -2,6 +2,7 @@
 // screenshots and the high-score file they leave behind.
 #include <fcntl.h>
 #include <grp.h>
+#include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -133,6 +134,7 @@ struct RunPlan {
     std::vector<std::string> extra;                  // further options
     std::vector<std::string> env;                    // "NAME=VALUE" set, "NAME" unset
     bool unprivileged = false;                       // run as user nobody when the test runs as root
+    std::string killOnceWritten;  // a file of the run's folder: SIGKILL the run as soon as it exists
 };
 
 constexpr uid_t kNobody = 65534;
@@ -142,6 +144,7 @@ struct RunResult {
     int exitCode = -1;
     Trace trace;
     std::string output;  // stdout and stderr
+    bool written = false;  // killOnceWritten: the file appeared while the run went on
 };
 
 // Builds an --input script line by line.
@@ -224,7 +227,21 @@ protected:
             _exit(127);
         }
         int status = 0;
-        waitpid(pid, &status, 0);
+        if (plan.killOnceWritten.empty()) {
+            waitpid(pid, &status, 0);
+        } else {
+            // At most 30 s; a run that never writes the file is killed all the same.
+            for (int waited = 0; waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+                const bool written = fs::exists(m_dir / plan.killOnceWritten);
+                if (written || waited > 60000) {
+                    kill(pid, SIGKILL);
+                    waitpid(pid, &status, 0);
+                    result.written = written;
+                    break;
+                }
+                usleep(500);
+            }
+        }
         result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 
         std::ifstream trace(m_dir / "trace.jsonl");
@@ -610,6 +627,37 @@ TEST_F(GameRunTest, NewHighScoreIsEnteredAndSavedAtExit) {
         }
     }
     EXPECT_TRUE(found);
+}
+
+TEST_F(GameRunTest, AnEnteredHighScoreSurvivesAKillRightAfterTheEntry) {
+    Script probe;
+    probe.ChooseMenuLine(kMenuStart, kOnePlayerY);
+    RunResult first = Run({.frames = 3400, .seed = 10, .input = probe.Text()});
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const int64_t entry = first.trace.FirstFrame(6);
+    ASSERT_GT(entry, 0) << "the game did not reach the name entry";
+
+    // "III" entered, then a long front end; the process is killed the moment the file appears.
+    Script script;
+    script.ChooseMenuLine(kMenuStart, kOnePlayerY);
+    for (int i = 0; i < 3; ++i) script.At(entry + 1 + 2 * i, "mouse up left").At(entry + 2 + 2 * i, "mouse down left");
+    fs::remove(m_dir / "HiScores.dat");
+    RunResult killed = Run({.frames = int64_t{1} << 40, .seed = 10, .input = script.Text(),
+                            .killOnceWritten = "HiScores.dat"});
+    ASSERT_TRUE(killed.written) << "no HiScores.dat while the run went on after the entry: " << killed.output;
+    std::ifstream keptFile(m_dir / "HiScores.dat", std::ios::binary);
+    const std::string kept((std::istreambuf_iterator<char>(keptFile)), std::istreambuf_iterator<char>());
+    const std::vector<HiScoreEntry> table = ReadHiScores(m_dir / "HiScores.dat");
+    ASSERT_EQ(table.size(), 5u);
+    EXPECT_TRUE(std::any_of(table.begin(), table.end(), [](const HiScoreEntry& e) { return e.name == "III"; }));
+
+    // The same bytes as the orderly exit of the same game writes.
+    fs::remove(m_dir / "HiScores.dat");
+    RunResult orderly = Run({.frames = entry + 40, .seed = 10, .input = script.Text()});
+    ASSERT_EQ(orderly.exitCode, 0) << orderly.output;
+    std::ifstream orderlyFile(m_dir / "HiScores.dat", std::ios::binary);
+    const std::string atExit((std::istreambuf_iterator<char>(orderlyFile)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(kept, atExit);
 }
 
 TEST_F(GameRunTest, EscapeAbandonsAGameForTheLogo) {

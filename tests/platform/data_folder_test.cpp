@@ -4,6 +4,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -37,16 +38,40 @@ TEST(UserDataFolder, FollowsTheXdgRules) {
     }
 }
 
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : m_name(name) {
+        const char* old = std::getenv(name);
+        m_had = old != nullptr;
+        if (m_had) m_old = old;
+        if (value != nullptr)
+            setenv(name, value, 1);
+        else
+            unsetenv(name);
+    }
+    ~ScopedEnv() {
+        if (m_had)
+            setenv(m_name.c_str(), m_old.c_str(), 1);
+        else
+            unsetenv(m_name.c_str());
+    }
+
+private:
+    std::string m_name, m_old;
+    bool m_had = false;
+};
+
 TEST(DataFolder, ExplicitFolderFirstThenUserDataThenTheCurrentDirectory) {
-    setenv("XDG_DATA_HOME", "/x/data", 1);
+    ScopedEnv home("HOME", "/h");
+    ScopedEnv xdg("XDG_DATA_HOME", "/x/data");
     std::string warning = "stale";
     EXPECT_EQ(platform::DataFolder(false, "", warning), "");
     EXPECT_EQ(warning, "");
     EXPECT_EQ(platform::DataFolder(false, "mine", warning), "mine");
     EXPECT_EQ(platform::DataFolder(true, "", warning), "/x/data/citadelskyguard");
     EXPECT_EQ(warning, "");
-    unsetenv("XDG_DATA_HOME");
-    setenv("HOME", "/h", 1);
+    ScopedEnv noXdg("XDG_DATA_HOME", nullptr);
     EXPECT_EQ(platform::DataFolder(true, "", warning), "/h/.local/share/citadelskyguard");
 }
 

@@ -1,0 +1,30 @@
+# The Debian package: `cpack -G DEB` in the build folder (or `ninja -C build package`) writes
+# citadelskyguard_VERSION_amd64.deb with the install layout of dist/, installed under /usr.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME citadelskyguard)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_VENDOR "The Citadelskyguard developers")
+set(CPACK_PACKAGE_CONTACT "The Citadelskyguard developers <developers@citadelskyguard.example.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "arcade game of defending cities against falling missiles")
+set(CPACK_PACKAGE_HOMEPAGE_URL "https://citadelskyguard.example.org/")
+set(CPACK_RESOURCE_FILE_LICENSE ${CMAKE_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_PREFIX /usr)
+# The install step sees the final prefix (/usr) and puts the files under DESTDIR: the desktop entry
+# is written with the path the game has once the package is installed.
+set(CPACK_SET_DESTDIR ON)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION games)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Citadelskyguard developers <developers@citadelskyguard.example.org>")
+# The lines under the summary line (CPack indents them).
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "Citadelskyguard is an arcade game for one or two players. Steer the
+cross-hair with the mouse and fire counter-missiles from the two gun bases
+to defend five cities against falling missiles and, from level 3 on, a
+bomber plane. What is left of your missiles and cities counts at the end
+of each level, and the five best scores are kept.")
+# Dependencies worked out from the libraries the game links (dpkg-shlibdeps).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+include(CPack)

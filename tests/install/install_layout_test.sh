@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# `cmake --install BUILD --prefix P` into a temporary folder: every file where the freedesktop and
+# Debian conventions put it, the game running from another directory, the desktop entry, the
+# AppStream metadata and the manual page passing their checkers, and the desktop entry's command
+# keeping the high scores in the user's data folder.
+set -euo pipefail
+
+build=$(realpath "${1:?usage: install_layout_test.sh BUILD_DIR VERSION}")
+version=${2:?usage: install_layout_test.sh BUILD_DIR VERSION}
+work=$(mktemp -d /tmp/csg_install_XXXXXX)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+for tool in desktop-file-validate appstreamcli man file; do
+    command -v "$tool" >/dev/null || fail "$tool is not installed (bash scripts/setup.sh test installs it)"
+done
+
+prefix="$work/prefix"
+cmake --install "$build" --prefix "$prefix" >"$work/install.txt" || { cat "$work/install.txt"; fail "install failed"; }
+
+# Exactly these files.
+expected="games/citadelskyguard
+share/applications/citadelskyguard.desktop
+share/doc/citadelskyguard/changelog.gz
+share/doc/citadelskyguard/copyright"
+for size in 16 32 48 64 128 256; do
+    expected+="
+share/icons/hicolor/${size}x${size}/apps/citadelskyguard.png"
+done
+expected+="
+share/man/man6/citadelskyguard.6.gz
+share/metainfo/org.example.Citadelskyguard.metainfo.xml"
+actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
+[ "$actual" = "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ] ||
+    fail "installed files differ:$(diff <(printf '%s\n' "$expected" | LC_ALL=C sort) <(printf '%s\n' "$actual"))"
+
+# Icons: square PNGs of their folder's size, with transparency for the rounded corners.
+for size in 16 32 48 64 128 256; do
+    icon="$prefix/share/icons/hicolor/${size}x${size}/apps/citadelskyguard.png"
+    file "$icon" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" || fail "$(file "$icon")"
+done
+
+# The game runs from any directory, and says its version.
+mkdir -p "$work/elsewhere"
+cd "$work/elsewhere"
+[ "$("$prefix/games/citadelskyguard" --version)" = "citadelskyguard $version" ] || fail "--version"
+"$prefix/games/citadelskyguard" --headless --frame-ms 10 --frames 30 || fail "the installed game exited with $?"
+[ -s HiScores.dat ] || fail "run from a shell, the table is not in the current directory"
+
+# The desktop entry.
+entry="$prefix/share/applications/citadelskyguard.desktop"
+desktop-file-validate "$entry" || fail "desktop-file-validate"
+for line in "Type=Application" "Name=Citadelskyguard" "Icon=citadelskyguard" "Terminal=false" \
+            "Categories=Game;ArcadeGame;" "Exec=$prefix/games/citadelskyguard --user-data"; do
+    grep -qxF "$line" "$entry" || fail "the desktop entry lacks $line"
+done
+grep -q '^Comment=.' "$entry" || fail "the desktop entry has no Comment"
+
+# Started as the desktop starts it (the home folder as current directory, no XDG_DATA_HOME), the
+# table goes to ~/.local/share/citadelskyguard/.
+home="$work/home"
+mkdir -p "$home"
+exec_line=$(sed -n 's/^Exec=//p' "$entry")
+(cd "$home" && env -u XDG_DATA_HOME HOME="$home" $exec_line --headless --frame-ms 10 --frames 30) ||
+    fail "the desktop entry's command failed"
+[ -s "$home/.local/share/citadelskyguard/HiScores.dat" ] || fail "no table in the user's data folder"
+[ ! -e "$home/HiScores.dat" ] || fail "the desktop entry's command wrote the table in the home folder"
+
+# AppStream metadata.
+metainfo="$prefix/share/metainfo/org.example.Citadelskyguard.metainfo.xml"
+appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate"
+for text in "<id>org.example.Citadelskyguard</id>" "<metadata_license>CC0-1.0</metadata_license>" \
+            "<project_license>MIT</project_license>" "<release version=\"$version\"" \
+            '<launchable type="desktop-id">citadelskyguard.desktop</launchable>' "<content_rating"; do
+    grep -qF "$text" "$metainfo" || fail "the metadata lacks $text"
+done
+
+# The manual page: clean for man, and naming every option of --help.
+page="$prefix/share/man/man6/citadelskyguard.6.gz"
+warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)
+[ -z "$warnings" ] || fail "man warns: $warnings"
+source=$(gzip -dc "$page" | sed 's/\\-/-/g')
+for option in $("$prefix/games/citadelskyguard" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+    grep -qF -- "$option" <<<"$source" || fail "the manual page does not name $option"
+done
+for text in "HiScores.dat" "XDG_DATA_HOME" "EXIT STATUS" "citadelskyguard $version"; do
+    grep -qF -- "$text" <<<"$source" || fail "the manual page does not name $text"
+done
+grep -qF "Copyright: 2026 The Citadelskyguard developers" "$prefix/share/doc/citadelskyguard/copyright" ||
+    fail "copyright"
+echo "PASS"

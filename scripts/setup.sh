@@ -19,12 +19,8 @@ play_packages=(
 )
 
 # Everything else the test command uses: unit tests and benchmarks, the virtual X server, the
-<<<<<<< HEAD
-# package tools that check the install layout and the Debian package, and clang with its sanitizer
-# and libFuzzer run-times for the sanitizer build.
-=======
-# package tools that check the install layout and the Debian package, and the code formatter.
->>>>>>> main
+# package tools that check the install layout and the Debian package, the code formatter, and clang
+# with its sanitizer and libFuzzer run-times for the sanitizer build.
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format
   xvfb xauth xdotool x11-utils

@@ -14,8 +14,8 @@
 #include "ddi/core/shot_writer.h"
 #include "ddi/core/surface.h"
 #include "ddi/core/wave_decoder.h"
+#include "ddi/live_backend.h"
 #include "ddi/mixer.h"
-#include "ddi/sdl/sdl_backend_factory.h"
 #include "platform/platform.h"
 #include "res/resources.h"
 
@@ -63,7 +63,7 @@ DDISETTINGS& Settings() {
 ddi::CBackend& Backend() {
     Library& l = Lib();
     if (!l.backend) {
-        if (!Settings().headless) l.backend = ddi::MakeLiveBackend(l.window, Settings().frameMs > 0.0);
+        if (!Settings().headless) l.backend = ddi::MakeLiveBackend(l.window, Settings().frameMs);
         if (l.backend) {
             l.headless = nullptr;
         } else {

@@ -4,6 +4,7 @@
 // headless windows can be made.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -30,11 +31,18 @@ public:
     // Gives the pointer back to the desktop (the window lost the focus).
     virtual void ReleasePointer() = 0;
     virtual void ShowCursor(bool shown) = 0;
+    // The icon every window made from now on carries: size x size words 0xAARRGGBB, top row first,
+    // kept by the caller for as long as windows are made. Without one the desktop shows its own.
+    virtual void SetWindowIcon(int size, const uint32_t* pixels) = 0;
     // A modal box over `owner` (may be nullptr) until the player closes it.
     virtual void ShowMessageBox(void* owner, const std::string& caption, const std::string& text) = 0;
 };
 
 // Installs the platform's host; nullptr leaves only headless windows. The host must outlive its use.
 void SetHost(CHost* host);
+
+// The host of the platform the program is built for (SDL on desktops, the page in the browser);
+// one for the whole run, made on the first call.
+CHost& BuiltInHost();
 
 }  // namespace platform

@@ -1,6 +1,9 @@
 // The run's options: parsing the command line and starting a run with them.
+#include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <string_view>
 
 #include "platform/internal.h"
@@ -29,8 +32,13 @@ bool ParsePositiveNumber(std::string_view text, double& value) {
             return false;
     }
     if (points > 1 || text == ".") return false;
-    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return ec == std::errc() && end == text.data() + text.size() && std::isfinite(value) && value > 0.0;
+    // strtod, as not every standard library has from_chars for floating point (the program keeps
+    // the "C" locale, so its decimal point is '.').
+    const std::string copy(text);
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtod(copy.c_str(), &end);
+    return errno == 0 && end == copy.c_str() + copy.size() && std::isfinite(value) && value > 0.0;
 }
 
 }  // namespace

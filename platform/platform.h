@@ -91,6 +91,14 @@ bool OutputFailed();
 using FrameEndObserver = void (*)(int64_t frame);
 void SetFrameEndObserver(FrameEndObserver observer);
 
+// Runs `step` once a frame until it returns false, then `finish`. Natively a plain loop that returns
+// after `finish`; in the browser it returns at once and each step runs in an animation frame (with a
+// virtual clock, as many steps as fit in a few milliseconds of each).
+void RunFrames(bool (*step)(), void (*finish)());
+// The run has ended with that exit code. Natively nothing more happens (main returns the code); in
+// the browser the page is told, keeps the files written and shows that the game has ended.
+void EndOfRun(int exitCode);
+
 // For tests: moves the virtual counter (--frame-ms) on by that many milliseconds, as time passing
 // outside the frames would.
 void AdvanceClockForTest(double ms);

@@ -415,6 +415,10 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 
 void Sleep(DWORD milliseconds) {
     if (platform::GetOptions().frameMs > 0.0) return;
+#if defined(__EMSCRIPTEN__)
+    // The browser's thread must never wait: the page's animation frames pace the program.
+    return;
+#endif
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
 

@@ -3,7 +3,9 @@
 # Safe to run again: it only installs what is missing.
 #
 #   bash scripts/setup.sh play   what building and running the game needs; builds the game only
-#   bash scripts/setup.sh test   everything the tests need as well; builds everything (the default)
+#   bash scripts/setup.sh web    the game and its browser version (./build-web/site, emscripten)
+#   bash scripts/setup.sh test   everything the tests need as well; builds everything (the default),
+#                                the browser version and the browser tests' npm packages included
 #
 # To add a mode: give it a package list below and a branch in the `case` at the end.
 set -euo pipefail
@@ -18,12 +20,17 @@ play_packages=(
   libfreetype-dev fonts-dejavu-core
 )
 
+# The browser version: Debian's emscripten (its own build of the C and C++ libraries included).
+web_packages=(emscripten)
+
 # Everything else the test command uses: unit tests and benchmarks, the virtual X server, the
-# package tools that check the install layout and the Debian package, the code formatter, and clang
+# package tools that check the install layout and the Debian package, the code formatter, the
+# browser for the browser tests (driven by the npm package in tests/web/package.json), and clang
 # with its sanitizer and libFuzzer run-times for the sanitizer build.
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format
   xvfb xauth xdotool x11-utils
+  chromium
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev fakeroot file
   clang-14 libclang-rt-14-dev
 )
@@ -43,7 +50,31 @@ install_missing() {
   "${apt[@]}" install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Node.js and npm: the machine's own when it has them (they need not come from Debian), else Debian's.
+install_node() {
+  command -v node >/dev/null || install_missing nodejs
+  command -v npm >/dev/null || install_missing npm
+}
+
 build_type=${BUILD_TYPE:-RelWithDebInfo}
+
+# Builds the browser version in ./build-web (site/ holds the page), on the pictures and sounds the
+# native build in ./build packed. Debian's emcc finds its JavaScript modules only through NODE_PATH.
+build_web() {
+  export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
+  emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCSG_RESOURCE_BLOB="$PWD/build/res/resources.blob" >/dev/null
+  cmake --build build-web
+}
+
+# The browser tests' npm packages, exactly as locked (playwright-core uses the Debian chromium;
+# nothing downloads a browser).
+install_web_test_packages() {
+  if [ ! -d tests/web/node_modules/playwright-core ] ||
+     [ tests/web/package-lock.json -nt tests/web/node_modules/.package-lock.json ]; then
+    (cd tests/web && PLAYWRIGHT_SKIP_BROWSER_DOWNLOAD=1 npm ci --no-audit --no-fund --loglevel=error)
+  fi
+}
 
 # Configures ./build (with the extra cache settings given) and builds the targets given, or all.
 configure_and_build() {
@@ -67,12 +98,23 @@ case "$mode" in
     [ -f build/CMakeCache.txt ] || settings=(-DCSG_BUILD_TESTS=OFF -DCSG_BUILD_BENCH=OFF)
     configure_and_build "${settings[@]}" -- citadelskyguard
     ;;
+  web)
+    install_missing "${play_packages[@]}" "${web_packages[@]}"
+    install_node
+    settings=()
+    [ -f build/CMakeCache.txt ] || settings=(-DCSG_BUILD_TESTS=OFF -DCSG_BUILD_BENCH=OFF)
+    configure_and_build "${settings[@]}" -- citadelskyguard
+    build_web
+    ;;
   test)
-    install_missing "${play_packages[@]}" "${test_packages[@]}"
+    install_missing "${play_packages[@]}" "${web_packages[@]}" "${test_packages[@]}"
+    install_node
     configure_and_build -DCSG_BUILD_TESTS=ON -DCSG_BUILD_BENCH=ON
+    build_web
+    install_web_test_packages
     ;;
   *)
-    echo "usage: bash scripts/setup.sh [play|test]" >&2
+    echo "usage: bash scripts/setup.sh [play|web|test]" >&2
     exit 2
     ;;
 esac

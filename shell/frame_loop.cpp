@@ -11,6 +11,7 @@ namespace {
 
 Startup g_startup = Startup::Ok;
 int32_t g_initResult = 0;
+void (*g_runEnd)() = nullptr;
 
 }  // namespace
 
@@ -28,6 +29,12 @@ const char* StartupFailureText(int32_t code) {
         case DDIERR_DISPLAY: return "Unknown direct draw problem!";
         default: return "Unknown failure during startup";
     }
+}
+
+void SetRunEnd(void (*handler)()) { g_runEnd = handler; }
+
+void RunEnded() {
+    if (g_runEnd != nullptr) g_runEnd();
 }
 
 void ResetLoopForTest() {

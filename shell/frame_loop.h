@@ -1,6 +1,7 @@
 // The process entry and the frame loop, generic over the game object so that the loop can be driven
 // with a stand-in game: RunWinMain<Game> registers the class, creates and shows the window, sets the
-// game up, runs frames while the message queue is empty and shuts the game down at the quit message.
+// game up, runs a frame whenever the message queue is empty and shuts the game down at the quit
+// message.
 // Game needs: int32_t Init(), void Render(), int32_t Update(float), void OnEscape(), void Shutdown(),
 // and the constant Game::kQuit, the result of Update that ends the run.
 #pragma once
@@ -9,6 +10,7 @@
 #include <cstring>
 
 #include "ddi/ddi.h"
+#include "platform/platform.h"
 #include "platform/win32.h"
 #include "common/globals.h"
 
@@ -30,6 +32,10 @@ const char* StartupFailureText(int32_t code);
 
 // For tests: pause, counter, error text and the start-up record as at process start.
 void ResetLoopForTest();
+
+// Called once when a run has ended (after the game's shutdown, or when no window could be made).
+void SetRunEnd(void (*handler)());
+void RunEnded();
 
 inline void ResetTimer() {
     LARGE_INTEGER now;
@@ -68,61 +74,71 @@ struct GameWindow {
     }
 };
 
+// The loop's steps, so that the platform can run them as its frames come: natively one after the
+// other, in the browser once per animation frame.
 template <typename Game>
-int RunWinMain(Game& game, HINSTANCE instance, int showCommand) {
-    static constexpr const char* kName = "Citadelskyguard";
-    GameWindow<Game>::game = &game;
-    RecordStartup(Startup::Ok, 0);
+struct FrameLoop {
+    static inline Game* game = nullptr;
+    static inline HWND window = nullptr;
+    static inline LARGE_INTEGER frequency{};
 
-    WNDCLASSA wc{};
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = &GameWindow<Game>::WndProc;
-    wc.cbClsExtra = 0;
-    wc.cbWndExtra = 0;
-    wc.hInstance = instance;
-    wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
-    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
-    wc.hbrBackground = GetStockObject(BLACK_BRUSH);
-    wc.lpszMenuName = nullptr;
-    wc.lpszClassName = kName;
-    RegisterClassA(&wc);
+    // Registers the class, creates and shows the window and sets the game up (a failure is shown and
+    // ends the run at the first step). False when there is no window.
+    static bool Start(Game& theGame, HINSTANCE instance, int showCommand) {
+        static constexpr const char* kName = "Citadelskyguard";
+        game = &theGame;
+        GameWindow<Game>::game = &theGame;
+        RecordStartup(Startup::Ok, 0);
 
-    const bool fullScreen = g_fullScreen == 1;
-    HWND window =
-        CreateWindowExA(fullScreen ? WS_EX_TOPMOST : 0, kName, kName,
-                        fullScreen ? (WS_POPUP | WS_VISIBLE) : WS_OVERLAPPEDWINDOW, 0, 0, g_screenWidth + 8,
-                        g_screenHeight + 20, nullptr, nullptr, instance, nullptr);
-    if (window == nullptr) {
-        RecordStartup(Startup::NoWindow, 0);
-        return 0;
+        WNDCLASSA wc{};
+        wc.style = CS_HREDRAW | CS_VREDRAW;
+        wc.lpfnWndProc = &GameWindow<Game>::WndProc;
+        wc.cbClsExtra = 0;
+        wc.cbWndExtra = 0;
+        wc.hInstance = instance;
+        wc.hIcon = LoadIconA(nullptr, IDI_APPLICATION);
+        wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+        wc.hbrBackground = GetStockObject(BLACK_BRUSH);
+        wc.lpszMenuName = nullptr;
+        wc.lpszClassName = kName;
+        RegisterClassA(&wc);
+
+        const bool fullScreen = g_fullScreen == 1;
+        window = CreateWindowExA(fullScreen ? WS_EX_TOPMOST : 0, kName, kName,
+                                 fullScreen ? (WS_POPUP | WS_VISIBLE) : WS_OVERLAPPEDWINDOW, 0, 0, g_screenWidth + 8,
+                                 g_screenHeight + 20, nullptr, nullptr, instance, nullptr);
+        if (window == nullptr) {
+            RecordStartup(Startup::NoWindow, 0);
+            return false;
+        }
+        ShowWindow(window, showCommand);
+        DXI_Initialise(instance, window);
+        ShowCursor(FALSE);
+
+        const int32_t initResult = game->Init();
+        RecordStartup(initResult == 1 ? Startup::Ok : Startup::SetupFailed, initResult);
+        if (initResult != 1) {
+            std::strncpy(g_errorText, StartupFailureText(initResult), sizeof g_errorText - 1);
+            g_errorText[sizeof g_errorText - 1] = '\0';
+            MessageBoxA(nullptr, g_errorText, nullptr, MB_OK);
+            PostQuitMessage(0);
+        }
+        ShowCursor(FALSE);
+
+        QueryPerformanceFrequency(&frequency);
+        ResetTimer();
+        return true;
     }
-    ShowWindow(window, showCommand);
-    DXI_Initialise(instance, window);
-    ShowCursor(FALSE);
 
-    const int32_t initResult = game.Init();
-    RecordStartup(initResult == 1 ? Startup::Ok : Startup::SetupFailed, initResult);
-    if (initResult != 1) {
-        std::strncpy(g_errorText, StartupFailureText(initResult), sizeof g_errorText - 1);
-        g_errorText[sizeof g_errorText - 1] = '\0';
-        MessageBoxA(nullptr, g_errorText, nullptr, MB_OK);
-        PostQuitMessage(0);
-    }
-    ShowCursor(FALSE);
-
-    LARGE_INTEGER frequency;
-    QueryPerformanceFrequency(&frequency);
-    ResetTimer();
-
-    MSG msg{};
-    for (;;) {
-        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) break;
+    // Handles every waiting message, then runs one frame. False once the quit message came.
+    static bool Step() {
+        MSG msg{};
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            if (msg.message == WM_QUIT) return false;
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
-            continue;
         }
-        game.Render();
+        game->Render();
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
         const LONGLONG elapsed = now.QuadPart - g_lastCounter;
@@ -133,11 +149,29 @@ int RunWinMain(Game& game, HINSTANCE instance, int showCommand) {
             Sleep(10);
             ms = 0.0;
         }
-        if (game.Update(static_cast<float>(ms)) == Game::kQuit) PostMessageA(window, WM_CLOSE, 0, 0);
+        if (game->Update(static_cast<float>(ms)) == Game::kQuit) PostMessageA(window, WM_CLOSE, 0, 0);
+        return true;
     }
 
-    game.Shutdown();
-    if (g_errorText[0] != '\0') MessageBoxA(nullptr, g_errorText, nullptr, MB_OK);
+    // Shuts the game down and shows a start-up failure again, then ends the run.
+    static void Finish() {
+        game->Shutdown();
+        if (g_errorText[0] != '\0') MessageBoxA(nullptr, g_errorText, nullptr, MB_OK);
+        RunEnded();
+    }
+};
+
+// The whole run: Start, then Step as the platform's frames come until the quit message, then
+// Finish. Natively it returns when the run has ended; in the browser it returns at once and the
+// run goes on between the page's frames (the handler of SetRunEnd marks its end in both).
+template <typename Game>
+int RunWinMain(Game& game, HINSTANCE instance, int showCommand) {
+    using Loop = FrameLoop<Game>;
+    if (!Loop::Start(game, instance, showCommand)) {
+        RunEnded();
+        return 0;
+    }
+    platform::RunFrames(&Loop::Step, &Loop::Finish);
     return 0;
 }
 

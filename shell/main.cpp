@@ -6,7 +6,7 @@
 #include "game/game_trace.h"
 #include "platform/data_folder.h"
 #include "platform/platform.h"
-#include "platform/sdl/sdl_host.h"
+#include "platform/host.h"
 #include "res/resources.h"
 #include "res/window_icon.h"
 #include "shell/frame_loop.h"
@@ -33,6 +33,38 @@ const char kUsage[] =
     "  -h, --help          print this help and exit\n"
     "Without --user-data or --data-dir the high scores are kept in HiScores.dat in the current\n"
     "directory. Exit codes: 0 after a run, 1 when the game could not start, 2 for a bad option.\n";
+
+int g_exitCode = 0;
+
+// The process's exit code once the frame loop has ended.
+int ExitCode() {
+    switch (shell::LastStartup()) {
+        case shell::Startup::NoWindow:  // the platform layer has said why
+            return 1;
+        case shell::Startup::SetupFailed:
+            std::fprintf(stderr, "citadelskyguard: start-up failed (code %d)\n",
+                         static_cast<int>(shell::LastInitResult()));
+            return 1;
+        case shell::Startup::Ok: break;
+    }
+    // A picture asked for a frame the run never reached is an output that was not written.
+    const int64_t lastFrame = platform::FrameNumber();
+    for (const platform::Shot& shot : platform::GetOptions().shots) {
+        if (shot.frame > lastFrame) {
+            platform::ReportOutputFailure("--shot " + std::to_string(shot.frame) + ":" + shot.path +
+                                          ": the run ended at frame " + std::to_string(lastFrame) +
+                                          ", so no picture was written");
+        }
+    }
+    return platform::OutputFailed() ? 1 : 0;
+}
+
+// After the frame loop: the trace written out and the exit code kept (and told the page).
+void EndRun() {
+    platform::FlushTrace();
+    g_exitCode = ExitCode();
+    platform::EndOfRun(g_exitCode);
+}
 
 }  // namespace
 
@@ -70,7 +102,7 @@ int main(int argc, char** argv) {
             return 2;
         }
     }
-    static platform::CSdlHost host;
+    platform::CHost& host = platform::BuiltInHost();
     const res::WindowIcon icon = res::GetWindowIcon();
     host.SetWindowIcon(icon.size, icon.pixels);
     platform::SetHost(&host);
@@ -85,26 +117,8 @@ int main(int argc, char** argv) {
     if (!options.traceFile.empty()) CGameTrace::Install();
 
     char commandLine[] = "";
+    shell::SetRunEnd(&EndRun);
+    // Natively the run has ended when WinMain returns; in the browser it goes on frame by frame.
     WinMain(nullptr, nullptr, commandLine, SW_SHOWNORMAL);
-    platform::FlushTrace();
-
-    switch (shell::LastStartup()) {
-        case shell::Startup::NoWindow:  // the platform layer has said why
-            return 1;
-        case shell::Startup::SetupFailed:
-            std::fprintf(stderr, "citadelskyguard: start-up failed (code %d)\n",
-                         static_cast<int>(shell::LastInitResult()));
-            return 1;
-        case shell::Startup::Ok: break;
-    }
-    // A picture asked for a frame the run never reached is an output that was not written.
-    const int64_t lastFrame = platform::FrameNumber();
-    for (const platform::Shot& shot : options.shots) {
-        if (shot.frame > lastFrame) {
-            platform::ReportOutputFailure("--shot " + std::to_string(shot.frame) + ":" + shot.path +
-                                          ": the run ended at frame " + std::to_string(lastFrame) +
-                                          ", so no picture was written");
-        }
-    }
-    return platform::OutputFailed() ? 1 : 0;
+    return g_exitCode;
 }

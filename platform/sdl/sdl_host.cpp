@@ -101,6 +101,11 @@ void CSdlHost::ShowMessageBox(void* owner, const std::string& caption, const std
     if (relative) SDL_SetRelativeMouseMode(SDL_TRUE);
 }
 
+CHost& BuiltInHost() {
+    static CSdlHost host;
+    return host;
+}
+
 SDL_Window* GetSdlWindow(HWND hwnd) { return static_cast<SDL_Window*>(detail::NativeWindow(hwnd)); }
 
 }  // namespace platform

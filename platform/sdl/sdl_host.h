@@ -14,9 +14,7 @@ namespace platform {
 
 class CSdlHost : public CHost {
 public:
-    // The icon every window made from now on carries: size x size words 0xAARRGGBB, top row first,
-    // kept by the caller for as long as windows are made. Without one the desktop shows its own.
-    void SetWindowIcon(int size, const uint32_t* pixels) {
+    void SetWindowIcon(int size, const uint32_t* pixels) override {
         m_iconSize = size;
         m_iconPixels = pixels;
     }

@@ -1,0 +1,16 @@
+// Makes the live device for the platform's window without exposing the machine's library to the
+// caller: SDL natively (ddi/sdl/), the page's canvas and Web Audio in the browser (ddi/web/).
+#pragma once
+
+#include <memory>
+
+#include "ddi/backend.h"
+#include "platform/win32.h"
+
+namespace ddi {
+
+// The live backend of that window; nullptr when the window has no live display (headless, or not
+// created). frameMs > 0: a virtual clock, nothing waits.
+std::unique_ptr<CBackend> MakeLiveBackend(HWND window, double frameMs);
+
+}  // namespace ddi

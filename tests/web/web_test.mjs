@@ -1,0 +1,344 @@
+// The browser version in headless Chromium, beside the native program: the page and its first
+// click, the picture, sound and frame rate, a scripted game's trace, real clicks and keys, and the
+// high scores kept across a reload. Usage: node web_test.mjs SITE_DIR NATIVE_EXE
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+import { Script, differingPixels, findChromium, launchChromium, litPixels, parseTrace, readPng, runNative,
+         startServer } from './support.mjs';
+
+const [site, nativeExe] = process.argv.slice(2).map((p) => path.resolve(p));
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'csg-web-test-'));
+const measures = [];
+
+const kOnePlayerY = 218;
+const kMenuStart = 2;
+const kGameStart = kMenuStart + 3;
+
+function assert(condition, message) { if (!condition) throw new Error(message); }
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// A page of the site with that query, loaded and ready for its first click; errors collected.
+async function openPage(context, server, query = '') {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') errors.push(m.text()); });
+  await page.goto(`${server.url}/${query}`);
+  await page.waitForFunction(() => Module.csg.stats.ready, null, { timeout: 30000 });
+  return { page, errors };
+}
+
+async function firstClick(page) {
+  const box = await page.locator('#start').boundingBox();
+  await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+  await page.waitForFunction(() => Module.csg.stats.started, null, { timeout: 10000 });
+}
+
+const stats = (page) => page.evaluate(() => Module.csg.stats);
+const waitFor = (page, fn, arg, timeout = 30000) => page.waitForFunction(fn, arg, { timeout, polling: 20 });
+const waitExit = (page, timeout = 60000) => waitFor(page, () => Module.csg.stats.exited !== null, null, timeout);
+
+async function readPageFile(page, file) {
+  const b64 = await page.evaluate((f) => {
+    const bytes = Module.csg.readFile(f);
+    if (bytes === null) return null;
+    let s = '';
+    for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000));
+    return btoa(s);
+  }, file);
+  return b64 === null ? null : Buffer.from(b64, 'base64');
+}
+
+async function readCanvas(page) {
+  const r = await page.evaluate(() => {
+    const c = document.getElementById('canvas');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    let s = '';
+    for (let i = 0; i < d.length; i += 0x8000) s += String.fromCharCode.apply(null, d.subarray(i, i + 0x8000));
+    return { width: c.width, height: c.height, b64: btoa(s) };
+  });
+  return { width: r.width, height: r.height, rgba: new Uint8Array(Buffer.from(r.b64, 'base64')) };
+}
+
+// The trace of a live run so far.
+async function liveTrace(page) {
+  const bytes = await readPageFile(page, '/run/trace.jsonl');
+  return bytes === null ? [] : parseTrace(bytes.toString('utf8'));
+}
+
+function lastState(trace) {
+  const states = trace.filter((e) => e.ev === 'state');
+  return states.length ? states[states.length - 1] : null;
+}
+
+function folder(name) {
+  const dir = path.join(work, name);
+  fs.mkdirSync(dir, { recursive: true });
+  return dir;
+}
+
+// ---- The tests ------------------------------------------------------------------------------------
+const tests = [];
+const test = (name, fn) => tests.push({ name, fn });
+
+test('the page loads without errors; the first click starts the logo screen, with sound, at 60 frames a second',
+  async ({ context, server }) => {
+    const { page, errors } = await openPage(context, server);
+    const text = await page.locator('#start-text').textContent();
+    assert(/click to start/i.test(text), `the page does not say how to start: "${text}"`);
+    await sleep(300);
+    assert((await stats(page)).frames === 0, 'the game ran before the first click');
+    await firstClick(page);
+    await waitFor(page, () => Module.csg.stats.frames > 0);
+    await sleep(2500);
+    await page.evaluate(() => Module.csg.audioStats());
+    await sleep(100);
+    const s = await stats(page);
+    measures.push(`first click to first logo frame: ${(s.firstFrameAt - s.clickAt).toFixed(1)} ms`);
+    // Frame rate over the last two seconds.
+    const end = s.frameTimes[s.frameTimes.length - 1];
+    const recent = s.frameTimes.filter((t) => t > end - 2000);
+    const fps = (recent.length - 1) / ((end - recent[0]) / 1000);
+    measures.push(`logo screen: ${fps.toFixed(1)} frames a second`);
+    assert(fps > 55, `only ${fps.toFixed(1)} frames a second`);
+    const canvas = await readCanvas(page);
+    assert(litPixels(canvas) > 1000, 'the canvas shows nothing');
+    assert(s.audio.mode === 'worklet' || s.audio.mode === 'script', `no sound output (${s.audio.mode})`);
+    assert(s.audio.played > 44100, `the sound output played only ${s.audio.played} samples`);
+    measures.push(`sound (${s.audio.mode}): ${s.audio.played} samples played, ${s.audio.underruns} gaps`);
+    assert(s.audio.underruns === 0, `${s.audio.underruns} gaps in the sound`);
+    assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+    await page.close();
+  });
+
+test('a scripted logo frame on the canvas is the native program\'s picture of it', async ({ context, server }) => {
+  const dir = folder('logo');
+  runNative(nativeExe, dir, ['--frame-ms', '50', '--seed', '7', '--frames', '60', '--shot', '60:native.png']);
+  const native = readPng(fs.readFileSync(path.join(dir, 'native.png')));
+  const { page, errors } = await openPage(context, server, '?frame-ms=50&seed=7&frames=60&shot=60');
+  await firstClick(page);
+  await waitExit(page);
+  const canvas = await readCanvas(page);
+  assert(litPixels(native) > 1000, 'the native picture is empty');
+  const differing = differingPixels(canvas, native);
+  assert(differing === 0, `${differing} pixels of the canvas differ from the native picture`);
+  const shot = await readPageFile(page, '/run/shot-60.png');
+  assert(shot !== null && differingPixels(readPng(shot), native) === 0, 'the page\'s own shot differs');
+  assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+  await page.close();
+});
+
+test('a scripted game gives the native program\'s trace, byte for byte', async ({ context, server, fixtures }) => {
+  const script = new Script();
+  script.chooseMenuLine(kMenuStart, kOnePlayerY).at(kGameStart + 1, 'mouse up left');
+  const aims = [[116, 300], [516, 300], [216, 260], [416, 260], [316, 320]];
+  let n = 0;
+  for (let f = kGameStart + 62; f < kGameStart + 62 + 8 * 30; f += 8, ++n) {
+    const button = n % 2 === 0 ? 'left' : 'right';
+    script.moveTo(f, ...aims[n % aims.length]);
+    script.at(f, `mouse down ${button}`).at(f + 1, `mouse up ${button}`);
+  }
+  script.at(kGameStart + 700, 'key down ESCAPE').at(kGameStart + 701, 'key up ESCAPE');
+  fs.writeFileSync(path.join(fixtures, 'game.txt'), script.text());
+  const dir = folder('trace');
+  fs.copyFileSync(path.join(fixtures, 'game.txt'), path.join(dir, 'game.txt'));
+  const frames = kGameStart + 900;
+  runNative(nativeExe, dir, ['--frame-ms', '50', '--seed', '11', '--frames', String(frames), '--input', 'game.txt',
+                             '--trace', 'trace.jsonl']);
+  const native = fs.readFileSync(path.join(dir, 'trace.jsonl'));
+  const { page, errors } = await openPage(context, server,
+    `?frame-ms=50&seed=11&frames=${frames}&input=/fixtures/game.txt&trace`);
+  await firstClick(page);
+  await waitExit(page);
+  const trace = await readPageFile(page, '/run/trace.jsonl');
+  const events = parseTrace(native.toString('utf8'));
+  assert(events.filter((e) => e.ev === 'sound' && e.name === 'Launch').length > 5, 'the native game fired too little');
+  assert(trace !== null && trace.equals(native),
+    `the page's trace (${trace ? trace.length : 0} bytes) differs from the native one (${native.length} bytes)`);
+  assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+  await page.close();
+});
+
+test('clicks choose the menu and fire from the left and the right base; Esc returns to the logo',
+  async ({ context, server }) => {
+    const { page, errors } = await openPage(context, server, '?trace&seed=3');
+    await firstClick(page);
+    await waitFor(page, () => document.pointerLockElement !== null, null, 5000);
+    await waitFor(page, () => Module.csg.stats.frames > 10);
+    const launches = async () => (await liveTrace(page)).filter((e) => e.ev === 'sound' && e.name === 'Launch').length;
+    // A click on the logo screen: the main menu.
+    await page.mouse.click(400, 300);
+    await waitFor(page, () => true);
+    await sleep(300);
+    let state = lastState(await liveTrace(page));
+    assert(state && state.state === 1 && state.screen === 1, `no main menu after a click: ${JSON.stringify(state)}`);
+    // Into the top-left corner, then onto "1 PLAYER", and a click.
+    await page.mouse.move(799, 599);
+    await page.mouse.move(0, 0, { steps: 4 });
+    await page.mouse.move(320, kOnePlayerY, { steps: 4 });
+    await sleep(100);
+    await page.mouse.down();
+    await sleep(100);
+    await page.mouse.up();
+    await sleep(300);
+    state = lastState(await liveTrace(page));
+    assert(state && state.state === 4, `the game did not start: ${JSON.stringify(state)}`);
+    // Play begins after the 3 s banner.
+    const playing = async () => { const s = lastState(await liveTrace(page)); return s && s.state === 2; };
+    for (let i = 0; i < 50 && !(await playing()); ++i) await sleep(100);
+    assert(await playing(), 'play did not begin');
+    await page.mouse.move(200, 250, { steps: 2 });
+    await page.mouse.down({ button: 'left' });
+    await sleep(60);
+    await page.mouse.up({ button: 'left' });
+    await sleep(300);
+    assert(await launches() === 1, `a left click launched ${await launches()} missiles`);
+    await page.mouse.move(400, 250, { steps: 2 });
+    await page.mouse.down({ button: 'right' });
+    await sleep(60);
+    await page.mouse.up({ button: 'right' });
+    await sleep(300);
+    assert(await launches() === 2, `a right click did not launch the second missile (${await launches()})`);
+    // Esc: what Chromium delivers with the pointer locked decides whether a second one is needed.
+    await page.keyboard.press('Escape');
+    await sleep(400);
+    const onLogo = async () => { const s = lastState(await liveTrace(page)); return s && s.state === 1 && s.screen === 2; };
+    let escapes = 1;
+    if (!(await onLogo())) {
+      const pause = await page.locator('#pause-text').textContent();
+      assert(/esc again/i.test(pause), `Esc neither left the game nor paused it ("${pause}")`);
+      await page.keyboard.press('Escape');
+      escapes = 2;
+      await sleep(400);
+    }
+    assert(await onLogo(), 'Esc did not return to the logo');
+    measures.push(`Esc in play with the pointer locked: ${escapes === 1 ? 'delivered to the page at once' : 'the lock is lost first; a second Esc leaves'}`);
+    assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+    await page.close();
+  });
+
+test('a high score entered is on the table after the page is reloaded', async ({ context, server, fixtures }) => {
+  // Where the name entry begins, from a native run of the same game.
+  const probeDir = folder('probe');
+  const probe = new Script().chooseMenuLine(kMenuStart, kOnePlayerY);
+  fs.writeFileSync(path.join(probeDir, 'probe.txt'), probe.text());
+  runNative(nativeExe, probeDir, ['--frame-ms', '50', '--seed', '10', '--frames', '3400', '--input', 'probe.txt',
+                                  '--trace', 'trace.jsonl']);
+  const probeTrace = parseTrace(fs.readFileSync(path.join(probeDir, 'trace.jsonl'), 'utf8'));
+  const entry = probeTrace.find((e) => e.ev === 'state' && e.state === 6)?.f;
+  assert(entry > 0, 'the native game did not reach the name entry');
+  // The same game, three presses of the left button: "III"; the page is left running after it.
+  const script = new Script().chooseMenuLine(kMenuStart, kOnePlayerY);
+  for (let i = 0; i < 3; ++i) script.at(entry + 1 + 2 * i, 'mouse up left').at(entry + 2 + 2 * i, 'mouse down left');
+  script.at(entry + 10, 'mouse up left');
+  fs.writeFileSync(path.join(fixtures, 'entry.txt'), script.text());
+  const nativeDir = folder('entry');
+  fs.copyFileSync(path.join(fixtures, 'entry.txt'), path.join(nativeDir, 'entry.txt'));
+  runNative(nativeExe, nativeDir, ['--frame-ms', '50', '--seed', '10', '--frames', String(entry + 40), '--input',
+                                   'entry.txt']);
+  const nativeTable = fs.readFileSync(path.join(nativeDir, 'HiScores.dat'));
+  assert(nativeTable.includes(Buffer.from('III\0')), 'the native table lacks the name');
+
+  const { page } = await openPage(context, server, `?frame-ms=50&seed=10&input=/fixtures/entry.txt&trace`);
+  await firstClick(page);
+  await waitFor(page, (f) => Module.csg.stats.frames >= f, entry + 30, 60000);
+  const trace = await liveTrace(page);
+  assert(trace.some((e) => e.ev === 'state' && e.state === 6 && e.f === entry), 'the page\'s game did not reach the name entry');
+  // Left without an orderly exit: the reload is all the page gets.
+  await page.goto(`${server.url}/?frame-ms=50&seed=10&frames=2`);
+  await page.waitForFunction(() => Module.csg.stats.ready, null, { timeout: 30000 });
+  const kept = await readPageFile(page, '/save/HiScores.dat');
+  assert(kept !== null, 'no HiScores.dat in the browser\'s storage after the reload');
+  assert(kept.equals(nativeTable), 'the stored table differs from the native program\'s');
+
+  // And the table screen shows it: the front end's high-score screen against the native picture.
+  const showDir = folder('show');
+  fs.copyFileSync(path.join(nativeDir, 'HiScores.dat'), path.join(showDir, 'HiScores.dat'));
+  runNative(nativeExe, showDir, ['--frame-ms', '50', '--seed', '10', '--frames', '1500', '--trace', 'trace.jsonl']);
+  const hiScores = parseTrace(fs.readFileSync(path.join(showDir, 'trace.jsonl'), 'utf8'))
+    .find((e) => e.ev === 'state' && e.state === 1 && e.screen === 3)?.f;
+  assert(hiScores > 0, 'the native front end never showed the high scores');
+  const frame = hiScores + 20;
+  fs.copyFileSync(path.join(nativeDir, 'HiScores.dat'), path.join(showDir, 'HiScores.dat'));
+  runNative(nativeExe, showDir, ['--frame-ms', '50', '--seed', '10', '--frames', String(frame), '--shot',
+                                 `${frame}:native.png`]);
+  await page.goto(`${server.url}/?frame-ms=50&seed=10&frames=${frame}&shot=${frame}`);
+  await page.waitForFunction(() => Module.csg.stats.ready, null, { timeout: 30000 });
+  await firstClick(page);
+  await waitExit(page);
+  const shot = await readPageFile(page, `/run/shot-${frame}.png`);
+  const differing = differingPixels(readPng(shot), readPng(fs.readFileSync(path.join(showDir, 'native.png'))));
+  assert(differing === 0, `the page's high-score screen differs from the native one in ${differing} pixels`);
+  await page.close();
+});
+
+test('a start-up failure\'s message boxes show over the canvas with an OK button, and on the console',
+  async ({ context, server }) => {
+    const { page, errors } = await openPage(context, server, '?omit-resource=Title');
+    const consoleLines = [];
+    page.on('console', (m) => consoleLines.push(m.text()));
+    await firstClick(page);
+    await waitExit(page);
+    assert((await stats(page)).exited === 1, 'a failed start-up did not end the run with 1');
+    const boxes = page.locator('#boxes .box');
+    const count = await boxes.count();
+    assert(count === 3, `${count} boxes shown, not 3`);
+    assert(await page.locator('#boxes').isVisible(), 'the boxes are not shown');
+    assert(consoleLines.some((l) => l.includes('failed Title')), 'the failure is not on the console');
+    // One at a time, the next after OK.
+    const texts = [];
+    for (let i = 0; i < count; ++i) {
+      const shown = page.locator('#boxes .box:visible');
+      assert(await shown.count() === 1, `${await shown.count()} boxes shown at once`);
+      texts.push((await shown.textContent()).replace(/OK$/, ''));
+      await shown.locator('button').click();
+    }
+    assert(texts[0] === 'failed Title', `the first box says "${texts[0]}"`);
+    assert(!(await page.locator('#boxes').isVisible()), 'OK did not close the boxes');
+    assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+    await page.close();
+  });
+
+// ---- Runner -----------------------------------------------------------------------------------------
+async function main() {
+  const executablePath = findChromium();
+  if (!executablePath) throw new Error('no chromium on PATH (or set CSG_CHROMIUM)');
+  const fixtures = folder('fixtures');
+  const server = await startServer({ '/': site, '/fixtures/': fixtures });
+  const browser = await launchChromium(chromium, executablePath);
+  const only = process.env.CSG_WEB_TEST_FILTER;
+  let passed = 0, failed = 0;
+  try {
+    for (const t of tests) {
+      if (only && !t.name.includes(only)) continue;
+      const start = Date.now();
+      let timer;
+      try {
+        await Promise.race([
+          t.fn({ context: browser.context, server, fixtures }),
+          new Promise((_, reject) => { timer = setTimeout(() => reject(new Error('timed out after 120 s')), 120000); }),
+        ]);
+        ++passed;
+        console.log(`ok   ${t.name} (${((Date.now() - start) / 1000).toFixed(1)} s)`);
+      } catch (e) {
+        ++failed;
+        console.log(`FAIL ${t.name}: ${e.message}`);
+        for (const p of browser.context.pages()) await p.close().catch(() => {});
+      } finally {
+        clearTimeout(timer);
+      }
+    }
+  } finally {
+    await browser.close();
+    await server.close();
+  }
+  for (const m of measures) console.log(`measure: ${m}`);
+  if (failed === 0) fs.rmSync(work, { recursive: true, force: true }); else console.log(`files kept in ${work}`);
+  console.log(`${passed} passed, ${failed} failed`);
+  process.exitCode = failed === 0 ? 0 : 1;
+}
+
+main().catch((e) => { console.log(`FAIL ${e.message}`); console.log('0 passed, 1 failed'); process.exitCode = 1; });

@@ -1,0 +1,421 @@
+// The page's side of the browser version, loaded before the program's own script: the first click,
+// the canvas, input into the program's event queue, Web Audio out, the saved files, message boxes
+// and the run's options from the URL's query.
+'use strict';
+
+var Module = { noInitialRun: true, canvas: document.getElementById('canvas') };
+
+Module.csg = (function () {
+  const FS = () => Module.FS;
+  const canvas = document.getElementById('canvas');
+  const startLayer = document.getElementById('start');
+  const startText = document.getElementById('start-text');
+  const pauseLayer = document.getElementById('pause');
+  const pauseText = document.getElementById('pause-text');
+  const boxes = document.getElementById('boxes');
+  const query = new URLSearchParams(location.search);
+  const saveDir = '/save';
+  // A scripted run (an input script or a virtual clock) takes no live input, focus or pointer lock,
+  // as its result must not depend on the page's surroundings.
+  const scripted = query.has('input') || query.has('frame-ms');
+
+  // What tests and measures read.
+  const stats = {
+    ready: false, started: false, exited: null, clickAt: 0, firstFrameAt: 0, frames: 0,
+    frameTimes: [], audio: { mode: 'none', played: 0, underruns: 0, peak: 0, dropped: 0 },
+    boxes: [], saves: 0, errors: [],
+  };
+
+  // ---- Options from the query: ?seed=7&frame-ms=10&frames=900&input=URL&trace&shot=20&headless ----
+  const runDir = '/run';
+  async function runArguments() {
+    const args = [];
+    for (const [key, value] of query) {
+      if (key === 'input') {
+        const response = await fetch(value);
+        if (!response.ok) throw new Error('input script ' + value + ': ' + response.status);
+        FS().writeFile(runDir + '/input.txt', new Uint8Array(await response.arrayBuffer()));
+        args.push('--input', runDir + '/input.txt');
+      } else if (key === 'trace') {
+        args.push('--trace', runDir + '/trace.jsonl');
+      } else if (key === 'shot') {
+        for (const frame of value.split(',')) args.push('--shot', frame + ':' + runDir + '/shot-' + frame + '.png');
+      } else if (value === '') {
+        args.push('--' + key);
+      } else {
+        args.push('--' + key, value);
+      }
+    }
+    return args;
+  }
+
+  // ---- Input: queued here, taken by the program at the start of each message pass ---------------
+  // [kind, a, b, name]: 1 move (dx, dy), 2 button (0 left / 1 right, 1 down / 0 up), 3 key (1 down /
+  // 0 up, name), 4 focus (1 gained / 0 lost), 5 close.
+  const events = [];
+  const keyNames = {
+    Escape: 'ESCAPE', Enter: 'RETURN', NumpadEnter: 'RETURN', Space: 'SPACE', Pause: 'PAUSE',
+    ArrowUp: 'UP', ArrowDown: 'DOWN', ArrowLeft: 'LEFT', ArrowRight: 'RIGHT',
+  };
+  function keyName(code) {
+    if (keyNames[code]) return keyNames[code];
+    if (/^Key[A-Z]$/.test(code)) return code.substring(3);
+    if (/^Digit[0-9]$/.test(code)) return code.substring(5);
+    return null;
+  }
+
+  let started = false;
+  let lockWanted = false;
+  let active = true;        // what the program was last told about its focus
+  let escapedWhilePaused = false;
+
+  function locked() { return document.pointerLockElement === canvas; }
+  function shouldBeActive() {
+    return document.visibilityState === 'visible' && document.hasFocus() && (!lockWanted || locked());
+  }
+  function showPause() {
+    const inLock = lockWanted && !locked() && document.visibilityState === 'visible' && !escapedWhilePaused;
+    pauseText.textContent = inLock ? 'Paused. Click to resume, Esc again to leave the game.' : 'Paused. Click to resume.';
+    pauseLayer.hidden = false;
+  }
+  function updateActive() {
+    if (!started || stats.exited !== null || scripted) return;
+    const now = shouldBeActive();
+    if (now !== active) {
+      active = now;
+      events.push([4, now ? 1 : 0, 0, null]);
+    }
+    if (now) { pauseLayer.hidden = true; escapedWhilePaused = false; } else showPause();
+  }
+  function requestLock() {
+    if (!lockWanted || locked() || scripted) return;
+    try {
+      const p = canvas.requestPointerLock();
+      if (p && p.catch) p.catch(() => {});
+    } catch (e) { /* refused: the next click asks again */ }
+  }
+
+  document.addEventListener('pointerlockchange', () => {
+    // A lock granted after it stopped being wanted (the run ended meanwhile) is given back.
+    if (locked() && (!lockWanted || stats.exited !== null)) document.exitPointerLock();
+    updateActive();
+  });
+  document.addEventListener('visibilitychange', updateActive);
+  window.addEventListener('blur', updateActive);
+  window.addEventListener('focus', updateActive);
+
+  document.addEventListener('mousemove', (e) => {
+    if (started && active && locked() && !scripted) events.push([1, e.movementX | 0, e.movementY | 0, null]);
+  });
+  function button(e, down) {
+    if (!started || stats.exited !== null || scripted) return;
+    if (e.button !== 0 && e.button !== 2) return;
+    e.preventDefault();
+    // A click that brings the game back (lock, focus) is not the game's.
+    if (!active) {
+      if (down) { requestLock(); canvas.focus(); setTimeout(updateActive, 0); }
+      return;
+    }
+    events.push([2, e.button === 0 ? 0 : 1, down ? 1 : 0, null]);
+  }
+  canvas.addEventListener('mousedown', (e) => button(e, true));
+  document.addEventListener('mouseup', (e) => { if (locked() || e.target === canvas) button(e, false); });
+  pauseLayer.addEventListener('mousedown', (e) => { e.preventDefault(); requestLock(); canvas.focus(); setTimeout(updateActive, 0); });
+  for (const el of [canvas, pauseLayer, startLayer]) el.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  function key(e, down) {
+    const name = keyName(e.code);
+    if (name === null || !started || stats.exited !== null || scripted) return;
+    e.preventDefault();
+    // Paused by a lost lock or focus: only Esc reaches the game (it leaves the game, as ever).
+    if (!active) {
+      if (name !== 'ESCAPE') return;
+      events.push([3, down ? 1 : 0, 0, name]);
+      if (!down) { escapedWhilePaused = true; showPause(); }
+      return;
+    }
+    events.push([3, down ? 1 : 0, 0, name]);
+  }
+  document.addEventListener('keydown', (e) => key(e, true));
+  document.addEventListener('keyup', (e) => key(e, false));
+
+  // ---- Sound: the program's mix, fed ahead of the output's clock ---------------------------------
+  const workletSource = `
+    class CsgOutput extends AudioWorkletProcessor {
+      constructor() {
+        super();
+        this.queue = []; this.offset = 0; this.queued = 0; this.played = 0; this.underruns = 0;
+        this.peak = 0; this.dropped = 0; this.flowing = false;
+        this.port.onmessage = (e) => {
+          if (e.data.samples) {
+            const s = e.data.samples;
+            if (this.queued > sampleRate / 2) { this.dropped += s.length; return; }
+            for (let i = 0; i < s.length; ++i) { const v = Math.abs(s[i]); if (v > this.peak) this.peak = v; }
+            this.queue.push(s); this.queued += s.length;
+          } else if (e.data.stats) {
+            this.port.postMessage({ played: this.played, underruns: this.underruns, peak: this.peak,
+                                    dropped: this.dropped, queued: this.queued });
+          }
+        };
+      }
+      process(inputs, outputs) {
+        const out = outputs[0][0];
+        let i = 0;
+        while (i < out.length && this.queue.length) {
+          const b = this.queue[0];
+          const n = Math.min(out.length - i, b.length - this.offset);
+          out.set(b.subarray(this.offset, this.offset + n), i);
+          i += n; this.offset += n;
+          if (this.offset >= b.length) { this.queue.shift(); this.offset = 0; }
+        }
+        this.queued -= i; this.played += i;
+        if (i < out.length) { out.fill(0, i); if (this.flowing) this.underruns++; }
+        if (i > 0) this.flowing = true;
+        return true;
+      }
+    }
+    registerProcessor('csg-output', CsgOutput);`;
+
+  let audioContext = null;
+  let node = null;
+  let openedAt = 0;
+  let rate = 44100;
+  // The script-processor form, where there are no worklets.
+  const fallback = { queue: [], offset: 0, queued: 0, flowing: false };
+
+  function makeAudioContext() {
+    const AC = window.AudioContext || window.webkitAudioContext;
+    if (!AC) return;
+    try {
+      audioContext = new AC({ sampleRate: rate, latencyHint: 'interactive' });
+    } catch (e) {
+      audioContext = null;
+      return;
+    }
+    if (audioContext.audioWorklet) {
+      const url = URL.createObjectURL(new Blob([workletSource], { type: 'application/javascript' }));
+      audioContext.audioWorklet.addModule(url).then(() => {
+        node = new AudioWorkletNode(audioContext, 'csg-output', { numberOfInputs: 0, outputChannelCount: [1] });
+        node.port.onmessage = (e) => Object.assign(stats.audio, e.data);
+        node.connect(audioContext.destination);
+        stats.audio.mode = 'worklet';
+      }).catch((e) => { console.warn('audio worklet: ' + e); makeScriptProcessor(); });
+    } else {
+      makeScriptProcessor();
+    }
+  }
+  function makeScriptProcessor() {
+    node = audioContext.createScriptProcessor(1024, 0, 1);
+    node.onaudioprocess = (e) => {
+      const out = e.outputBuffer.getChannelData(0);
+      let i = 0;
+      while (i < out.length && fallback.queue.length) {
+        const b = fallback.queue[0];
+        const n = Math.min(out.length - i, b.length - fallback.offset);
+        out.set(b.subarray(fallback.offset, fallback.offset + n), i);
+        i += n; fallback.offset += n;
+        if (fallback.offset >= b.length) { fallback.queue.shift(); fallback.offset = 0; }
+      }
+      fallback.queued -= i; stats.audio.played += i;
+      if (i < out.length) { out.fill(0, i); if (fallback.flowing) stats.audio.underruns++; }
+      if (i > 0) fallback.flowing = true;
+    };
+    node.connect(audioContext.destination);
+    stats.audio.mode = 'script';
+  }
+  function outputRunning() { return audioContext !== null && node !== null && audioContext.state === 'running'; }
+
+  // ---- Saved files: IndexedDB behind /save, the program's current folder ------------------------
+  let syncing = false, syncAgain = false;
+  // What the page leaves with: IndexedDB cannot be relied on to finish while the page goes away, so
+  // the folder's files also go into the synchronous local storage, read back (and dropped) at the
+  // next visit.
+  const journalKey = 'citadelskyguard:files';
+  function writeJournal() {
+    const files = {};
+    try {
+      for (const name of FS().readdir(saveDir)) {
+        const p = saveDir + '/' + name;
+        if (!FS().isFile(FS().stat(p).mode)) continue;
+        let text = '';
+        for (const b of FS().readFile(p)) text += String.fromCharCode(b);
+        files[name] = btoa(text);
+      }
+      localStorage.setItem(journalKey, JSON.stringify(files));
+    } catch (e) { console.warn('keeping the files at leaving failed: ' + e); }
+  }
+  function readJournal() {
+    let files = null;
+    try { files = JSON.parse(localStorage.getItem(journalKey) || 'null'); } catch (e) { files = null; }
+    if (!files) return false;
+    for (const [name, b64] of Object.entries(files)) {
+      const text = atob(b64), bytes = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+      FS().writeFile(saveDir + '/' + name, bytes);
+    }
+    return true;
+  }
+
+  function save() {
+    if (syncing) { syncAgain = true; return; }
+    syncing = true;
+    FS().syncfs(false, (err) => {
+      syncing = false;
+      if (err) console.error('saving to the browser storage failed: ' + err); else stats.saves++;
+      if (syncAgain) { syncAgain = false; save(); }
+    });
+  }
+
+  // ---- Start: load, wait for the first click, run -------------------------------------------------
+  Module.preRun = Module.preRun || [];
+  Module.preRun.push(() => {
+    FS().mkdir(runDir);
+    FS().mkdir(saveDir);
+    FS().mount(FS().filesystems.IDBFS, {}, saveDir);
+    // A file of the folder replaced or closed after writing: kept in the browser's storage at once
+    // (after the frame that wrote it), so a closed tab loses nothing entered.
+    const fs = FS();
+    const written = (p) => { if (typeof p === 'string' && p.startsWith(saveDir + '/')) setTimeout(save, 0); };
+    const rename = fs.rename, close = fs.close;
+    fs.rename = (from, to) => { const r = rename(from, to); written(to); return r; };
+    fs.close = (stream) => {
+      const p = stream.path, writing = (stream.flags & 3) !== 0;
+      const r = close(stream);
+      if (writing) written(p);
+      return r;
+    };
+    Module.addRunDependency('csg-save');
+    FS().syncfs(true, (err) => {
+      if (err) console.error('reading the browser storage failed: ' + err);
+      // Files kept at the last leaving are newer than the stored ones: stored now, then dropped.
+      if (readJournal()) {
+        FS().syncfs(false, (e) => { if (!e) localStorage.removeItem(journalKey); });
+      }
+      Module.removeRunDependency('csg-save');
+    });
+  });
+  Module.onRuntimeInitialized = () => {
+    stats.ready = true;
+    startText.textContent = 'Click to start (the game takes the mouse pointer; sound plays).';
+  };
+  Module.print = (text) => console.log(text);
+  Module.printErr = (text) => console.warn(text);
+
+  async function start(e) {
+    if (e) e.preventDefault();
+    if (!stats.ready || started) return;
+    started = true;
+    stats.clickAt = performance.now();
+    lockWanted = true;
+    requestLock();
+    canvas.focus();
+    if (audioContext) audioContext.resume();
+    startLayer.hidden = true;
+    let args;
+    try {
+      args = await runArguments();
+    } catch (err) {
+      showBox(String(err));
+      return;
+    }
+    FS().chdir(saveDir);
+    stats.started = true;
+    active = true;
+    Module.callMain(args);
+    setTimeout(updateActive, 0);
+  }
+  startLayer.addEventListener('mousedown', start);
+
+  window.addEventListener('pagehide', () => {
+    if (started && stats.exited === null) {
+      events.push([5, 0, 0, null]);
+      Module._csg_web_page_hide();
+    }
+    if (started) writeJournal();
+    save();
+  });
+  window.addEventListener('pageshow', (e) => { if (e.persisted) location.reload(); });
+  window.addEventListener('error', (e) => stats.errors.push(String(e.message)));
+
+  function showBox(text) {
+    const box = document.createElement('div');
+    box.className = 'box';
+    box.textContent = text;
+    const ok = document.createElement('button');
+    ok.textContent = 'OK';
+    ok.addEventListener('click', () => { box.remove(); if (!boxes.firstChild) boxes.hidden = true; });
+    box.appendChild(ok);
+    boxes.appendChild(box);
+    boxes.hidden = false;
+  }
+
+  makeAudioContext();
+
+  // ---- Calls from the program ----------------------------------------------------------------------
+  let imageData = null, imagePtr = 0, imageBuffer = null;
+  const context2d = canvas.getContext('2d', { alpha: false });
+  return {
+    stats,
+    setupCanvas(width, height) { canvas.width = width; canvas.height = height; imageData = null; },
+    present(ptr, width, height) {
+      if (imageData === null || imagePtr !== ptr || imageBuffer !== Module.HEAPU8.buffer) {
+        imageData = new ImageData(new Uint8ClampedArray(Module.HEAPU8.buffer, ptr, width * height * 4), width, height);
+        imagePtr = ptr;
+        imageBuffer = Module.HEAPU8.buffer;
+      }
+      context2d.putImageData(imageData, 0, 0);
+      const now = performance.now();
+      if (stats.frames === 0) stats.firstFrameAt = now;
+      stats.frames++;
+      if (stats.frameTimes.length < 100000) stats.frameTimes.push(now);
+    },
+    wantPointerLock(wanted) {
+      lockWanted = wanted;
+      if (!wanted && locked()) document.exitPointerLock();
+      updateActive();
+    },
+    openAudio(sampleRate) {
+      rate = sampleRate;
+      openedAt = audioContext ? audioContext.currentTime : 0;
+      return audioContext !== null;
+    },
+    closeAudio() {},
+    audioClock() {
+      if (!outputRunning()) return -1;
+      return (audioContext.currentTime - openedAt) * rate;
+    },
+    playSamples(ptr, count) {
+      if (!outputRunning()) return;
+      const samples = Module.HEAPF32.slice(ptr >> 2, (ptr >> 2) + count);
+      if (stats.audio.mode === 'worklet') {
+        node.port.postMessage({ samples }, [samples.buffer]);
+      } else if (fallback.queued < rate / 2) {
+        for (let i = 0; i < count; ++i) stats.audio.peak = Math.max(stats.audio.peak, Math.abs(samples[i]));
+        fallback.queue.push(samples); fallback.queued += count;
+      }
+    },
+    audioStats() { if (node && node.port) node.port.postMessage({ stats: true }); return stats.audio; },
+    // One queued event into the program's buffer (int32 kind, a, b, then the key name); 0 when none.
+    takeEvent(ptr, nameCapacity) {
+      const ev = events.shift();
+      if (!ev) return 0;
+      Module.HEAP32[ptr >> 2] = ev[0];
+      Module.HEAP32[(ptr >> 2) + 1] = ev[1];
+      Module.HEAP32[(ptr >> 2) + 2] = ev[2];
+      Module.stringToUTF8(ev[3] || '', ptr + 12, nameCapacity);
+      return 1;
+    },
+    showCursor(shown) { canvas.style.cursor = shown ? 'default' : 'none'; },
+    messageBox(text) { stats.boxes.push(text); showBox(text); },
+    exited(code) {
+      stats.exited = code;
+      lockWanted = false;
+      if (locked()) document.exitPointerLock();
+      pauseLayer.hidden = true;
+      startLayer.hidden = false;
+      startText.textContent = 'The game has ended. Reload the page to play again.';
+      save();
+    },
+    readFile(path) { try { return FS().readFile(path); } catch (e) { return null; } },
+  };
+})();

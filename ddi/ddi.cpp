@@ -67,7 +67,7 @@ ddi::CBackend& Backend() {
         if (l.backend) {
             l.headless = nullptr;
         } else {
-            auto headless = std::make_unique<ddi::CHeadlessBackend>(Settings().frameMs);
+            auto headless = std::make_unique<ddi::CHeadlessBackend>(Settings().frameMs, Settings().frameTime);
             l.headless = headless.get();
             l.backend = std::move(headless);
         }
@@ -208,7 +208,7 @@ DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait) {
     CSurface* back = Surface(l.backBuffer);
     if (!back) return DDIERR_DISPLAY;
     ddi::CBackend& backend = Backend();
-    backend.SetRelativeMouse(l.mouse && platform::HasFocus());
+    backend.SetRelativeMouse(Settings().capturePointer && l.mouse && platform::HasFocus());
     // Pictures asked for this frame; a lost back buffer has nothing to show and gives the error line.
     const int64_t frame = platform::FrameNumber();
     if (frame != l.lastShotFrame) {
@@ -227,7 +227,7 @@ DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait) {
         back->Restore();
         return DDIERR_SURFACELOST;
     }
-    backend.Present(*back);
+    if (Settings().showFrame == nullptr || Settings().showFrame()) backend.Present(*back);
     return DDI_OK;
 }
 
@@ -356,7 +356,7 @@ DDIRESULT IDIMouse_CreateDevice(HIDIMOUSE* mouse) {
     if (!Lib().input) return 0;
     Lib().mouse = true;
     platform::SetMouseSink(&ForwardMouse);
-    Backend().SetRelativeMouse(platform::HasFocus());
+    Backend().SetRelativeMouse(Settings().capturePointer && platform::HasFocus());
     *mouse = kMouse;
     return DDI_OK;
 }
@@ -408,7 +408,8 @@ DDIRESULT SDI_Initialise(int32_t flags) {
     Library& l = Lib();
     if (l.mixer) return DDI_OK;
     auto mixer = std::make_unique<ddi::CMixer>(ddi::CBackend::kAudioRate);
-    if (!Backend().OpenAudio(mixer.get())) return 0;
+    // Without a device nothing mixes: copies, once started, stay busy.
+    if (!Backend().OpenAudio(mixer.get()) && !Settings().soundRequired) return 0;
     l.mixer = std::move(mixer);
     return DDI_OK;
 }
@@ -434,14 +435,15 @@ DDIRESULT SDI_LoadWav(const char* name, int32_t copies, HSDISOUND* sound) {
 DDIRESULT SDI_Play(HSDISOUND sound, int32_t loop) {
     Library& l = Lib();
     if (!l.mixer || !l.mixer->Valid(sound)) return 0;
-    bool started;
     std::string name;
     {
         AudioLock lock;
-        started = l.mixer->Play(sound, loop == 1);
-        if (started) name = l.mixer->Name(sound);
+        l.mixer->Play(sound, loop == 1);
+        name = l.mixer->Name(sound);
     }
-    if (started && Settings().trace) Settings().trace("\"ev\":\"sound\",\"name\":" + platform::JsonString(name));
+    // Traced whether or not a copy was free: copies free up on the sound device's own clock, which
+    // differs between a live run and its replay; the game's asking does not.
+    if (Settings().trace) Settings().trace("\"ev\":\"sound\",\"name\":" + platform::JsonString(name));
     return DDI_OK;
 }
 

@@ -43,7 +43,7 @@ struct DDISHOT {
 };
 
 // Receives one trace record: the members of a compact JSON object without its braces, e.g.
-// "\"ev\":\"sound\",\"name\":\"Launch\"". The library traces every sound copy it starts.
+// "\"ev\":\"sound\",\"name\":\"Launch\"". The library traces every sound the game asks to play.
 using DDITRACESINK = void (*)(const std::string& body);
 
 // How the run uses the library, decided by the layer that sets it up.
@@ -53,6 +53,17 @@ struct DDISETTINGS {
                                      // nothing waits (no vertical blank, no pacing); 0: the live clock
     std::vector<DDISHOT> shots;      // pictures written by Flip, any number
     DDITRACESINK trace = nullptr;    // nullptr: nothing is traced
+    // Headless sound: the milliseconds the frame being flipped stands for (a replay's recorded time);
+    // nullptr: frameMs, or the live clock.
+    double (*frameTime)() = nullptr;
+    // The sound device must come up (a replay of a run that had one): when it cannot be opened, the
+    // sounds load and play silently all the same.
+    bool soundRequired = false;
+    // A replay shown to a player: the pointer stays free (nothing the player does reaches the game),
+    // and Flip presents only the frames for which showFrame returns true (pictures are written for
+    // every frame). nullptr: every frame is shown.
+    bool capturePointer = true;
+    bool (*showFrame)() = nullptr;
 };
 
 // ---- Library ---------------------------------------------------------------------------------------
@@ -139,8 +150,8 @@ void IDI_Release();
 DDIRESULT SDI_Initialise(int32_t flags);
 // Loads the named wave resource (8- or 16-bit mono PCM) with `copies` voices that may sound at once.
 DDIRESULT SDI_LoadWav(const char* name, int32_t copies, HSDISOUND* sound);
-// Starts a free copy from its beginning, looping if loop is 1, and traces it ("ev":"sound" with the
-// sound's name); with no free copy nothing happens.
+// Starts a free copy from its beginning, looping if loop is 1 (with no free copy nothing sounds), and
+// traces the request ("ev":"sound" with the sound's name) either way.
 DDIRESULT SDI_Play(HSDISOUND sound, int32_t loop);
 // Stops every copy of the sound.
 DDIRESULT SDI_Stop(HSDISOUND sound);

@@ -36,7 +36,7 @@ int32_t CHiScoreScreen::Init(HDDIDEVICE device, CBitmapFont* font, const std::st
     m_title.SetPosition(kTitleX, kTitleY);
 
     m_table.Create(kRecordCount);
-    if (m_table.Load(m_fileName.c_str()) == 0) {
+    if (m_fileName.empty() || m_table.Load(m_fileName.c_str()) == 0) {
         m_table.Clear();
         for (int32_t score : kDefaultScores) m_table.Insert(kDefaultName, score);
     }
@@ -47,7 +47,7 @@ int32_t CHiScoreScreen::Init(HDDIDEVICE device, CBitmapFont* font, const std::st
 }
 
 int32_t CHiScoreScreen::Store() {
-    if (m_initialised != 1) return 0;
+    if (m_initialised != 1 || m_fileName.empty()) return 0;
     if (m_table.Save(m_fileName.c_str()) == 1) return 1;
     std::fprintf(stderr, "Citadelskyguard: could not write %s; this run's new high scores are lost\n",
                  m_fileName.c_str());

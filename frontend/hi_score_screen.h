@@ -18,14 +18,17 @@ public:
     virtual ~CHiScoreScreen();
 
     // The title, the table of five read from the file at fileName (without a file: "VZQ" with 20000,
-    // 15000, 10000, 5000 and 1000), the back buffer. Returns 1.
+    // 15000, 10000, 5000 and 1000), the back buffer. Returns 1. An empty fileName means no file at
+    // all: the default table, never written (a replay sets its own with SetEntry).
     int32_t Init(HDDIDEVICE device, CBitmapFont* font, const std::string& fileName = "HiScores.dat");
     // Writes the table to the file named at Init now, the same way and the same bytes as Release
     // does; only if Init ran, so a failed start-up never overwrites the file. Returns 1 when
-    // written; a failed write is reported on stderr and gives 0.
+    // written; a failed write is reported on stderr and gives 0. Without a file name: nothing, 0.
     int32_t Store();
     // Stores the table (as Store), frees it and releases the title.
     void Release();
+    // Puts exactly this entry in row index (0 to 4), as CHiScoreTable::SetRecord.
+    void SetEntry(int32_t index, const char* name, int32_t score) { m_table.SetRecord(index, name, score); }
     // Restarts the title's blinking (300 ms) for a showing of 10 s.
     void Show();
     // 1 while the showing lasts, 0 once it is over.

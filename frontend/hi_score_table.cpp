@@ -198,6 +198,15 @@ void CHiScoreTable::Insert(const char* name, int32_t score) {
     record.score = score;
 }
 
+void CHiScoreTable::SetRecord(int32_t index, const char* name, int32_t score) {
+    if (index < 0 || index >= m_count) return;
+    HiScoreRecord& record = m_records[index];
+    std::memset(record.name, 0, sizeof record.name);
+    const size_t length = name != nullptr ? strnlen(name, HiScoreRecord::kNameSize - 1) : 0;
+    if (length > 0) std::memcpy(record.name, name, length);
+    record.score = score;
+}
+
 int32_t CHiScoreTable::GetScore(int32_t index) const {
     if (index < 0 || index >= m_count) return 0;
     return m_records[index].score;

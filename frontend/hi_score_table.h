@@ -30,6 +30,10 @@ public:
     // is copied with its 0 byte (at most 127 characters); the rest of the field keeps its bytes.
     void Insert(const char* name, int32_t score);
 
+    // Puts exactly this entry at the index (the name field cleared, then the name copied with its 0
+    // byte, at most 127 characters); nothing moves. Nothing happens outside the table.
+    void SetRecord(int32_t index, const char* name, int32_t score);
+
     int32_t GetCount() const { return m_count; }
     // 0 for an index outside the table.
     int32_t GetScore(int32_t index) const;

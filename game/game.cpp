@@ -95,6 +95,9 @@ void CGame::LoadBattlefield() {
 void CGame::InitScoreScreens() {
     m_nameEntry.Init(g_device, &g_font);
     m_hiScores.Init(g_device, &g_font, m_hiScoreFile);
+    for (size_t i = 0; i < m_hiScorePreset.size(); ++i) {
+        m_hiScores.SetEntry(static_cast<int32_t>(i), m_hiScorePreset[i].name.c_str(), m_hiScorePreset[i].score);
+    }
     g_hiScore = m_hiScores.GetScore(0);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "battle/attack.h"
 #include "battle/city.h"
@@ -55,6 +56,13 @@ public:
     // Where the high-score table is kept ("HiScores.dat" in the current directory unless set);
     // takes effect at the next Init.
     void SetHiScoreFile(const std::string& path) { m_hiScoreFile = path; }
+    // A replay's table: set row by row over whatever the file gave, at Init (best first).
+    struct HiScoreEntry {
+        int32_t score;
+        std::string name;
+    };
+    void SetHiScorePreset(std::vector<HiScoreEntry> entries) { m_hiScorePreset = std::move(entries); }
+    const CHiScoreTable& GetHiScoreTable() const { return m_hiScores.GetTable(); }
     int32_t Init();
     int32_t SetupDisplay();
     int32_t SetupGunBases();
@@ -162,6 +170,7 @@ protected:
     CNameEntry m_nameEntry;
     CHiScoreScreen m_hiScores;
     std::string m_hiScoreFile = "HiScores.dat";
+    std::vector<HiScoreEntry> m_hiScorePreset;
     CSprite m_gameOverPicture;
     CMessageSprite m_bowOutMessage;
     HSDISOUND m_gameOverSound = 0;

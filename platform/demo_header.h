@@ -37,6 +37,9 @@ struct DemoHeader {
     DemoDevice sound;
     std::string mode = "headless";  // "window", "fullscreen" or "headless"; informative only
     std::vector<DemoHiScore> hiScores;
+    // The frame a playback shows from at the recorded pace ("start N"; 1 unless given): the kept
+    // last game holds the whole session, the frames before its game run unseen, as fast as they can.
+    int64_t start = 1;
 
     bool operator==(const DemoHeader&) const = default;
 };

@@ -44,11 +44,21 @@ public:
         return HeaderLine(f);
     }
 
-    // At the end of the text: the header must be whole even when no frame follows.
-    std::string Finish() {
+    // At the end of the text: the header must be whole even when no frame follows. Returns the line
+    // at fault (0: the last one) with what is wrong.
+    std::string Finish(size_t& line) {
         if (!m_formatSeen) return std::string("not a demo: no \"") + DemoHeader::kFormatName + " VERSION\" line";
-        return m_headerDone ? std::string() : EndHeader();
+        if (!m_headerDone) return EndHeader();
+        const int64_t frames = static_cast<int64_t>(m_demo.frameTicks.size());
+        if (m_demo.header.start > frames + 1) {
+            line = m_startLine;
+            return "start " + std::to_string(m_demo.header.start) + " is after the last frame (" +
+                   std::to_string(frames) + ")";
+        }
+        return {};
     }
+
+    size_t m_lineNumber = 0;
 
 private:
     std::string FormatLine(const std::vector<std::string_view>& f) {
@@ -67,6 +77,13 @@ private:
     std::string HeaderLine(const std::vector<std::string_view>& f) {
         const std::string key(f[0]);
         if (key == "hiscore") return HiScore(f);
+        if (key == "start") {
+            if (m_startLine != 0) return "header item \"start\" given twice";
+            m_startLine = m_lineNumber;
+            int64_t& start = m_demo.header.start;
+            if (f.size() != 2 || !ParseWhole(f[1], start) || start < 1) return "expected \"start FRAME\", FRAME from 1 on";
+            return {};
+        }
         int item = 0;
         while (item < kItemCount && key != kItemNames[item]) ++item;
         if (item == kItemCount) return "unknown header item \"" + key + "\"";
@@ -148,6 +165,7 @@ private:
     bool m_formatSeen = false;
     bool m_headerDone = false;
     bool m_seen[kItemCount] = {};
+    size_t m_startLine = 0;
 };
 
 }  // namespace
@@ -173,9 +191,14 @@ bool CDemoReader::Parse(std::string_view text, const std::string& source, const 
         const std::vector<std::string_view> fields = SplitScriptFields(line);
         if (!whole && !fields.empty()) return fail("the line is cut short (no end of line)");
         if (fields.empty()) continue;
+        parser.m_lineNumber = lineNumber;
         if (auto what = parser.Line(fields); !what.empty()) return fail(what);
     }
-    if (auto what = parser.Finish(); !what.empty()) return fail(what);
+    size_t faultLine = 0;
+    if (auto what = parser.Finish(faultLine); !what.empty()) {
+        if (faultLine != 0) lineNumber = faultLine;
+        return fail(what);
+    }
     demo = std::move(parsed);
     return true;
 }

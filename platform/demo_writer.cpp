@@ -64,6 +64,7 @@ std::string CDemoWriter::FormatHeader(const DemoHeader& h) {
     text += "input " + DeviceText(h.input) + '\n';
     text += "sound " + DeviceText(h.sound) + '\n';
     text += "mode " + h.mode + '\n';
+    if (h.start != 1) text += "start " + std::to_string(h.start) + '\n';
     for (const DemoHiScore& entry : h.hiScores) {
         text += "hiscore " + std::to_string(entry.score);
         if (!entry.name.empty()) text += ' ' + EncodeName(entry.name);

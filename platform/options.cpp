@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/demo_session.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 
@@ -118,13 +119,20 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             if (value.empty()) return fail("empty value");
             if (o.userData) return fail("cannot be used with --user-data");
             o.dataDir = value;
-        } else if (name == "--input" || name == "--trace" || name == "--omit-resource") {
+        } else if (name == "--input" || name == "--trace" || name == "--omit-resource" || name == "--record" ||
+                   name == "--play" || name == "--timedemo") {
             if (!takeValue()) return fail("missing value");
             if (value.empty()) return fail("empty value");
             if (name == "--input")
                 o.inputFile = value;
             else if (name == "--trace")
                 o.traceFile = value;
+            else if (name == "--record")
+                o.recordFile = value;
+            else if (name == "--play")
+                o.playFile = value;
+            else if (name == "--timedemo")
+                o.timedemoFile = value;
             else
                 o.omitResources.emplace_back(value);
         } else if (name == "--shot") {
@@ -145,6 +153,19 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             return false;
         }
     }
+    // A playback takes its input, seed and high scores from the demo alone.
+    const char* playing = !o.playFile.empty() ? "--play" : !o.timedemoFile.empty() ? "--timedemo" : nullptr;
+    if (playing != nullptr) {
+        auto conflict = [&](const char* other) {
+            error = std::string(playing) + ": cannot be combined with " + other;
+            return false;
+        };
+        if (!o.playFile.empty() && !o.timedemoFile.empty()) return conflict("--timedemo");
+        if (!o.inputFile.empty()) return conflict("--input");
+        if (!o.recordFile.empty()) return conflict("--record");
+        if (o.hasSeed) return conflict("--seed");
+    }
+    if (!o.timedemoFile.empty()) o.headless = true;
     out = std::move(o);
     return true;
 }
@@ -153,9 +174,12 @@ const Options& GetOptions() { return g_options; }
 
 void SetOptions(const Options& options) { g_options = options; }
 
-bool StartRun(const Options& options, std::string& error) {
+bool StartRun(const Options& given, std::string& error, const CDemoReader::Fit& demoFit) {
+    Options options = given;
     std::vector<ScriptEvent> script;
     if (!options.inputFile.empty() && !LoadInputScript(options.inputFile, script, error)) return false;
+    if (!DemoSession().Start(options, demoFit, error)) return false;
+    if (DemoSession().Playing()) script = DemoSession().Playback().events;
     if (!detail::OpenTrace(options.traceFile, error)) return false;
     SetOptions(options);
     detail::SetScript(std::move(script));

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/demo_reader.h"
 #include "platform/win32.h"
 
 namespace platform {
@@ -30,6 +31,9 @@ struct Options {
     std::string traceFile;        // --trace FILE
     bool userData = false;        // --user-data: keep the game's files in the user's data folder
     std::string dataDir;          // --data-dir DIR: keep the game's files in DIR
+    std::string recordFile;       // --record FILE: write the run as a demo
+    std::string playFile;         // --play FILE: play a demo back
+    std::string timedemoFile;     // --timedemo FILE: play a demo headless at full speed and time it
 };
 
 // Parses argv into `out`. On a bad option returns false with one line in `error` naming the option
@@ -39,9 +43,17 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
 // The options of this run (defaults until SetOptions).
 const Options& GetOptions();
 void SetOptions(const Options& options);
-// Starts a run with these options: reads the --input script and opens the --trace file, then sets the
-// options. On failure returns false with one line in `error` (the caller prints it and exits 2).
-bool StartRun(const Options& options, std::string& error);
+// Starts a run with these options: reads the --input script, starts the demo (reads --play's or
+// --timedemo's, whose header must fit demoFit, or creates --record's file; see demo_session.h) and
+// opens the --trace file, then sets the options (a playback's seed from its demo; a recording's seed
+// chosen now when none was given). On failure returns false with one line in `error` (the caller
+// prints it and exits 2).
+bool StartRun(const Options& options, std::string& error, const CDemoReader::Fit& demoFit = {});
+
+// Frame k's elapsed time, in QueryPerformanceFrequency ticks, as the frame loop measured it: the
+// demo being recorded writes it; a playback gives back the recorded time instead (keeping the
+// recorded pace in a window); otherwise it is returned as it is.
+int64_t FrameElapsed(int64_t measuredTicks);
 
 // Number of frames begun: 0 during set-up, k while frame k is drawn and updated.
 int64_t FrameNumber();

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/demo_session.h"
 #include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
@@ -43,9 +44,12 @@ struct State {
     bool closePosted = false;
     std::vector<ScriptEvent> script;
     size_t scriptPos = 0;
+    // The host's input of this message pass, delivered one event at a time like scripted input.
+    std::deque<ScriptEvent> live;
+    bool playbackEnded = false;
     bool keys[256] = {};
     // Live keys pressed in this message pass, and those of them already released again: a tap
-    // shorter than a frame stays down until the next pass, so polling sees it once.
+    // shorter than a frame is released at the next pass, so polling sees it once.
     bool pressedThisPass[256] = {};
     bool releaseNextPass[256] = {};
     bool focus = true;
@@ -114,24 +118,47 @@ void Key(const KeyInfo& key, bool down) {
     PostToMain(down ? WM_KEYDOWN : WM_KEYUP, key.vk, lParam);
 }
 
+ScriptEvent LiveEvent(ScriptEventKind kind, int32_t a = 0, int32_t b = 0, const KeyInfo* key = nullptr) {
+    ScriptEvent ev;
+    ev.frame = g_state.frame + 1;
+    ev.kind = kind;
+    ev.a = a;
+    ev.b = b;
+    ev.key = key;
+    return ev;
+}
+
+// A playback takes no input from the player: Esc or closing the window ends it.
+void EndPlayback() {
+    if (!g_state.playbackEnded) PostToMain(WM_CLOSE, 0, 0);
+    g_state.playbackEnded = true;
+}
+
 void LiveKey(const KeyInfo& key, bool down) {
     State& s = g_state;
+    if (DemoSession().Playing()) {
+        if (down && key.vk == VK_ESCAPE) EndPlayback();
+        return;
+    }
     if (down) {
         s.pressedThisPass[key.scanCode] = true;
         s.releaseNextPass[key.scanCode] = false;
-        Key(key, true);
+        s.live.push_back(LiveEvent(ScriptEventKind::KeyDown, 0, 0, &key));
     } else if (s.pressedThisPass[key.scanCode]) {
         s.releaseNextPass[key.scanCode] = true;
-        PostToMain(WM_KEYUP, key.vk, 1 | (static_cast<LPARAM>(key.scanCode) << 16) | (static_cast<LPARAM>(3) << 30));
     } else {
-        Key(key, false);
+        s.live.push_back(LiveEvent(ScriptEventKind::KeyUp, 0, 0, &key));
     }
 }
 
+// The releases of the last pass's taps, first in this pass.
 void ApplyDeferredReleases() {
     State& s = g_state;
     for (int k = 0; k < 256; ++k) {
-        if (s.releaseNextPass[k]) s.keys[k] = false;
+        if (s.releaseNextPass[k]) {
+            if (const KeyInfo* key = FindKeyByScanCode(static_cast<uint8_t>(k)))
+                s.live.push_back(LiveEvent(ScriptEventKind::KeyUp, 0, 0, key));
+        }
         s.releaseNextPass[k] = false;
         s.pressedThisPass[k] = false;
     }
@@ -142,14 +169,13 @@ bool FrameLimitReached() {
     return frames > 0 && g_state.frame >= frames;
 }
 
-// Delivers the next scripted event of the coming frame; false when there is none.
-bool DeliverScripted() {
-    State& s = g_state;
-    if (s.quitPending || FrameLimitReached()) return false;
-    const int64_t coming = s.frame + 1;
-    while (s.scriptPos < s.script.size() && s.script[s.scriptPos].frame < coming) ++s.scriptPos;
-    if (s.scriptPos >= s.script.size() || s.script[s.scriptPos].frame != coming) return false;
-    const ScriptEvent& ev = s.script[s.scriptPos++];
+// Hands one input event to the game (a live mouse event only while the window has the focus) and to
+// the demo being recorded.
+void Deliver(const ScriptEvent& ev, bool live) {
+    const bool mouse = ev.kind == ScriptEventKind::MouseMove || ev.kind == ScriptEventKind::MouseDown ||
+                       ev.kind == ScriptEventKind::MouseUp;
+    if (live && mouse && !g_state.focus) return;
+    DemoSession().Delivered(ev);
     switch (ev.kind) {
         case ScriptEventKind::KeyDown: Key(*ev.key, true); break;
         case ScriptEventKind::KeyUp: Key(*ev.key, false); break;
@@ -161,19 +187,44 @@ bool DeliverScripted() {
         case ScriptEventKind::Close: PostToMain(WM_CLOSE, 0, 0); break;
         case ScriptEventKind::Time: break;  // demos keep times apart
     }
-    return true;
+}
+
+// Delivers the next input event of the coming frame: the host's first, then the script's (or the
+// demo's); false when there is none. A playback ends after its last recorded frame.
+bool DeliverInput() {
+    State& s = g_state;
+    if (s.quitPending) return false;
+    if (!s.live.empty()) {
+        const ScriptEvent ev = s.live.front();
+        s.live.pop_front();
+        Deliver(ev, true);
+        return true;
+    }
+    if (FrameLimitReached()) return false;
+    const int64_t coming = s.frame + 1;
+    while (s.scriptPos < s.script.size() && s.script[s.scriptPos].frame < coming) ++s.scriptPos;
+    if (s.scriptPos < s.script.size() && s.script[s.scriptPos].frame == coming) {
+        Deliver(s.script[s.scriptPos++], false);
+        return true;
+    }
+    if (DemoSession().Playing() && coming > DemoSession().PlaybackFrames() && !s.playbackEnded) {
+        EndPlayback();
+        return true;
+    }
+    return false;
 }
 
 void BeginMessagePass() {
     State& s = g_state;
     s.inPass = true;
+    DemoSession().PassBegins(s.frame);
     if (g_frameEndObserver != nullptr) g_frameEndObserver(s.frame);
     s.traceFrame = s.frame + 1;
     ApplyDeferredReleases();
     if (Live()) g_host->PumpEvents();
     if (FrameLimitReached() && !s.closePosted) {
         s.closePosted = true;
-        PostToMain(WM_CLOSE, 0, 0);
+        s.live.push_back(LiveEvent(ScriptEventKind::Close));
     }
 }
 
@@ -186,12 +237,29 @@ void SetScript(std::vector<ScriptEvent> events) {
     g_state.scriptPos = 0;
 }
 
-void PostToMain(UINT message, WPARAM wParam, LPARAM lParam) { platform::PostToMain(message, wParam, lParam); }
-void SetFocus(bool focus) { platform::SetFocus(focus); }
+void PostToMain(UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message != WM_CLOSE) {
+        platform::PostToMain(message, wParam, lParam);
+    } else if (DemoSession().Playing()) {
+        EndPlayback();
+    } else {
+        g_state.live.push_back(LiveEvent(ScriptEventKind::Close));
+    }
+}
+
+void SetFocus(bool focus) {
+    if (!DemoSession().Playing())
+        g_state.live.push_back(LiveEvent(focus ? ScriptEventKind::FocusGained : ScriptEventKind::FocusLost));
+}
+
 void LiveKey(const KeyInfo& key, bool down) { platform::LiveKey(key, down); }
 
 void LiveMouse(int kind, int a, int b) {
-    if (g_state.focus) Mouse(kind, a, b);
+    if (DemoSession().Playing()) return;
+    if (kind == 1)
+        g_state.live.push_back(LiveEvent(ScriptEventKind::MouseMove, a, b));
+    else if (kind == 2)
+        g_state.live.push_back(LiveEvent(b != 0 ? ScriptEventKind::MouseDown : ScriptEventKind::MouseUp, a));
 }
 
 void* NativeWindow(HWND hwnd) {
@@ -204,6 +272,7 @@ void* NativeWindow(HWND hwnd) {
 void SetHost(CHost* host) { g_host = host; }
 
 int64_t FrameNumber() { return g_state.frame; }
+int64_t FrameElapsed(int64_t measuredTicks) { return DemoSession().FrameTicks(g_state.frame, measuredTicks); }
 int64_t TraceFrame() { return g_state.traceFrame; }
 
 bool IsScanCodeDown(uint8_t scanCode) { return g_state.keys[scanCode]; }
@@ -327,13 +396,14 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
             }
             return TRUE;
         }
-        if (!platform::DeliverScripted()) break;
+        if (!platform::DeliverInput()) break;
     }
     if (remove) {
         // The queue is empty: the caller runs the next frame.
         s.inPass = false;
         ++s.frame;
         s.traceFrame = s.frame;
+        platform::DemoSession().FrameBegins(s.frame);
     }
     return FALSE;
 }
@@ -414,7 +484,8 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 }
 
 void Sleep(DWORD milliseconds) {
-    if (platform::GetOptions().frameMs > 0.0) return;
+    // A playback's frames last their recorded time, and no longer.
+    if (platform::GetOptions().frameMs > 0.0 || platform::DemoSession().Playing()) return;
 #if defined(__EMSCRIPTEN__)
     // The browser's thread must never wait: the page's animation frames pace the program.
     return;

@@ -141,7 +141,8 @@ struct FrameLoop {
         game->Render();
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
-        const LONGLONG elapsed = now.QuadPart - g_lastCounter;
+        // A demo records the measured time; its playback gives the recorded one back.
+        const LONGLONG elapsed = platform::FrameElapsed(now.QuadPart - g_lastCounter);
         g_lastCounter = now.QuadPart;
         double ms = static_cast<double>(elapsed) / static_cast<double>(frequency.QuadPart) * 1000.0;
         if (ms > 250.0) ms = 250.0;

@@ -2,9 +2,12 @@
 #include <cstdio>
 #include <string>
 
+#include "frontend/hi_score_record.h"
+#include "game/display_setup.h"
 #include "game/game.h"
 #include "game/game_trace.h"
 #include "platform/data_folder.h"
+#include "platform/demo_session.h"
 #include "platform/platform.h"
 #include "platform/host.h"
 #include "res/resources.h"
@@ -26,13 +29,61 @@ const char kUsage[] =
     "  --omit-resource N   run as if resource N were missing (may repeat)\n"
     "  --list-resources    list the embedded pictures and sounds and exit\n"
     "  --trace FILE        write a line of JSON for each game event\n"
+    "  --record FILE       record the run as a demo (input, frame times, seed, set-up, high scores)\n"
+    "  --play FILE         play a demo back (at its pace in a window, at full speed --headless);\n"
+    "                      Esc or closing the window ends it; the high scores are not written\n"
+    "  --timedemo FILE     play a demo headless at full speed, then print its frame rate and cost\n"
     "  --user-data         keep the high scores in the user's data folder,\n"
     "                      $XDG_DATA_HOME/citadelskyguard (~/.local/share/citadelskyguard)\n"
     "  --data-dir DIR      keep the high scores in DIR (created when missing)\n"
     "  --version           print the version and exit\n"
     "  -h, --help          print this help and exit\n"
     "Without --user-data or --data-dir the high scores are kept in HiScores.dat in the current\n"
-    "directory. Exit codes: 0 after a run, 1 when the game could not start, 2 for a bad option.\n";
+    "directory, and without --record the last whole game played beside them in last.dem.\n"
+    "Exit codes: 0 after a run, 1 when the game could not start, 2 for a bad option.\n";
+
+// What a demo's header holds that only the program knows once it is set up.
+void FillDemoHeader(platform::DemoHeader& header) {
+    header.program = CSG_VERSION;
+    const DeviceResults devices = LastDeviceResults();
+    auto device = [](int32_t result) { return platform::DemoDevice{result == DDI_OK, result == DDI_OK ? 0 : result}; };
+    header.display = device(devices.display);
+    header.input = device(devices.input);
+    header.sound = device(devices.sound);
+    header.hiScores.clear();
+    const CHiScoreTable& table = g_game.GetHiScoreTable();
+    for (int32_t i = 0; i < table.GetCount(); ++i)
+        header.hiScores.push_back({table.GetScore(i), std::string(table.GetName(i))});
+}
+
+// A game runs from the menu choice until the game is back in the front end.
+bool GameRunning() {
+    const int32_t state = g_game.GetState();
+    return state != 0 && state != CGame::kFrontEnd;
+}
+
+double PlaybackFrameMs() { return platform::DemoSession().CurrentFrameMs(); }
+bool PlaybackShowsFrame() { return platform::DemoSession().ShowsFrame(platform::FrameNumber()); }
+
+// A playback runs with the demo's set-up results and high scores, and writes no file of the player's.
+void SetUpPlayback(const platform::Options& options) {
+    const platform::DemoHeader& header = platform::DemoSession().Playback().header;
+    if (header.program != CSG_VERSION) {
+        std::fprintf(stderr, "citadelskyguard: %s was recorded by version %s, this is %s; it may play differently\n",
+                     (options.playFile.empty() ? options.timedemoFile : options.playFile).c_str(),
+                     header.program.c_str(), CSG_VERSION);
+    }
+    auto result = [](const platform::DemoDevice& d) { return d.working ? DDI_OK : d.code; };
+    static DeviceReplay replay;
+    replay.recorded = {result(header.display), result(header.input), result(header.sound)};
+    replay.frameTime = &PlaybackFrameMs;
+    replay.showFrame = options.headless ? nullptr : &PlaybackShowsFrame;
+    SetDeviceReplay(&replay);
+    std::vector<CGame::HiScoreEntry> entries;
+    for (const platform::DemoHiScore& entry : header.hiScores) entries.push_back({entry.score, entry.name});
+    g_game.SetHiScorePreset(std::move(entries));
+    g_game.SetHiScoreFile("");
+}
 
 int g_exitCode = 0;
 
@@ -62,6 +113,9 @@ int ExitCode() {
 // After the frame loop: the trace written out and the exit code kept (and told the page).
 void EndRun() {
     platform::FlushTrace();
+    platform::DemoSession().Finish();
+    if (!platform::GetOptions().timedemoFile.empty())
+        std::printf("%s\n", platform::DemoSession().TimedemoReport().c_str());
     g_exitCode = ExitCode();
     platform::EndOfRun(g_exitCode);
 }
@@ -89,7 +143,9 @@ int main(int argc, char** argv) {
         for (const res::Resource& resource : res::All()) std::printf("%s\n", res::Describe(resource).c_str());
         return 0;
     }
-    if (!platform::StartRun(options, error)) {
+    const platform::CDemoReader::Fit demoFit{static_cast<size_t>(CHiScoreScreen::kRecordCount),
+                                             static_cast<size_t>(HiScoreRecord::kNameSize - 1)};
+    if (!platform::StartRun(options, error, demoFit)) {
         std::fprintf(stderr, "citadelskyguard: %s\n", error.c_str());
         return 2;
     }
@@ -113,6 +169,10 @@ int main(int argc, char** argv) {
     // A folder that cannot be made is reported when the table cannot be written there.
     if (!dataFolder.empty()) platform::MakeFolders(dataFolder);
     g_game.SetHiScoreFile(platform::InFolder(dataFolder, "HiScores.dat"));
+    platform::CDemoSession& demo = platform::DemoSession();
+    demo.SetHeaderSource(&FillDemoHeader);
+    if (demo.Playing()) SetUpPlayback(options);
+    demo.KeepLastGame(platform::InFolder(dataFolder, "last.dem"), &GameRunning);
     res::SetOmitted(options.omitResources);
     if (!options.traceFile.empty()) CGameTrace::Install();
 

@@ -1,7 +1,7 @@
 // The in-memory display and sound device of headless runs and tests. Nothing is shown. The sound
 // device consumes, at each Present, the samples of the time since the previous one: the virtual
-// frame time given at construction (at most 10 s), else the real time elapsed (at most 250 ms), so
-// copies end and become free as they would live. Tests may mix directly with MixForTest.
+// frame time (at most 10 s) given at construction or by its source, else the real time elapsed (at
+// most 250 ms), so copies end and become free as they would live. Tests may mix directly with MixForTest.
 #pragma once
 
 #include <chrono>
@@ -13,8 +13,10 @@ namespace ddi {
 
 class CHeadlessBackend : public CBackend {
 public:
-    // frameMs > 0: each Present stands for that many milliseconds (the virtual clock); 0: real time.
-    explicit CHeadlessBackend(double frameMs = 0.0) : m_frameMs(frameMs) {}
+    // frameTime given: each Present stands for the milliseconds it returns (a replay's recorded
+    // frame); else frameMs > 0: that many milliseconds (the virtual clock); 0: real time.
+    explicit CHeadlessBackend(double frameMs = 0.0, double (*frameTime)() = nullptr)
+        : m_frameMs(frameMs), m_frameTime(frameTime) {}
 
     bool SetupDisplay(int32_t width, int32_t height, bool fullScreen) override { return true; }
     void Present(const CSurface& backBuffer) override;
@@ -32,6 +34,7 @@ public:
 
 private:
     double m_frameMs;
+    double (*m_frameTime)() = nullptr;
     CMixer* m_mixer = nullptr;
     std::chrono::steady_clock::time_point m_last;
     double m_pendingFrames = 0.0;

@@ -92,7 +92,7 @@ TEST(Mouse, ReleasedDeviceDeliversNothing) {
     EXPECT_EQ(IDIMouse_SetCallBack(&Record, nullptr, g_mouse), 0);
 }
 
-TEST(SoundTrace, EachStartedCopyWritesOneLineWithTheNameAsGiven) {
+TEST(SoundTrace, EachRequestWritesOneLineWithTheNameAsGivenFreeCopyOrNot) {
     platform::Options options;
     options.headless = true;
     options.traceFile = ::testing::TempDir() + "ddi_trace.txt";
@@ -103,9 +103,11 @@ TEST(SoundTrace, EachStartedCopyWritesOneLineWithTheNameAsGiven) {
     HSDISOUND sound = 0;
     ASSERT_EQ(SDI_LoadWav("Launch", 1, &sound), DDI_OK);
     SDI_Play(sound, 0);
-    SDI_Play(sound, 0);  // no free copy: no line
+    SDI_Play(sound, 0);  // no free copy: silent, but asked for all the same
+    EXPECT_EQ(DDIExt_PlayingCopies(sound), 1);
     platform::FlushTrace();
-    EXPECT_EQ(ReadFile(options.traceFile), "{\"f\":0,\"ev\":\"sound\",\"name\":\"Launch\"}\n");
+    EXPECT_EQ(ReadFile(options.traceFile), "{\"f\":0,\"ev\":\"sound\",\"name\":\"Launch\"}\n"
+                                           "{\"f\":0,\"ev\":\"sound\",\"name\":\"Launch\"}\n");
 }
 
 std::vector<std::string> g_records;
@@ -127,9 +129,9 @@ TEST(SoundTrace, RecordsGoToTheSinkHandedInAndTheSettingsOutliveAShutDown) {
     g_records.clear();
     SDI_Play(sound, 0);
     SDI_Play(sound, 1);
-    SDI_Play(sound, 0);  // no free copy: no record
+    SDI_Play(sound, 0);  // no free copy: recorded all the same
     const std::string record = "\"ev\":\"sound\",\"name\":\"launch\"";
-    EXPECT_EQ(g_records, (std::vector<std::string>{record, record}));
+    EXPECT_EQ(g_records, (std::vector<std::string>{record, record, record}));
 }
 
 }  // namespace

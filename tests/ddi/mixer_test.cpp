@@ -198,6 +198,34 @@ TEST(MixerClock, FlipLetsTheFramesTimePassOnTheHeadlessDevice) {
     }
 }
 
+double g_recordedMs = 0.0;
+double RecordedMs() { return g_recordedMs; }
+
+TEST(MixerClock, AReplayedFramesRecordedTimePassesOnTheHeadlessDeviceNotTheClock) {
+    const struct {
+        double recordedMs;
+        int32_t playingAfterOneFlip;  // a 200 ms sound
+    } cases[] = {{0.0, 1}, {150.0, 1}, {250.0, 0}, {600.0, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.recordedMs);
+        CHeadlessDisplay display;
+        DDI_ShutDown();
+        DDISETTINGS settings;
+        settings.headless = true;
+        settings.frameMs = 1000.0;  // the recorded time wins over the virtual clock
+        settings.frameTime = &RecordedMs;
+        DDI_Configure(settings);
+        DXI_Initialise(nullptr, nullptr);
+        ASSERT_EQ(DDIDevice_SetupFullScreen(640, 480, 16, g_device), DDI_OK);
+        ASSERT_EQ(SDI_Initialise(0), DDI_OK);
+        const HSDISOUND sound = Load("SHORT", HalfScale(22050, 16, 4410), 1);
+        g_recordedMs = c.recordedMs;
+        SDI_Play(sound, 0);
+        EXPECT_EQ(DDIDevice_Flip(g_device, 1), DDI_OK);
+        EXPECT_EQ(DDIExt_PlayingCopies(sound), c.playingAfterOneFlip);
+    }
+}
+
 TEST(MixerNoDevice, SoundCallsAreSilentNoOpsWithoutInitialise) {
     CHeadlessDisplay display;
     DDI_ShutDown();  // no sound device from here on

@@ -89,6 +89,26 @@ TEST_F(HiScoreScreenTest, ReleaseWithoutInitLeavesTheFileAlone) {
     EXPECT_FALSE(std::filesystem::exists(kFile));
 }
 
+TEST_F(HiScoreScreenTest, WithoutAFileNameNothingIsReadOrWrittenAndEntriesAreSetAsGiven) {
+    WriteTable({{"KEEP", 12345}});
+    const std::vector<uint8_t> before = ReadFile(kFile);
+    ASSERT_EQ(m_screen.Init(g_device, &g_font, ""), 1);
+    EXPECT_EQ(m_screen.GetScore(0), 20000) << "the default table, not the file";
+    const struct {
+        const char* name;
+        int32_t score;
+    } entries[] = {{"", 0}, {"ZED", -5}, {"A B", 7}, {"TOP", 90000}, {"LOW", 0}};
+    for (int32_t i = 0; i < 5; ++i) m_screen.SetEntry(i, entries[i].name, entries[i].score);
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(m_screen.GetTable().GetName(i), entries[i].name);
+        EXPECT_EQ(m_screen.GetScore(i), entries[i].score);
+    }
+    m_screen.SetEntry(5, "OUT", 1);  // outside the table: nothing
+    m_screen.Insert("NEW", 99999);
+    m_screen.Release();
+    EXPECT_EQ(ReadFile(kFile), before);
+}
+
 TEST_F(HiScoreScreenTest, FailedWriteAtReleaseSaysSoAndKeepsTheOldFile) {
     WriteTable({{"OLD", 777}});
     const std::vector<uint8_t> before = ReadFile(kFile);

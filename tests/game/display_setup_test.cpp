@@ -81,5 +81,48 @@ TEST_F(DisplaySetupTest, DisplayFailureReturnsItsCodeBeforeInputIsSetUp) {
     g_screenWidth = 640;
 }
 
+TEST_F(DisplaySetupTest, AReplayFailsTheRecordedFailuresAgainAndRecordsWhatCameUp) {
+    const struct {
+        DeviceResults recorded;
+        int32_t setup;
+        const char* boxes;  // the trace's box lines
+    } cases[] = {
+        {{1, 1, 1}, 1, ""},
+        {{1, 1, 0}, 1, "create sound  failed = 0|"},
+        {{1, 7, 1}, 1, "idi init failed = 7|create key failed = 0|create mouse failed = 0|"},
+        {{20, 1, 1}, 20, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.boxes);
+        SetUp();
+        platform::Options options = Headless(10, -1);
+        options.traceFile = TempPath("trace.jsonl");
+        Start(options);
+        DXI_Initialise(nullptr, nullptr);
+        const DeviceReplay replay{c.recorded, nullptr};
+        SetDeviceReplay(&replay);
+        EXPECT_EQ(SetupDisplay(), c.setup);
+        SetDeviceReplay(nullptr);
+        const DeviceResults results = LastDeviceResults();
+        EXPECT_EQ(results.display, c.recorded.display);
+        EXPECT_EQ(results.input, c.recorded.display == 1 ? c.recorded.input : 1);
+        EXPECT_EQ(results.sound, c.recorded.display == 1 ? c.recorded.sound : 1);
+        if (c.setup == 1) {
+            EXPECT_EQ(DDIExt_AudioRate() != 0, c.recorded.sound == 1);
+        }
+        ReleaseDevices();
+        platform::FlushTrace();
+        std::ifstream trace(options.traceFile);
+        std::string line, boxes;
+        while (std::getline(trace, line)) {
+            const size_t at = line.find("\"text\":\"");
+            if (at != std::string::npos) boxes += line.substr(at + 8, line.size() - at - 10) + "|";
+        }
+        EXPECT_EQ(boxes, c.boxes);
+        g_backBuffer = g_primarySurface = 0;
+        g_device = 0;
+    }
+}
+
 }  // namespace
 }  // namespace shell_test

@@ -22,6 +22,7 @@ DemoHeader SampleHeader() {
     h.seed = 4294967295u;
     h.sound = {false, -7};
     h.mode = "window";
+    h.start = 3;
     h.hiScores = {{20000, "VZQ"}, {15000, "a b#%"}, {10000, ""}, {5000, "\x01\xff"}, {-3, "Z"}};
     return h;
 }
@@ -154,6 +155,9 @@ TEST(DemoFile, BadFilesNameTheLineAndTheFault) {
         {kHeader + "1 mouse move 3\n", 13, "mouse move"},
         {kHeader + "1 key down F13\n", 13, "unknown key"},
         {kHeader + body + "3 mouse move 3 -1", 15, "cut short"},
+        {kHeader + "start 0\n", 13, "start FRAME"},
+        {kHeader + "start 2\nstart 2\n", 14, "twice"},
+        {kHeader + "start 3\n" + body, 13, "after the last frame (1)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -205,6 +209,7 @@ TEST(DemoFile, AFileDemoIsWrittenOutAtEachFrameEnd) {
     ASSERT_TRUE(writer.Open(path, error)) << error;
     DemoHeader header = SampleHeader();
     header.hiScores.resize(5);
+    header.start = 2;  // the frame after the last whole one
     writer.WriteHeader(header);
     writer.Write(Event(1, ScriptEventKind::MouseMove, 1, 2));
     writer.Write(Event(1, ScriptEventKind::Time, 0, 0, 5));

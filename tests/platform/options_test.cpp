@@ -62,6 +62,21 @@ TEST(ParseOptions, AcceptsEveryOption) {
         {{"--user-data"}, With([](platform::Options& o) { o.userData = true; })},
         {{"--data-dir", "saves"}, With([](platform::Options& o) { o.dataDir = "saves"; })},
         {{"--data-dir=/a b/c"}, With([](platform::Options& o) { o.dataDir = "/a b/c"; })},
+        {{"--record", "r.dem", "--input", "in.txt", "--seed", "3"}, With([](platform::Options& o) {
+             o.recordFile = "r.dem";
+             o.inputFile = "in.txt";
+             o.hasSeed = true;
+             o.seed = 3;
+         })},
+        {{"--play", "p.dem", "--window", "--trace", "t.jsonl"}, With([](platform::Options& o) {
+             o.playFile = "p.dem";
+             o.window = true;
+             o.traceFile = "t.jsonl";
+         })},
+        {{"--timedemo=t.dem"}, With([](platform::Options& o) {
+             o.timedemoFile = "t.dem";
+             o.headless = true;  // always
+         })},
     };
     for (const GoodCase& c : cases) {
         std::string joined;
@@ -90,6 +105,9 @@ TEST(ParseOptions, AcceptsEveryOption) {
         EXPECT_EQ(o.listResources, e.listResources);
         EXPECT_EQ(o.userData, e.userData);
         EXPECT_EQ(o.dataDir, e.dataDir);
+        EXPECT_EQ(o.recordFile, e.recordFile);
+        EXPECT_EQ(o.playFile, e.playFile);
+        EXPECT_EQ(o.timedemoFile, e.timedemoFile);
     }
 }
 
@@ -130,6 +148,14 @@ TEST(ParseOptions, RejectsBadOptionsNamingThem) {
         {{"--user-data", "--data-dir", "d"}, "--data-dir"},
         {{"--data-dir", "d", "--user-data"}, "--user-data"},
         {{"--headless", "--scale", "3", "--bogus"}, "--bogus"},
+        {{"--record"}, "--record"},
+        {{"--play="}, "--play"},
+        {{"--timedemo"}, "--timedemo"},
+        {{"--play", "a.dem", "--input", "in.txt"}, "--play"},
+        {{"--play", "a.dem", "--record", "b.dem"}, "--play"},
+        {{"--seed", "4", "--play", "a.dem"}, "--play"},
+        {{"--timedemo", "a.dem", "--input", "in.txt"}, "--timedemo"},
+        {{"--play", "a.dem", "--timedemo", "a.dem"}, "--play"},
     };
     for (const BadCase& c : cases) {
         std::string joined;

@@ -3,6 +3,7 @@
 #include "ddi/ddi.h"
 
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -97,13 +98,16 @@ uint32_t VideoMemoryFree() {
     return Lib().budget > used ? Lib().budget - used : 0;
 }
 
-// A new surface of that size and placement; 4 when video memory or the handle table is exhausted.
-DDIRESULT NewSurface(int32_t width, int32_t height, int32_t placement, HDDISURFACE* out) {
+// A new surface of that size and placement, its pixels 0 or, with `fill`, made by it when first
+// needed; 4 when video memory or the handle table is exhausted.
+DDIRESULT NewSurface(int32_t width, int32_t height, int32_t placement, HDDISURFACE* out,
+                     std::function<void(uint16_t*)> fill = nullptr) {
     const bool video = placement == DDI_VIDEO_MEMORY;
     if (video && static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 2u > VideoMemoryFree()) {
         return DDIERR_OUTOFMEMORY;
     }
-    const HDDISURFACE handle = Lib().surfaces.Add(std::make_unique<CSurface>(width, height, video));
+    const HDDISURFACE handle = Lib().surfaces.Add(fill ? std::make_unique<CSurface>(width, height, video, std::move(fill))
+                                                       : std::make_unique<CSurface>(width, height, video));
     if (handle == 0) return DDIERR_OUTOFMEMORY;
     *out = handle;
     return DDI_OK;
@@ -135,7 +139,11 @@ DDIRESULT SetupDevice(int32_t width, int32_t height, bool fullScreen, HDDIDEVICE
     l.backBuffer = l.primary = 0;
     HDDISURFACE back2 = 0, primary = 0;
     if (NewSurface(width, height, DDI_SYSTEM_MEMORY, &back2) != DDI_OK) return DDIERR_OUTOFMEMORY;
-    if (NewSurface(width, height, DDI_SYSTEM_MEMORY, &primary) != DDI_OK) {
+    // Nothing is drawn into or read from the primary surface as a rule: its black is made only if it is.
+    if (NewSurface(width, height, DDI_SYSTEM_MEMORY, &primary,
+                   [n = static_cast<size_t>(width) * static_cast<size_t>(height)](uint16_t* pixels) {
+                       std::fill_n(pixels, n, uint16_t{0});
+                   }) != DDI_OK) {
         l.surfaces.Remove(back2);
         return DDIERR_OUTOFMEMORY;
     }
@@ -239,16 +247,17 @@ DDIRESULT DDISurface_LoadBitmap(const char* name, int32_t placement, HDDIDEVICE 
     if (!name || device != kDevice) return 0;
     const res::Resource* resource = res::Find(res::Kind::Bitmap, name);
     if (!resource) return 0;
-    ddi::CBmpDecoder::Image image;
+    // Checked whole now; the pixels are decoded when first drawn or read (resource data stays put).
+    auto layout = std::make_shared<ddi::CBmpDecoder::Layout>();
     std::string error;
-    if (!ddi::CBmpDecoder::Decode(resource->data, resource->size, image, error)) {
+    if (!ddi::CBmpDecoder::Read(resource->data, resource->size, *layout, error)) {
         std::fprintf(stderr, "bitmap %s: %s\n", name, error.c_str());
         return 0;
     }
     HDDISURFACE handle = 0;
-    const DDIRESULT result = NewSurface(image.width, image.height, placement, &handle);
+    const DDIRESULT result = NewSurface(layout->width, layout->height, placement, &handle,
+                                        [layout](uint16_t* pixels) { ddi::CBmpDecoder::DecodeInto(*layout, pixels); });
     if (result != DDI_OK) return result;
-    std::copy(image.pixels.begin(), image.pixels.end(), Surface(handle)->Pixels());
     *surface = handle;
     return DDI_OK;
 }
@@ -421,14 +430,15 @@ DDIRESULT SDI_LoadWav(const char* name, int32_t copies, HSDISOUND* sound) {
     if (!l.mixer || !name) return 0;
     const res::Resource* resource = res::Find(res::Kind::Wave, name);
     if (!resource) return 0;
-    ddi::CWaveDecoder::Wave wave;
+    // Checked whole now; the samples are made when the sound first plays (resource data stays put).
+    ddi::CWaveDecoder::Layout layout;
     std::string error;
-    if (!ddi::CWaveDecoder::Decode(resource->data, resource->size, wave, error)) {
+    if (!ddi::CWaveDecoder::Read(resource->data, resource->size, layout, error)) {
         std::fprintf(stderr, "wave %s: %s\n", name, error.c_str());
         return 0;
     }
     AudioLock lock;
-    *sound = l.mixer->Load(std::move(wave), name, copies);
+    *sound = l.mixer->Load(layout.rate, [layout] { return ddi::CWaveDecoder::Samples(layout); }, name, copies);
     return *sound ? DDI_OK : DDIERR_OUTOFMEMORY;
 }
 

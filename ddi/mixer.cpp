@@ -38,10 +38,16 @@ int32_t MixSteady(const float* data, double n, double step, bool loop, double& p
 CMixer::CMixer(int32_t deviceRate) : m_rate(deviceRate), m_rampFrames(std::max(1, deviceRate * 3 / 1000)) {}
 
 uint32_t CMixer::Load(CWaveDecoder::Wave wave, const std::string& name, int32_t copies) {
+    auto samples = std::make_shared<std::vector<float>>(std::move(wave.samples));
+    return Load(wave.rate, [samples] { return std::move(*samples); }, name, copies);
+}
+
+uint32_t CMixer::Load(int32_t rate, std::function<std::vector<float>()> make, const std::string& name,
+                      int32_t copies) {
     auto sound = std::make_unique<Sound>();
     sound->name = name;
-    sound->step = static_cast<double>(wave.rate) / m_rate;
-    sound->samples = std::make_shared<const std::vector<float>>(std::move(wave.samples));
+    sound->step = static_cast<double>(rate) / m_rate;
+    sound->make = std::move(make);
     sound->voices.resize(static_cast<size_t>(std::clamp(copies, 1, kMaxCopies)));
     return m_sounds.Add(std::move(sound));
 }
@@ -61,7 +67,12 @@ std::string CMixer::Name(uint32_t sound) const {
 
 bool CMixer::Play(uint32_t sound, bool loop) {
     Sound* s = m_sounds.Get(sound);
-    if (!s || s->samples->empty()) return false;
+    if (!s) return false;
+    if (s->make) {
+        s->samples = std::make_shared<const std::vector<float>>(s->make());
+        s->make = nullptr;
+    }
+    if (s->samples->empty()) return false;
     for (Voice& v : s->voices) {
         if (!v.active) {
             v = Voice{true, loop, 0.0, 0};
@@ -124,6 +135,7 @@ void CMixer::Mix(int16_t* out, int32_t frames) {
     m_accumulator.assign(static_cast<size_t>(frames), 0.0f);
     float* acc = m_accumulator.data();
     m_sounds.ForEach([&](Sound& s) {
+        if (!s.samples) return;  // never played
         const std::vector<float>& samples = *s.samples;
         const double n = static_cast<double>(samples.size());
         for (Voice& v : s.voices) {

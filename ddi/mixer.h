@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,8 @@ public:
 
     // Takes the wave with `copies` voices (at least 1); returns its handle, 0 if none is left.
     uint32_t Load(CWaveDecoder::Wave wave, const std::string& name, int32_t copies);
+    // The same for a sound of that rate whose samples `make` gives at its first Play.
+    uint32_t Load(int32_t rate, std::function<std::vector<float>()> make, const std::string& name, int32_t copies);
     bool Release(uint32_t sound);
     bool Valid(uint32_t sound) const { return m_sounds.Get(sound) != nullptr; }
     // The name the sound was loaded with; empty for a bad handle.
@@ -66,7 +69,8 @@ private:
     };
     struct Sound {
         std::string name;
-        std::shared_ptr<const std::vector<float>> samples;
+        std::shared_ptr<const std::vector<float>> samples;  // nullptr until made
+        std::function<std::vector<float>()> make;          // set until the first Play
         double step = 1.0;  // source samples per device frame
         std::vector<Voice> voices;
     };

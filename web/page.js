@@ -21,7 +21,7 @@ Module.csg = (function () {
 
   // What tests and measures read.
   const stats = {
-    ready: false, started: false, exited: null, clickAt: 0, firstFrameAt: 0, frames: 0,
+    ready: false, started: false, exited: null, active: true, clickAt: 0, firstFrameAt: 0, frames: 0,
     frameTimes: [], audio: { mode: 'none', played: 0, underruns: 0, peak: 0, dropped: 0 },
     boxes: [], saves: 0, errors: [],
   };
@@ -83,6 +83,7 @@ Module.csg = (function () {
     const now = shouldBeActive();
     if (now !== active) {
       active = now;
+      stats.active = now;
       events.push([4, now ? 1 : 0, 0, null]);
     }
     if (now) { pauseLayer.hidden = true; escapedWhilePaused = false; } else showPause();
@@ -370,6 +371,9 @@ Module.csg = (function () {
       if (stats.frameTimes.length < 100000) stats.frameTimes.push(now);
     },
     wantPointerLock(wanted) {
+      // The game lets go of the pointer whenever it loses the focus: while the page holds it paused,
+      // that is only the echo of the page's own pause, and the lock is still wanted back.
+      if (!wanted && !active && stats.exited === null) return;
       lockWanted = wanted;
       if (!wanted && locked()) document.exitPointerLock();
       updateActive();

@@ -1,5 +1,7 @@
 #include "ddi/core/bmp_decoder.h"
 
+#include <algorithm>
+
 #include "res/little_endian.h"
 
 namespace ddi {
@@ -10,7 +12,7 @@ constexpr int64_t kMaxSide = 16384;
 
 }  // namespace
 
-bool CBmpDecoder::Decode(const uint8_t* data, size_t size, Image& out, std::string& error) {
+bool CBmpDecoder::Read(const uint8_t* data, size_t size, Layout& out, std::string& error) {
     if (!data || size < 14 + 40) { error = "too short for a BMP header"; return false; }
     if (data[0] != 'B' || data[1] != 'M') { error = "not a BMP file"; return false; }
     const uint64_t pixelOffset = res::ReadLe32(data + 10);
@@ -29,7 +31,7 @@ bool CBmpDecoder::Decode(const uint8_t* data, size_t size, Image& out, std::stri
     if (compression != 0) { error = "compressed BMP not supported"; return false; }
     if (bits != 8 && bits != 24) { error = "only 8- and 24-bit BMP supported"; return false; }
 
-    uint16_t palette[256] = {};
+    uint16_t* palette = out.palette;
     uint64_t paletteCount = 0;
     if (bits == 8) {
         paletteCount = coloursUsed == 0 ? 256 : coloursUsed;
@@ -49,20 +51,43 @@ bool CBmpDecoder::Decode(const uint8_t* data, size_t size, Image& out, std::stri
 
     out.width = static_cast<int32_t>(width);
     out.height = static_cast<int32_t>(height);
-    out.pixels.assign(static_cast<size_t>(width * height), 0);
+    out.bits = static_cast<int32_t>(bits);
+    out.topDown = topDown;
+    out.stride = static_cast<size_t>(stride);
+    out.rows = data + pixelOffset;
+    if (bits == 8 && paletteCount < 256) {
+        // Indices at or past the palette's end: only a short palette can have them.
+        for (int64_t y = 0; y < height; ++y) {
+            const uint8_t* row = out.rows + static_cast<uint64_t>(y) * stride;
+            uint8_t highest = 0;
+            for (int64_t x = 0; x < width; ++x) highest = std::max(highest, row[x]);
+            if (highest >= paletteCount) { error = "colour index outside the palette"; return false; }
+        }
+    }
+    return true;
+}
+
+void CBmpDecoder::DecodeInto(const Layout& layout, uint16_t* pixels) {
+    const int64_t width = layout.width, height = layout.height;
     for (int64_t y = 0; y < height; ++y) {
-        const int64_t fileRow = topDown ? y : height - 1 - y;
-        const uint8_t* src = data + pixelOffset + static_cast<uint64_t>(fileRow) * stride;
-        uint16_t* dst = out.pixels.data() + y * width;
-        if (bits == 8) {
-            for (int64_t x = 0; x < width; ++x) {
-                if (src[x] >= paletteCount) { error = "colour index outside the palette"; return false; }
-                dst[x] = palette[src[x]];
-            }
+        const int64_t fileRow = layout.topDown ? y : height - 1 - y;
+        const uint8_t* src = layout.rows + static_cast<uint64_t>(fileRow) * layout.stride;
+        uint16_t* dst = pixels + y * width;
+        if (layout.bits == 8) {
+            for (int64_t x = 0; x < width; ++x) dst[x] = layout.palette[src[x]];
         } else {
             for (int64_t x = 0; x < width; ++x) dst[x] = ToRgb565(src[3 * x + 2], src[3 * x + 1], src[3 * x]);
         }
     }
+}
+
+bool CBmpDecoder::Decode(const uint8_t* data, size_t size, Image& out, std::string& error) {
+    Layout layout;
+    if (!Read(data, size, layout, error)) return false;
+    out.width = layout.width;
+    out.height = layout.height;
+    out.pixels.resize(static_cast<size_t>(layout.width) * static_cast<size_t>(layout.height));
+    DecodeInto(layout, out.pixels.data());
     return true;
 }
 

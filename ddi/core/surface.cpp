@@ -12,6 +12,16 @@ CSurface::CSurface(int32_t width, int32_t height, bool videoMemory)
     : m_width(width), m_height(height), m_videoMemory(videoMemory),
       m_pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0) {}
 
+CSurface::CSurface(int32_t width, int32_t height, bool videoMemory, std::function<void(uint16_t*)> fill)
+    : m_width(width), m_height(height), m_videoMemory(videoMemory), m_fill(std::move(fill)) {}
+
+void CSurface::MakeNow() const {
+    m_pixels.resize(static_cast<size_t>(m_width) * static_cast<size_t>(m_height));
+    const std::function<void(uint16_t*)> fill = std::move(m_fill);
+    m_fill = nullptr;
+    fill(m_pixels.data());
+}
+
 uint32_t CSurface::VideoBytes() const {
     return m_videoMemory ? static_cast<uint32_t>(m_width) * static_cast<uint32_t>(m_height) * 2u : 0u;
 }
@@ -43,6 +53,7 @@ const std::vector<CSurface::Extent>& CSurface::KeyExtents() const {
 void CSurface::MarkLost() {
     m_lost = true;
     m_changed = true;
+    m_fill = nullptr;
     std::vector<uint16_t>().swap(m_pixels);
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 namespace ddi {
@@ -11,6 +12,10 @@ namespace ddi {
 class CSurface {
 public:
     CSurface(int32_t width, int32_t height, bool videoMemory);
+    // A surface whose pixels are made only when first needed: `fill` writes every one of them (top
+    // row first), once, at the first pixel access; until then they take no memory. Losing the
+    // surface before that drops them unmade.
+    CSurface(int32_t width, int32_t height, bool videoMemory, std::function<void(uint16_t*)> fill);
 
     int32_t Width() const { return m_width; }
     int32_t Height() const { return m_height; }
@@ -21,15 +26,16 @@ public:
 
     // The writable accesses count as a change of the pixels (see Stamp).
     uint16_t* Pixels() {
+        Make();
         m_changed = true;
         return m_pixels.data();
     }
-    const uint16_t* Pixels() const { return m_pixels.data(); }
-    uint16_t* Row(int32_t y) {
-        m_changed = true;
-        return m_pixels.data() + static_cast<size_t>(y) * m_width;
+    const uint16_t* Pixels() const {
+        Make();
+        return m_pixels.data();
     }
-    const uint16_t* Row(int32_t y) const { return m_pixels.data() + static_cast<size_t>(y) * m_width; }
+    uint16_t* Row(int32_t y) { return Pixels() + static_cast<size_t>(y) * m_width; }
+    const uint16_t* Row(int32_t y) const { return Pixels() + static_cast<size_t>(y) * m_width; }
 
     // A number no other surface's pixels, nor this one's before or after a change, ever have: equal
     // stamps mean the same pixels. A writable access, losing and restoring change it (the key does not).
@@ -54,6 +60,11 @@ public:
     void Restore();
 
 private:
+    void Make() const {
+        if (m_fill) MakeNow();
+    }
+    void MakeNow() const;
+
     int32_t m_width;
     int32_t m_height;
     bool m_videoMemory;
@@ -65,7 +76,8 @@ private:
     mutable std::vector<Extent> m_extents;
     mutable uint64_t m_extentsStamp = 0;  // 0: none found yet
     mutable uint16_t m_extentsKey = 0;
-    std::vector<uint16_t> m_pixels;
+    mutable std::vector<uint16_t> m_pixels;
+    mutable std::function<void(uint16_t*)> m_fill;  // set while the pixels are still to be made
 };
 
 }  // namespace ddi

@@ -7,6 +7,30 @@
 namespace ddi {
 
 bool CWaveDecoder::Decode(const uint8_t* data, size_t size, Wave& out, std::string& error) {
+    Layout layout;
+    if (!Read(data, size, layout, error)) return false;
+    out.rate = layout.rate;
+    out.bits = layout.bits;
+    out.samples = Samples(layout);
+    return true;
+}
+
+std::vector<float> CWaveDecoder::Samples(const Layout& layout) {
+    std::vector<float> out(layout.count);
+    float* samples = out.data();
+    const uint8_t* body = layout.body;
+    // One loop a format, so that each runs vectorised.
+    if (layout.bits == 8) {
+        for (size_t i = 0; i < layout.count; ++i) samples[i] = (static_cast<int32_t>(body[i]) - 128) / 128.0f;
+    } else {
+        for (size_t i = 0; i < layout.count; ++i) {
+            samples[i] = static_cast<int16_t>(res::ReadLe16(body + 2 * i)) / 32768.0f;
+        }
+    }
+    return out;
+}
+
+bool CWaveDecoder::Read(const uint8_t* data, size_t size, Layout& out, std::string& error) {
     if (!data || size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "WAVE", 4) != 0) {
         error = "not a RIFF WAVE file";
         return false;
@@ -35,14 +59,8 @@ bool CWaveDecoder::Decode(const uint8_t* data, size_t size, Wave& out, std::stri
             const size_t count = static_cast<size_t>(chunkSize) / bytesPerSample;
             out.rate = static_cast<int32_t>(rate);
             out.bits = static_cast<int32_t>(bits);
-            out.samples.resize(count);
-            for (size_t i = 0; i < count; ++i) {
-                if (bits == 8) {
-                    out.samples[i] = (static_cast<int32_t>(body[i]) - 128) / 128.0f;
-                } else {
-                    out.samples[i] = static_cast<int16_t>(res::ReadLe16(body + 2 * i)) / 32768.0f;
-                }
-            }
+            out.body = body;
+            out.count = count;
             return true;
         }
         pos += 8 + static_cast<size_t>(chunkSize) + (chunkSize & 1);

@@ -17,8 +17,21 @@ public:
         std::vector<float> samples;
     };
 
+    // A file that Read has checked whole: what Samples needs.
+    struct Layout {
+        int32_t rate = 0;
+        int32_t bits = 0;
+        const uint8_t* body = nullptr;  // the data chunk's
+        size_t count = 0;               // samples
+    };
+
     // False, with a reason in `error`, for a damaged, truncated or unsupported file.
     static bool Decode(const uint8_t* data, size_t size, Wave& out, std::string& error);
+    // Every check of Decode without making the samples. The layout points into data, which must
+    // outlive it.
+    static bool Read(const uint8_t* data, size_t size, Layout& out, std::string& error);
+    // The samples of a file Read accepted.
+    static std::vector<float> Samples(const Layout& layout);
 };
 
 }  // namespace ddi

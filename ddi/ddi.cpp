@@ -64,7 +64,7 @@ DDISETTINGS& Settings() {
 ddi::CBackend& Backend() {
     Library& l = Lib();
     if (!l.backend) {
-        if (!Settings().headless) l.backend = ddi::MakeLiveBackend(l.window, Settings().frameMs);
+        if (!Settings().headless) l.backend = ddi::MakeLiveBackend(l.window, Settings());
         if (l.backend) {
             l.headless = nullptr;
         } else {
@@ -216,7 +216,7 @@ DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait) {
     CSurface* back = Surface(l.backBuffer);
     if (!back) return DDIERR_DISPLAY;
     ddi::CBackend& backend = Backend();
-    backend.SetRelativeMouse(Settings().capturePointer && l.mouse && platform::HasFocus());
+    backend.SetRelativeMouse(Settings().capturePointer && l.mouse && platform::WantsPointer());
     // Pictures asked for this frame; a lost back buffer has nothing to show and gives the error line.
     const int64_t frame = platform::FrameNumber();
     if (frame != l.lastShotFrame) {
@@ -365,7 +365,7 @@ DDIRESULT IDIMouse_CreateDevice(HIDIMOUSE* mouse) {
     if (!Lib().input) return 0;
     Lib().mouse = true;
     platform::SetMouseSink(&ForwardMouse);
-    Backend().SetRelativeMouse(Settings().capturePointer && platform::HasFocus());
+    Backend().SetRelativeMouse(Settings().capturePointer && platform::WantsPointer());
     *mouse = kMouse;
     return DDI_OK;
 }

@@ -64,7 +64,14 @@ struct DDISETTINGS {
     // every frame). nullptr: every frame is shown.
     bool capturePointer = true;
     bool (*showFrame)() = nullptr;
+    bool integerScale = false;       // the picture only at whole multiples of its size, black around
+    int32_t presenter = 0;           // how a live picture reaches the window: 0 decided by the
+                                     // machine (its pixels where the only renderer is a software
+                                     // one), 1 the window's pixels, 2 a renderer
 };
+constexpr int32_t DDI_PRESENT_AUTO = 0;
+constexpr int32_t DDI_PRESENT_PIXELS = 1;
+constexpr int32_t DDI_PRESENT_RENDERER = 2;
 
 // ---- Library ---------------------------------------------------------------------------------------
 
@@ -156,6 +163,11 @@ DDIRESULT SDI_Play(HSDISOUND sound, int32_t loop);
 // Stops every copy of the sound.
 DDIRESULT SDI_Stop(HSDISOUND sound);
 DDIRESULT SDI_ReleaseSound(HSDISOUND* sound);
+
+// The program's entry hands its arguments here before anything else: when they are those of a
+// child process the library starts itself (it asks one what kind of renderer the display has), the
+// child's work is done and its exit code returned; otherwise -1.
+int32_t DDIExt_RunChildTask(int argc, char** argv);
 
 // ---- Extensions for tests and tools (not used by the game code) ------------------------------------
 

@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "ddi/backend.h"
+#include "ddi/ddi.h"
 #include "platform/win32.h"
 
 namespace ddi {
 
-// The live backend of that window; nullptr when the window has no live display (headless, or not
-// created). frameMs > 0: a virtual clock, nothing waits.
-std::unique_ptr<CBackend> MakeLiveBackend(HWND window, double frameMs);
+// The live backend of that window, set up as the run's settings say (frameMs > 0: a virtual clock,
+// nothing waits; the presenter and whole-multiple scaling where the machine has a choice); nullptr
+// when the window has no live display (headless, or not created).
+std::unique_ptr<CBackend> MakeLiveBackend(HWND window, const DDISETTINGS& settings);
 
 }  // namespace ddi

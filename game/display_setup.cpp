@@ -20,6 +20,10 @@ DDISETTINGS MediaSettings(const platform::Options& options) {
     settings.frameMs = options.frameMs;
     for (const platform::Shot& shot : options.shots) settings.shots.push_back({shot.frame, shot.path});
     settings.trace = &platform::TraceLine;
+    settings.integerScale = options.integerScale;
+    settings.presenter = options.presenter == "pixels"     ? DDI_PRESENT_PIXELS
+                         : options.presenter == "renderer" ? DDI_PRESENT_RENDERER
+                                                           : DDI_PRESENT_AUTO;
     if (g_replaying) {
         settings.frameTime = g_replay.frameTime;
         settings.soundRequired = g_replay.recorded.sound == DDI_OK;

@@ -73,6 +73,8 @@ public:
     int32_t Update(float ms);
     void Render();
     void OnEscape();
+    // True while typed letters belong to the game (the name entry), so that "P" does not pause.
+    bool TakesLetters() const { return m_state == kNameEntry; }
 
     // Mouse.
     static void OnMouseEvent(DDIMOUSEEVENT* event);

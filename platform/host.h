@@ -13,9 +13,10 @@ class CHost {
 public:
     virtual ~CHost() = default;
 
-    // Opens the display if it is not open yet, then makes a native window of that client size
-    // (desktop full-screen when fullScreen, shown when visible). Returns it, or nullptr with one line
-    // in `error` saying why (e.g. no display).
+    // Opens the display if it is not open yet, then makes a native window for a picture of that
+    // size (desktop full-screen when fullScreen, shown when visible); a window's client area is the
+    // whole multiple of it that SetWindowScale asks for, where the host has windows of its own.
+    // Returns it, or nullptr with one line in `error` saying why (e.g. no display).
     virtual void* CreateNativeWindow(const std::string& title, int width, int height, bool fullScreen, bool visible,
                                      std::string& error) = 0;
     // Shows and raises the window.
@@ -30,10 +31,15 @@ public:
     virtual void PumpEvents() = 0;
     // Gives the pointer back to the desktop (the window lost the focus).
     virtual void ReleasePointer() = 0;
+    // Whether the window fills the screen now (it may be switched at any moment).
+    virtual bool IsFullScreen(void* window) const { return false; }
     virtual void ShowCursor(bool shown) = 0;
     // The icon every window made from now on carries: size x size words 0xAARRGGBB, top row first,
     // kept by the caller for as long as windows are made. Without one the desktop shows its own.
     virtual void SetWindowIcon(int size, const uint32_t* pixels) = 0;
+    // A window's client area is scale x the picture; 0 (the default) the largest that fits the
+    // screen. Ignored where the host has no windows of its own.
+    virtual void SetWindowScale(int scale) {}
     // A modal box over `owner` (may be nullptr) until the player closes it.
     virtual void ShowMessageBox(void* owner, const std::string& caption, const std::string& text) = 0;
 };

@@ -9,6 +9,7 @@
 #include "platform/demo_session.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/termination.h"
 
 namespace platform {
 
@@ -94,6 +95,12 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             if (!ParseWhole(value, scale) || scale < 1 || scale > 8)
                 return fail(quoted() + " is not a whole number from 1 to 8");
             o.scale = scale;
+        } else if (name == "--integer-scale") {
+            if (!flag(o.integerScale)) return false;
+        } else if (name == "--presenter") {
+            if (!takeValue()) return fail("missing value (pixels or renderer)");
+            if (value != "pixels" && value != "renderer") return fail(quoted() + " is not pixels or renderer");
+            o.presenter = value;
         } else if (name == "--frame-ms") {
             if (!takeValue()) return fail("missing value (milliseconds per frame)");
             double ms = 0.0;
@@ -166,6 +173,10 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         if (o.hasSeed) return conflict("--seed");
     }
     if (!o.timedemoFile.empty()) o.headless = true;
+    if (o.scale != 0 && !o.window) {
+        error = "--scale: only with --window (full-screen always fills the screen)";
+        return false;
+    }
     out = std::move(o);
     return true;
 }
@@ -181,6 +192,7 @@ bool StartRun(const Options& given, std::string& error, const CDemoReader::Fit& 
     if (!DemoSession().Start(options, demoFit, error)) return false;
     if (DemoSession().Playing()) script = DemoSession().Playback().events;
     if (!detail::OpenTrace(options.traceFile, error)) return false;
+    CatchTerminationSignals();
     SetOptions(options);
     detail::SetScript(std::move(script));
     return true;

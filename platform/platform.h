@@ -18,7 +18,11 @@ struct Shot {
 
 struct Options {
     bool window = false;          // --window: windowed for this run
-    int scale = 2;                // --scale N: windowed client area N x (640 x 480)
+    int scale = 0;                // --scale N: windowed client area N x (640 x 480); 0 = the largest
+                                  // that fits the screen
+    bool integerScale = false;    // --integer-scale: the picture at a whole multiple of 640 x 480
+    std::string presenter;        // --presenter pixels|renderer: how the picture reaches the window;
+                                  // empty = decided by the machine
     bool headless = false;        // --headless: nothing shown or heard, everything runs
     double frameMs = 0.0;         // --frame-ms MS: virtual clock; 0 = live clock
     bool hasSeed = false;         // --seed N given
@@ -76,6 +80,13 @@ void SetMouseSink(MouseSink sink);
 
 // Whether the game's window has the input focus (relative mouse mode follows it).
 bool HasFocus();
+// The game is paused or resumed (the frame loop says so at each change): in a window the pointer is
+// then given back and the cursor shown, and the presenter shows "PAUSED" over the picture.
+void SetPaused(bool paused);
+bool IsPaused();
+// Whether the game's window holds the pointer now (relative movement, cursor hidden): it has the
+// focus, a mouse sink is set and it is full-screen or not paused.
+bool WantsPointer();
 
 // Why the last CreateWindowExA returned nullptr (e.g. no display); empty after a successful one.
 const std::string& CreateWindowError();

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "platform/host.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
+#include "platform/termination.h"
 #include "platform/win32.h"
 
 struct HWND__ {
@@ -53,6 +55,8 @@ struct State {
     bool pressedThisPass[256] = {};
     bool releaseNextPass[256] = {};
     bool focus = true;
+    bool paused = false;
+    bool passBegun = false;  // a message pass ran: the start-up is over
     int cursorCount = 0;
     double clockOffsetMs = 0.0;  // AdvanceClockForTest
     bool timeQueried = false;
@@ -220,12 +224,25 @@ void BeginMessagePass() {
     DemoSession().PassBegins(s.frame);
     if (g_frameEndObserver != nullptr) g_frameEndObserver(s.frame);
     s.traceFrame = s.frame + 1;
+    s.passBegun = true;
     ApplyDeferredReleases();
     if (Live()) g_host->PumpEvents();
-    if (FrameLimitReached() && !s.closePosted) {
+    if ((FrameLimitReached() || TerminationSignal() != 0) && !s.closePosted) {
         s.closePosted = true;
         s.live.push_back(LiveEvent(ScriptEventKind::Close));
     }
+}
+
+// Closes the windows, writes out the trace and leaves, with the signal's exit status.
+[[noreturn]] void EndAtOnce(int signal) {
+    for (auto& w : g_state.windows) {
+        if (w->native != nullptr && g_host != nullptr) g_host->DestroyNativeWindow(w->native);
+        w->native = nullptr;
+    }
+    FlushTrace();
+    detail::CloseTrace();
+    std::fflush(stderr);
+    std::_Exit(128 + signal);
 }
 
 }  // namespace
@@ -282,6 +299,14 @@ void SetMouseSink(MouseSink sink) { g_mouseSink = sink; }
 void SetFrameEndObserver(FrameEndObserver observer) { g_frameEndObserver = observer; }
 
 bool HasFocus() { return g_state.focus; }
+void SetPaused(bool paused) { g_state.paused = paused; }
+bool IsPaused() { return g_state.paused; }
+
+bool WantsPointer() {
+    HWND__* w = MainWindow();
+    const bool fullScreen = w != nullptr && w->native != nullptr && g_host != nullptr && g_host->IsFullScreen(w->native);
+    return g_state.focus && g_mouseSink != nullptr && (fullScreen || !g_state.paused);
+}
 
 const std::string& CreateWindowError() { return g_state.createError; }
 
@@ -333,12 +358,8 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
         if (platform::g_host == nullptr) {
             return WindowFailed("cannot open the display: no display found (use --headless to run without one)");
         }
-        int w = 640;
-        int h = 480;
-        if (!window->fullScreen) {
-            w *= options.scale;
-            h *= options.scale;
-        }
+        const int w = 640;  // the picture; the host scales a window to the screen
+        const int h = 480;
         std::string error;
         window->native = platform::g_host->CreateNativeWindow(window->title, w, h, window->fullScreen,
                                                               (style & WS_VISIBLE) != 0, error);
@@ -454,6 +475,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     if (!platform::Live()) return IDOK;
     HWND__* w = platform::MainWindow();
     platform::g_host->ShowMessageBox(w != nullptr ? w->native : nullptr, caption != nullptr ? caption : "", body);
+    // A termination signal ended the wait. During the start-up nothing is kept yet: end at once.
+    if (const int signal = platform::TerminationSignal(); signal != 0 && !g_state.passBegun) platform::EndAtOnce(signal);
     return IDOK;
 }
 

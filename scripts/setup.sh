@@ -23,15 +23,16 @@ play_packages=(
 # The browser version: Debian's emscripten (its own build of the C and C++ libraries included).
 web_packages=(emscripten)
 
-# Everything else the test command uses: unit tests and benchmarks, the virtual X server, the
-# package tools that check the install layout and the Debian package, the code formatter, the
-# browser for the browser tests (driven by the npm package in tests/web/package.json), and clang
-# with its sanitizer and libFuzzer run-times for the sanitizer build.
+# Everything else the test command uses: unit tests and benchmarks, the virtual X server with a
+# window manager (and X11/XFixes for the live tests' pointer helper), the package tools that check the install layout and the Debian package, the code formatter, and the
+# browser for the browser tests (driven by the npm package in tests/web/package.json).
 test_packages=(
   googletest libgtest-dev libgmock-dev libbenchmark-dev clang-format
   xvfb xauth xdotool x11-utils
+  openbox libx11-dev libxfixes-dev
   chromium
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev fakeroot file
+  # clang with its sanitizer and libFuzzer run-times, for the sanitizer build (scripts/test.sh)
   clang-14 libclang-rt-14-dev
 )
 

@@ -3,11 +3,13 @@
 // game up, runs a frame whenever the message queue is empty and shuts the game down at the quit
 // message.
 // Game needs: int32_t Init(), void Render(), int32_t Update(float), void OnEscape(), void Shutdown(),
-// and the constant Game::kQuit, the result of Update that ends the run.
+// bool TakesLetters() (true while typed letters belong to the game, so "P" does not pause), and the
+// constant Game::kQuit, the result of Update that ends the run.
 #pragma once
 
 #include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "ddi/ddi.h"
 #include "platform/platform.h"
@@ -37,6 +39,15 @@ void ResetLoopForTest();
 void SetRunEnd(void (*handler)());
 void RunEnded();
 
+// Pauses (1) or resumes (0): the platform follows (pointer, "PAUSED" shown), and a change is traced
+// as {"ev":"pause","on":0|1}.
+inline void SetPaused(int32_t paused) {
+    if (paused == g_paused) return;
+    g_paused = paused;
+    platform::SetPaused(paused == 1);
+    platform::TraceLine(std::string("\"ev\":\"pause\",\"on\":") + (paused == 1 ? "1" : "0"));
+}
+
 inline void ResetTimer() {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
@@ -52,7 +63,7 @@ struct GameWindow {
             case WM_DESTROY: PostQuitMessage(0); break;
             case WM_ACTIVATEAPP:
                 ResetTimer();
-                g_paused = wParam == 1 ? 0 : 1;
+                SetPaused(wParam == 1 ? 0 : 1);
                 break;
             case WM_NCLBUTTONDOWN:
             case WM_NCRBUTTONDOWN:
@@ -62,8 +73,9 @@ struct GameWindow {
             case WM_ENTERSIZEMOVE:
             case WM_EXITSIZEMOVE: ResetTimer(); break;
             case WM_KEYDOWN:
-                if (wParam == VK_PAUSE) {
-                    g_paused = g_paused != 1 ? 1 : 0;
+                // "P" too, for keyboards without Pause, except while it is a letter for the game.
+                if (wParam == VK_PAUSE || (wParam == 'P' && !game->TakesLetters())) {
+                    SetPaused(g_paused != 1 ? 1 : 0);
                 } else if (wParam == VK_ESCAPE) {
                     game->OnEscape();
                 }

@@ -1,7 +1,9 @@
 // The Linux entry: reads the options, then runs the game's entry as on its home platform.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
+#include "ddi/ddi.h"
 #include "frontend/hi_score_record.h"
 #include "game/display_setup.h"
 #include "game/game.h"
@@ -19,7 +21,12 @@ namespace {
 
 const char kUsage[] =
     "usage: citadelskyguard [options]\n"
-    "  --window            play in a window (--scale N: N x 640 x 480, N from 1 to 8, default 2)\n"
+    "  --window            play in a window, the largest whole multiple of 640 x 480 that fits\n"
+    "  --scale N           with --window: N x 640 x 480, N from 1 to 8 (lowered if too large)\n"
+    "  --integer-scale     keep the picture at a whole multiple of 640 x 480 (black around it)\n"
+    "  --presenter P       pixels: write the window's pixels; renderer: the GPU renderer\n"
+    "                      (default: pixels where the only renderer is a software one;\n"
+    "                      also CITADELSKYGUARD_PRESENTER=P); Alt+Enter or F11 toggles full-screen\n"
     "  --headless          show and play nothing, run everything\n"
     "  --frame-ms MS       every frame lasts MS milliseconds of game time; nothing waits\n"
     "  --seed N            seed the random numbers with N\n"
@@ -123,6 +130,8 @@ void EndRun() {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // A child process of the media library's own does its work and ends here.
+    if (const int32_t child = DDIExt_RunChildTask(argc, argv); child >= 0) return child;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
             std::fputs(kUsage, stdout);
@@ -143,6 +152,16 @@ int main(int argc, char** argv) {
         for (const res::Resource& resource : res::All()) std::printf("%s\n", res::Describe(resource).c_str());
         return 0;
     }
+    if (options.presenter.empty()) {
+        if (const char* presenter = std::getenv("CITADELSKYGUARD_PRESENTER"); presenter != nullptr && *presenter) {
+            if (std::string(presenter) != "pixels" && std::string(presenter) != "renderer") {
+                std::fprintf(stderr, "citadelskyguard: CITADELSKYGUARD_PRESENTER: \"%s\" is not pixels or renderer\n",
+                             presenter);
+                return 2;
+            }
+            options.presenter = presenter;
+        }
+    }
     const platform::CDemoReader::Fit demoFit{static_cast<size_t>(CHiScoreScreen::kRecordCount),
                                              static_cast<size_t>(HiScoreRecord::kNameSize - 1)};
     if (!platform::StartRun(options, error, demoFit)) {
@@ -159,6 +178,7 @@ int main(int argc, char** argv) {
         }
     }
     platform::CHost& host = platform::BuiltInHost();
+    host.SetWindowScale(options.scale);
     const res::WindowIcon icon = res::GetWindowIcon();
     host.SetWindowIcon(icon.size, icon.pixels);
     platform::SetHost(&host);

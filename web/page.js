@@ -17,7 +17,7 @@ Module.csg = (function () {
   const saveDir = '/save';
   // A scripted run (an input script or a virtual clock) takes no live input, focus or pointer lock,
   // as its result must not depend on the page's surroundings.
-  const scripted = query.has('input') || query.has('frame-ms');
+  const scripted = query.has('input') || query.has('frame-ms') || query.has('play') || query.has('timedemo');
 
   // What tests and measures read.
   const stats = {
@@ -26,16 +26,21 @@ Module.csg = (function () {
     boxes: [], saves: 0, errors: [],
   };
 
-  // ---- Options from the query: ?seed=7&frame-ms=10&frames=900&input=URL&trace&shot=20&headless ----
+  // ---- Options from the query: ?seed=7&frame-ms=10&frames=900&input=URL&trace&shot=20&headless,
+  // play=URL, timedemo=URL, record (kept as /run/record.dem) ---------------------------------------
   const runDir = '/run';
+  const fetched = { input: 'input.txt', play: 'play.dem', timedemo: 'timedemo.dem' };
   async function runArguments() {
     const args = [];
     for (const [key, value] of query) {
-      if (key === 'input') {
+      if (fetched[key]) {
+        // A file the option reads, fetched from that URL into the run's folder.
         const response = await fetch(value);
-        if (!response.ok) throw new Error('input script ' + value + ': ' + response.status);
-        FS().writeFile(runDir + '/input.txt', new Uint8Array(await response.arrayBuffer()));
-        args.push('--input', runDir + '/input.txt');
+        if (!response.ok) throw new Error('--' + key + ' ' + value + ': ' + response.status);
+        FS().writeFile(runDir + '/' + fetched[key], new Uint8Array(await response.arrayBuffer()));
+        args.push('--' + key, runDir + '/' + fetched[key]);
+      } else if (key === 'record') {
+        args.push('--record', runDir + '/record.dem');
       } else if (key === 'trace') {
         args.push('--trace', runDir + '/trace.jsonl');
       } else if (key === 'shot') {

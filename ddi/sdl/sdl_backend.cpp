@@ -5,29 +5,23 @@
 #include <cstdio>
 #include <thread>
 
+#include "ddi/sdl/renderer_probe.h"
+#include "platform/platform.h"
+
 namespace ddi {
 
 namespace {
 constexpr auto kFramePeriod = std::chrono::microseconds(16667);
 
 bool Contains(const char* text, const char* part) { return text != nullptr && SDL_strcasestr(text, part) != nullptr; }
-
-// An OpenGL renderer drawn by the processor (a virtual X server, a machine without a GPU driver)
-// costs far more than writing the window's pixels directly.
-bool IsSoftwareGl(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !Contains(info.name, "opengl")) return false;
-    if (SDL_GL_GetCurrentContext() == nullptr) return false;
-    using GetString = const unsigned char* (*)(unsigned int);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    if (getString == nullptr) return false;
-    const char* name = reinterpret_cast<const char*>(getString(0x1F01));  // GL_RENDERER
-    return Contains(name, "llvmpipe") || Contains(name, "softpipe") || Contains(name, "software") ||
-           Contains(name, "swrast");
-}
 }  // namespace
 
-CSdlBackend::CSdlBackend(SDL_Window* window, bool virtualClock) : m_window(window), m_virtualClock(virtualClock) { SDL_AddEventWatch(&CSdlBackend::WatchEvents, this); }
+CSdlBackend::CSdlBackend(SDL_Window* window, const Settings& settings) : m_window(window), m_settings(settings) {
+    m_scaler.SetIntegerScale(settings.integerScale);
+    SDL_AddEventWatch(&CSdlBackend::WatchEvents, this);
+}
+
+CSdlBackend::CSdlBackend(SDL_Window* window) : CSdlBackend(window, Settings{}) {}
 
 CSdlBackend::~CSdlBackend() {
     SDL_DelEventWatch(&CSdlBackend::WatchEvents, this);
@@ -37,9 +31,14 @@ CSdlBackend::~CSdlBackend() {
 }
 
 int CSdlBackend::WatchEvents(void* self, SDL_Event* event) {
+    auto* backend = static_cast<CSdlBackend*>(self);
     if (event->type == SDL_RENDER_TARGETS_RESET || event->type == SDL_RENDER_DEVICE_RESET) {
-        static_cast<CSdlBackend*>(self)->m_reset = true;
-        if (event->type == SDL_RENDER_DEVICE_RESET) static_cast<CSdlBackend*>(self)->m_rendererReset = true;
+        backend->m_reset = true;
+        if (event->type == SDL_RENDER_DEVICE_RESET) backend->m_rendererReset = true;
+    } else if (event->type == SDL_WINDOWEVENT &&
+               (event->window.event == SDL_WINDOWEVENT_EXPOSED || event->window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                event->window.event == SDL_WINDOWEVENT_SHOWN || event->window.event == SDL_WINDOWEVENT_RESTORED)) {
+        backend->m_exposed = true;
     }
     return 0;
 }
@@ -51,23 +50,28 @@ void CSdlBackend::DestroyRenderer() {
     m_renderer = nullptr;
 }
 
+bool CSdlBackend::UsePixels() const {
+    switch (m_settings.presenter) {
+        case Presenter::Pixels: return true;
+        case Presenter::Renderer: return false;
+        case Presenter::Auto: break;
+    }
+    return Contains(SDL_GetHint(SDL_HINT_RENDER_DRIVER), "software") || CRendererProbe::SoftwareOnly();
+}
+
 bool CSdlBackend::SetupDisplay(int32_t width, int32_t height, bool fullScreen) {
     if (!m_window) return false;
-    // Desktop full-screen: the display keeps its mode, the picture is scaled in.
-    SDL_SetWindowFullscreen(m_window, fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    m_fullScreen = fullScreen;
+    // The window is full-screen or not as the platform made it (and as the player switches it).
     DestroyRenderer();
     m_windowSurface = false;
     m_width = width;
     m_height = height;
+    m_shown.Forget();
+    m_exposed = true;
     m_nextFrame = std::chrono::steady_clock::now();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-    const Uint32 vsync = m_virtualClock ? 0 : SDL_RENDERER_PRESENTVSYNC;
-    if (!Contains(SDL_GetHint(SDL_HINT_RENDER_DRIVER), "software")) {
-        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | vsync);
-        if (m_renderer && IsSoftwareGl(m_renderer)) DestroyRenderer();
-    }
-    if (!m_renderer) {
+    const Uint32 vsync = m_settings.virtualClock ? 0 : SDL_RENDERER_PRESENTVSYNC;
+    if (UsePixels()) {
         // The window's own pixels, written by us; SDL must not put a renderer behind them either.
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         if (SDL_GetWindowSurface(m_window) != nullptr) {
@@ -76,6 +80,9 @@ bool CSdlBackend::SetupDisplay(int32_t width, int32_t height, bool fullScreen) {
             return true;
         }
         m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_SOFTWARE);
+    } else {
+        m_renderer = SDL_CreateRenderer(m_window, -1, SDL_RENDERER_ACCELERATED | vsync);
+        if (!m_renderer) m_renderer = SDL_CreateRenderer(m_window, -1, 0);
     }
     if (!m_renderer) {
         std::fprintf(stderr, "ddi: cannot create a renderer: %s\n", SDL_GetError());
@@ -85,6 +92,7 @@ bool CSdlBackend::SetupDisplay(int32_t width, int32_t height, bool fullScreen) {
     SDL_GetRendererInfo(m_renderer, &info);
     m_vsync = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
     SDL_RenderSetLogicalSize(m_renderer, width, height);  // keeps the aspect ratio, black bars
+    SDL_RenderSetIntegerScale(m_renderer, m_settings.integerScale ? SDL_TRUE : SDL_FALSE);
     m_texture = SDL_CreateTexture(m_renderer, SDL_PIXELFORMAT_RGB565, SDL_TEXTUREACCESS_STREAMING, width, height);
     if (!m_texture) {
         std::fprintf(stderr, "ddi: cannot create the screen texture: %s\n", SDL_GetError());
@@ -98,27 +106,42 @@ void CSdlBackend::Present(const CSurface& backBuffer) {
     const auto start = std::chrono::steady_clock::now();
     // After a device reset the renderer's texture is gone: make both anew (the surfaces come back
     // through the game's own restoring).
-    if (m_rendererReset.exchange(false) && m_renderer && !SetupDisplay(m_width, m_height, m_fullScreen)) return;
+    if (m_rendererReset.exchange(false) && m_renderer && !SetupDisplay(m_width, m_height, false)) return;
+    // The platform draws "PAUSED" on a copy: the game's own picture stays as it drew it.
+    const CSurface& picture = platform::IsPaused() ? m_overlay.Compose(backBuffer) : backBuffer;
     if (m_windowSurface) {
-        PresentToWindowSurface(backBuffer);
+        PresentToWindowSurface(picture);
     } else if (m_renderer) {
-        SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
-        SDL_RenderClear(m_renderer);
-        if (!backBuffer.Lost() && backBuffer.Width() == m_width && backBuffer.Height() == m_height) {
-            SDL_UpdateTexture(m_texture, nullptr, backBuffer.Pixels(), backBuffer.Pitch() * 2);
-            SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
-        }
-        SDL_RenderPresent(m_renderer);
+        PresentWithRenderer(picture);
     } else {
         return;
     }
     Pace(start);
 }
 
-void CSdlBackend::PresentToWindowSurface(const CSurface& backBuffer) {
+void CSdlBackend::PresentWithRenderer(const CSurface& picture) {
+    const bool usable = !picture.Lost() && picture.Width() == m_width && picture.Height() == m_height;
+    // An unchanged picture is not uploaded again: the texture still holds it.
+    if (usable && m_shown.Changed(picture)) SDL_UpdateTexture(m_texture, nullptr, picture.Pixels(), picture.Pitch() * 2);
+    if (!usable) m_shown.Forget();
+    SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
+    SDL_RenderClear(m_renderer);
+    if (usable) SDL_RenderCopy(m_renderer, m_texture, nullptr, nullptr);
+    SDL_RenderPresent(m_renderer);
+}
+
+void CSdlBackend::PresentToWindowSurface(const CSurface& picture) {
     SDL_Surface* window = SDL_GetWindowSurface(m_window);  // fetched anew: a resize replaces it
     if (window == nullptr) return;
-    if (backBuffer.Lost()) {
+    // The same picture in the same, intact window: nothing to convert and nothing to send.
+    const bool sameWindow = window == m_surface && window->w == m_surfaceWidth && window->h == m_surfaceHeight;
+    const bool exposed = m_exposed.exchange(false);
+    if (!sameWindow || exposed) m_shown.Forget();
+    if (!m_shown.Changed(picture)) return;
+    m_surface = window;
+    m_surfaceWidth = window->w;
+    m_surfaceHeight = window->h;
+    if (picture.Lost()) {
         // Nothing to show: black, as the renderer path shows.
         SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
         SDL_UpdateWindowSurface(m_window);
@@ -130,29 +153,29 @@ void CSdlBackend::PresentToWindowSurface(const CSurface& backBuffer) {
     if (xrgb || rgb565) {
         if (SDL_MUSTLOCK(window) && SDL_LockSurface(window) != 0) return;
         if (xrgb) {
-            m_scaler.ToXrgb8888(backBuffer, static_cast<uint32_t*>(window->pixels), window->w, window->h,
+            m_scaler.ToXrgb8888(picture, static_cast<uint32_t*>(window->pixels), window->w, window->h,
                                 window->pitch / 4);
         } else {
-            m_scaler.ToRgb565(backBuffer, static_cast<uint16_t*>(window->pixels), window->w, window->h,
+            m_scaler.ToRgb565(picture, static_cast<uint16_t*>(window->pixels), window->w, window->h,
                               window->pitch / 2);
         }
         if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
-    } else if (SDL_Surface* picture = SDL_CreateRGBSurfaceWithFormatFrom(
-                   const_cast<uint16_t*>(backBuffer.Pixels()), backBuffer.Width(), backBuffer.Height(), 16,
-                   backBuffer.Pitch() * 2, SDL_PIXELFORMAT_RGB565)) {
+    } else if (SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
+                   const_cast<uint16_t*>(picture.Pixels()), picture.Width(), picture.Height(), 16,
+                   picture.Pitch() * 2, SDL_PIXELFORMAT_RGB565)) {
         // Any other window layout: SDL converts and scales (slower, but right).
-        const CPresentScaler::Area a =
-            CPresentScaler::Letterbox(backBuffer.Width(), backBuffer.Height(), window->w, window->h);
+        const CPresentScaler::Area a = CPresentScaler::Letterbox(picture.Width(), picture.Height(), window->w,
+                                                                 window->h, m_settings.integerScale);
         SDL_Rect area{a.x, a.y, a.width, a.height};
         SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
-        SDL_BlitScaled(picture, nullptr, window, &area);
-        SDL_FreeSurface(picture);
+        SDL_BlitScaled(source, nullptr, window, &area);
+        SDL_FreeSurface(source);
     }
     SDL_UpdateWindowSurface(m_window);
 }
 
 void CSdlBackend::Pace(std::chrono::steady_clock::time_point start) {
-    if (m_virtualClock) return;
+    if (m_settings.virtualClock) return;
     // Pace to 60 Hz where presenting did not wait (no vsync, or a hidden or virtual display).
     const auto now = std::chrono::steady_clock::now();
     if (m_vsync && now - start >= std::chrono::milliseconds(4)) {

@@ -1,13 +1,28 @@
+#include <string>
+
 #include "ddi/live_backend.h"
+#include "ddi/sdl/renderer_probe.h"
 #include "ddi/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_host.h"
 
 namespace ddi {
 
-std::unique_ptr<CBackend> MakeLiveBackend(HWND window, double frameMs) {
+std::unique_ptr<CBackend> MakeLiveBackend(HWND window, const DDISETTINGS& settings) {
     SDL_Window* sdl = platform::GetSdlWindow(window);
     if (sdl == nullptr) return nullptr;
-    return std::make_unique<CSdlBackend>(sdl, frameMs > 0.0);
+    CSdlBackend::Settings s;
+    s.virtualClock = settings.frameMs > 0.0;
+    s.integerScale = settings.integerScale;
+    s.presenter = settings.presenter == DDI_PRESENT_PIXELS     ? CSdlBackend::Presenter::Pixels
+                  : settings.presenter == DDI_PRESENT_RENDERER ? CSdlBackend::Presenter::Renderer
+                                                               : CSdlBackend::Presenter::Auto;
+    return std::make_unique<CSdlBackend>(sdl, s);
 }
 
 }  // namespace ddi
+
+int32_t DDIExt_RunChildTask(int argc, char** argv) {
+    if (argc == 2 && argv[1] != nullptr && std::string(argv[1]) == ddi::CRendererProbe::kOption)
+        return ddi::CRendererProbe::RunInChild();
+    return -1;
+}

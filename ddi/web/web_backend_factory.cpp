@@ -4,9 +4,11 @@
 
 namespace ddi {
 
-std::unique_ptr<CBackend> MakeLiveBackend(HWND window, double frameMs) {
+std::unique_ptr<CBackend> MakeLiveBackend(HWND window, const DDISETTINGS& settings) {
     if (window == nullptr || !platform::HasDisplay()) return nullptr;
-    return std::make_unique<CWebBackend>(frameMs);
+    return std::make_unique<CWebBackend>(settings.frameMs);
 }
 
 }  // namespace ddi
+
+int32_t DDIExt_RunChildTask(int argc, char** argv) { return -1; }  // the page starts no processes

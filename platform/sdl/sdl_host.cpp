@@ -2,14 +2,22 @@
 
 #include <SDL.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "platform/internal.h"
+#include "platform/platform.h"
+#include "platform/sdl/message_window.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/termination.h"
 
 namespace platform {
 
 void* CSdlHost::CreateNativeWindow(const std::string& title, int width, int height, bool fullScreen, bool visible,
                                    std::string& error) {
     if (!m_videoReady) {
+        // The platform catches the termination signals itself (platform/termination.h).
+        SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
             error = std::string("cannot open the display: ") + SDL_GetError();
             return nullptr;
@@ -25,9 +33,13 @@ void* CSdlHost::CreateNativeWindow(const std::string& title, int width, int heig
         m_videoReady = true;
     }
     Uint32 flags = visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
-    flags |= fullScreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : SDL_WINDOW_RESIZABLE;
-    SDL_Window* window =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height, flags);
+    flags |= SDL_WINDOW_RESIZABLE;
+    m_pictureWidth = width;
+    m_pictureHeight = height;
+    // Placed as if undecorated; ShowNativeWindow places it again once a window manager framed it.
+    const WindowPlacement place = Place(WindowFrame{}, false);
+    SDL_Window* window = SDL_CreateWindow(title.c_str(), place.x, place.y, width * place.scale,
+                                          height * place.scale, flags);
     if (window == nullptr) {
         error = std::string("cannot create the window: ") + SDL_GetError();
         return nullptr;
@@ -42,17 +54,141 @@ void* CSdlHost::CreateNativeWindow(const std::string& title, int width, int heig
             SDL_FreeSurface(icon);
         }
     }
+    if (fullScreen) SetFullScreen(window, true);
+    if (m_main == nullptr) m_main = window;
     return window;
 }
 
-void CSdlHost::ShowNativeWindow(void* window) {
-    SDL_ShowWindow(static_cast<SDL_Window*>(window));
-    SDL_RaiseWindow(static_cast<SDL_Window*>(window));
+WindowPlacement CSdlHost::Place(const WindowFrame& frame, bool report) const {
+    SDL_Rect usable{0, 0, 0, 0};
+    if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
+    const WindowPlacement place =
+        PlaceWindow({usable.x, usable.y, usable.w, usable.h}, frame, m_pictureWidth, m_pictureHeight, m_scale);
+    if (report && place.clamped) {
+        std::fprintf(stderr, "citadelskyguard: --scale %d does not fit the screen (%d x %d): using --scale %d\n",
+                     m_scale, usable.w, usable.h, place.scale);
+    }
+    return place;
+}
+
+void CSdlHost::ShowNativeWindow(void* native) {
+    SDL_Window* window = static_cast<SDL_Window*>(native);
+    SDL_ShowWindow(window);
+    SDL_RaiseWindow(window);
+    if (!IsFullScreen(window)) {
+        m_placing = window;
+        m_placingUntil = SDL_GetTicks() + 1000;
+        PlaceFramed();
+    }
+}
+
+void CSdlHost::PlaceFramed() {
+    // Once a window manager has framed the window, the frame decides the scale and the place.
+    // Without one (no frame within a second) it stays where it was made, so that nothing moves
+    // under the pointer.
+    if (m_placing == nullptr) return;
+    WindowFrame frame;
+    if (SDL_GetWindowBordersSize(m_placing, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) frame = {};
+    const bool framed = frame.top != 0 || frame.left != 0 || frame.bottom != 0 || frame.right != 0;
+    const bool late = SDL_TICKS_PASSED(SDL_GetTicks(), m_placingUntil);
+    if (!framed && !late) return;
+    const WindowPlacement place = Place(frame, true);
+    if (framed && !IsFullScreen(m_placing)) {
+        SDL_SetWindowSize(m_placing, m_pictureWidth * place.scale, m_pictureHeight * place.scale);
+        SDL_SetWindowPosition(m_placing, place.x, place.y);
+    }
+    m_placing = nullptr;
+}
+
+bool CSdlHost::IsFullScreen(void* window) const {
+    return window != nullptr && (SDL_GetWindowFlags(static_cast<SDL_Window*>(window)) & SDL_WINDOW_FULLSCREEN) != 0;
+}
+
+void CSdlHost::SetFullScreen(SDL_Window* window, bool fullScreen) {
+    if (fullScreen) {
+        SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+        // Without a window manager nothing resizes the window: give it the whole display.
+        const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(display, &bounds) == 0) {
+            int w = 0, h = 0;
+            SDL_GetWindowSize(window, &w, &h);
+            if (w != bounds.w || h != bounds.h) {
+                SDL_SetWindowPosition(window, bounds.x, bounds.y);
+                SDL_SetWindowSize(window, bounds.w, bounds.h);
+            }
+        }
+    } else {
+        SDL_SetWindowFullscreen(window, 0);
+        WindowFrame frame;
+        if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) frame = {};
+        const WindowPlacement place = Place(frame, false);
+        SDL_SetWindowSize(window, m_pictureWidth * place.scale, m_pictureHeight * place.scale);
+        SDL_SetWindowPosition(window, place.x, place.y);
+    }
 }
 
 void CSdlHost::HideNativeWindow(void* window) { SDL_HideWindow(static_cast<SDL_Window*>(window)); }
 
-void CSdlHost::DestroyNativeWindow(void* window) { SDL_DestroyWindow(static_cast<SDL_Window*>(window)); }
+void CSdlHost::DestroyNativeWindow(void* window) {
+    if (window == m_main) m_main = nullptr;
+    if (window == m_placing) m_placing = nullptr;
+    SDL_DestroyWindow(static_cast<SDL_Window*>(window));
+}
+
+bool CSdlHost::IsToggleKey(const SDL_KeyboardEvent& key) {
+    const SDL_Keycode sym = key.keysym.sym;
+    return sym == SDLK_F11 || ((sym == SDLK_RETURN || sym == SDLK_KP_ENTER) && (key.keysym.mod & KMOD_ALT) != 0);
+}
+
+bool CSdlHost::Holding(SDL_Window* window) const {
+    return SDL_GetRelativeMouseMode() == SDL_TRUE || IsFullScreen(window);
+}
+
+void CSdlHost::Key(const SDL_KeyboardEvent& key) {
+    const int code = key.keysym.scancode;
+    bool& swallowed = m_swallowedKeys[code & (kScancodes - 1)];
+    if (key.type == SDL_KEYDOWN && IsToggleKey(key)) {
+        // The toggle is the platform's: neither key reaches the game (no Return for the menu).
+        if (!key.repeat) {
+            SDL_Window* window = SDL_GetWindowFromID(key.windowID);
+            if (window == nullptr) window = m_main;
+            if (window != nullptr) SetFullScreen(window, !IsFullScreen(window));
+        }
+        swallowed = true;
+        return;
+    }
+    if (key.type == SDL_KEYUP && swallowed) {
+        swallowed = false;
+        return;
+    }
+    if (const KeyInfo* info = FindKeyBySdlScancode(code)) detail::LiveKey(*info, key.type == SDL_KEYDOWN);
+}
+
+void CSdlHost::Button(const SDL_MouseButtonEvent& button) {
+    if (button.button != SDL_BUTTON_LEFT && button.button != SDL_BUTTON_RIGHT) return;
+    const int index = button.button == SDL_BUTTON_LEFT ? 0 : 1;
+    const bool down = button.type == SDL_MOUSEBUTTONDOWN;
+    if (down && !Holding(SDL_GetWindowFromID(button.windowID))) {
+        // A click on the free pointer (refocusing the window, or while paused) is not the game's;
+        // the media library takes the pointer at the next picture when the game wants it.
+        m_swallowedButtons[index] = true;
+        return;
+    }
+    if (!down && m_swallowedButtons[index]) {
+        m_swallowedButtons[index] = false;
+        return;
+    }
+    detail::LiveMouse(2, index, down ? 1 : 0);
+}
+
+void CSdlHost::UpdatePointer() {
+    // The media library holds the pointer as platform::WantsPointer says (at each Flip); the game
+    // hides the cursor, but a window that lets the pointer go shows it all the same.
+    const bool holding = SDL_GetRelativeMouseMode() == SDL_TRUE;
+    const bool shown = m_cursorShown || (!holding && !IsFullScreen(m_main));
+    if ((SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE) != shown) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
 
 void CSdlHost::PumpEvents() {
     SDL_Event e;
@@ -70,33 +206,39 @@ void CSdlHost::PumpEvents() {
                 }
                 break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP:
-                if (const KeyInfo* key = FindKeyBySdlScancode(e.key.keysym.scancode))
-                    detail::LiveKey(*key, e.type == SDL_KEYDOWN);
+            case SDL_KEYUP: Key(e.key); break;
+            case SDL_MOUSEMOTION:
+                // Movement of the free pointer is the desktop's, not the cross-hair's.
+                if (Holding(SDL_GetWindowFromID(e.motion.windowID))) detail::LiveMouse(1, e.motion.xrel, e.motion.yrel);
                 break;
-            case SDL_MOUSEMOTION: detail::LiveMouse(1, e.motion.xrel, e.motion.yrel); break;
             case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP:
-                if (e.button.button == SDL_BUTTON_LEFT || e.button.button == SDL_BUTTON_RIGHT)
-                    detail::LiveMouse(2, e.button.button == SDL_BUTTON_LEFT ? 0 : 1,
-                                      e.type == SDL_MOUSEBUTTONDOWN ? 1 : 0);
-                break;
+            case SDL_MOUSEBUTTONUP: Button(e.button); break;
             default: break;
         }
     }
+    PlaceFramed();
+    UpdatePointer();
 }
 
 void CSdlHost::ReleasePointer() { SDL_SetRelativeMouseMode(SDL_FALSE); }
 
-void CSdlHost::ShowCursor(bool shown) { SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE); }
+void CSdlHost::ShowCursor(bool shown) {
+    m_cursorShown = shown;
+    SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
+}
+
+bool CSdlHost::StopWaiting() { return TerminationSignal() != 0; }
 
 void CSdlHost::ShowMessageBox(void* owner, const std::string& caption, const std::string& text) {
     SDL_Window* sdl = static_cast<SDL_Window*>(owner);
     const bool relative = SDL_GetRelativeMouseMode() == SDL_TRUE;
-    const bool fullScreen = sdl != nullptr && (SDL_GetWindowFlags(sdl) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0;
+    const bool fullScreen = IsFullScreen(sdl);
     if (relative) SDL_SetRelativeMouseMode(SDL_FALSE);
     if (fullScreen) SDL_SetWindowFullscreen(sdl, 0);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, caption.c_str(), text.c_str(), sdl);
+    const int cursor = SDL_ShowCursor(SDL_QUERY);
+    SDL_ShowCursor(SDL_ENABLE);
+    CMessageWindow::Show(sdl, caption, text, &CSdlHost::StopWaiting);
+    SDL_ShowCursor(cursor);
     if (fullScreen) SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
     if (relative) SDL_SetRelativeMouseMode(SDL_TRUE);
 }

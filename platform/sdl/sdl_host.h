@@ -6,9 +6,12 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/window_size.h"
 #include "platform/win32.h"
 
 struct SDL_Window;
+struct SDL_KeyboardEvent;
+struct SDL_MouseButtonEvent;
 
 namespace platform {
 
@@ -19,25 +22,60 @@ public:
         m_iconPixels = pixels;
     }
 
+    void SetWindowScale(int scale) override { m_scale = scale; }
+
     // Opens SDL's video on the first window. SDL's invisible drivers (offscreen, dummy) count as no
     // display unless SDL_VIDEODRIVER asks for them.
+    // width x height is the picture: a window's client area is the whole multiple of it that the
+    // settings ask for, at most the largest whose frame fits the screen's usable area, centred
+    // there (platform/window_size.h); full-screen fills the display whether or not a window manager
+    // does it.
     void* CreateNativeWindow(const std::string& title, int width, int height, bool fullScreen, bool visible,
                              std::string& error) override;
+    // Shows the window; once the window manager has framed it (seen by the message passes of the
+    // next second), it is placed again for that frame. A scale that was asked for and does not fit
+    // is lowered with one line on stderr.
     void ShowNativeWindow(void* window) override;
     void HideNativeWindow(void* window) override;
     void DestroyNativeWindow(void* window) override;
     bool DisplayOpen() const override { return m_videoReady; }
 
     // Quit and window close ask to close (WM_CLOSE); focus changes, moves and resizes become their
-    // messages; keys the game knows and the left and right buttons and movement become input.
+    // messages; keys the game knows become input, except Alt+Return and F11, which switch between
+    // full-screen and the window and never reach the game. Buttons and movement reach the game only
+    // while the window holds the pointer (always in full-screen): the click that takes the pointer
+    // back is not the game's. Afterwards the cursor is shown wherever a window does not hold the
+    // pointer (the media library holds it as platform::WantsPointer says).
     void PumpEvents() override;
     void ReleasePointer() override;
+    bool IsFullScreen(void* window) const override;
+    // The game's wish; a window without the pointer shows the cursor all the same.
     void ShowCursor(bool shown) override;
-    // Takes the pointer out of relative mode and the window out of full-screen while the box shows
-    // (some desktops show boxes only over a normal window), and puts both back after.
+    // Our own box (platform/sdl/message_window.h), given up at once on a termination signal. Takes
+    // the pointer out of relative mode and the window out of full-screen while the box shows (some
+    // desktops show boxes only over a normal window), and puts both back after.
     void ShowMessageBox(void* owner, const std::string& caption, const std::string& text) override;
 
 private:
+    static constexpr int kScancodes = 512;
+    static bool IsToggleKey(const SDL_KeyboardEvent& key);
+    static bool StopWaiting();
+    WindowPlacement Place(const WindowFrame& frame, bool report) const;
+    void SetFullScreen(SDL_Window* window, bool fullScreen);
+    void PlaceFramed();
+    bool Holding(SDL_Window* window) const;  // movement and clicks are the game's
+    void Key(const SDL_KeyboardEvent& key);
+    void Button(const SDL_MouseButtonEvent& button);
+    void UpdatePointer();
+
+    int m_scale = 0;
+    SDL_Window* m_main = nullptr;  // the first window made: the game's
+    SDL_Window* m_placing = nullptr;  // shown, waiting for its frame to be placed by it
+    uint32_t m_placingUntil = 0;
+    int m_pictureWidth = 640, m_pictureHeight = 480;
+    bool m_cursorShown = true;
+    bool m_swallowedKeys[kScancodes] = {};   // toggle keys whose release is swallowed too
+    bool m_swallowedButtons[2] = {};         // clicks that took the pointer, until released
     bool m_videoReady = false;
     int m_iconSize = 0;
     const uint32_t* m_iconPixels = nullptr;

@@ -30,23 +30,17 @@ fail() {
     exit 1
 }
 
-# A free display number: no lock file and no socket; another run may take the same number at the
-# same moment, so a server that does not come up makes us try the next one.
-for n in $(seq 91 160); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1024x768x24 -nolisten tcp >"$work/xvfb.txt" 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    for _ in $(seq 50); do
-        xdotool getdisplaygeometry >/dev/null 2>&1 && break
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    xdotool getdisplaygeometry >/dev/null 2>&1 && break
-    kill "$xvfb_pid" 2>/dev/null
-    wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid=""
+# The server picks a free display itself and says which (-displayfd), so that runs side by side
+# never share one.
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.txt" 2>&1 &
+xvfb_pid=$!
+for _ in $(seq 100); do
+    [ -s "$work/display" ] && break
+    kill -0 "$xvfb_pid" 2>/dev/null || break
+    sleep 0.1
 done
+[ -s "$work/display" ] || xvfb_pid=""
+export DISPLAY=":$(head -1 "$work/display" 2>/dev/null)"
 [ -n "$xvfb_pid" ] || fail "Xvfb did not start"
 
 # Lines of the trace matching the pattern.

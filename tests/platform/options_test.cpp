@@ -34,7 +34,13 @@ TEST(ParseOptions, AcceptsEveryOption) {
              o.window = true;
              o.scale = 3;
          })},
-        {{"--scale=8"}, With([](platform::Options& o) { o.scale = 8; })},
+        {{"--scale=8", "--window"}, With([](platform::Options& o) {
+             o.window = true;
+             o.scale = 8;
+         })},
+        {{"--integer-scale"}, With([](platform::Options& o) { o.integerScale = true; })},
+        {{"--presenter", "pixels"}, With([](platform::Options& o) { o.presenter = "pixels"; })},
+        {{"--presenter=renderer"}, With([](platform::Options& o) { o.presenter = "renderer"; })},
         {{"--headless", "--frame-ms", "16.5"}, With([](platform::Options& o) {
              o.headless = true;
              o.frameMs = 16.5;
@@ -89,6 +95,8 @@ TEST(ParseOptions, AcceptsEveryOption) {
         const platform::Options& e = c.expected;
         EXPECT_EQ(o.window, e.window);
         EXPECT_EQ(o.scale, e.scale);
+        EXPECT_EQ(o.integerScale, e.integerScale);
+        EXPECT_EQ(o.presenter, e.presenter);
         EXPECT_EQ(o.headless, e.headless);
         EXPECT_EQ(o.frameMs, e.frameMs);
         EXPECT_EQ(o.hasSeed, e.hasSeed);
@@ -124,6 +132,11 @@ TEST(ParseOptions, RejectsBadOptionsNamingThem) {
         {{"--scale", "0"}, "--scale"},
         {{"--scale", "9"}, "--scale"},
         {{"--scale", "2x"}, "--scale"},
+        {{"--scale", "2"}, "--scale"},  // full-screen fills the screen: only with --window
+        {{"--scale", "3", "--headless"}, "--scale"},
+        {{"--integer-scale=1"}, "--integer-scale"},
+        {{"--presenter"}, "--presenter"},
+        {{"--presenter", "gl"}, "--presenter"},
         {{"--frame-ms", "0"}, "--frame-ms"},
         {{"--frame-ms", "-5"}, "--frame-ms"},
         {{"--frame-ms", "abc"}, "--frame-ms"},

@@ -44,6 +44,8 @@ TEST_F(LoopTest, PauseByKeyAndFocusGivesZeroMs) {
         {"2 key down pause\n2 key down pause\n", {10, 10, 10, 10, 10}},            // a repeat toggles again
         {"2 key down pause\n3 key up pause\n", {10, 0, 0, 0, 0}},                  // only key-downs count
         {"2 focus lost\n3 key down pause\n4 key down pause\n", {10, 0, 10, 0, 0}},
+        {"2 key down P\n4 key down P\n", {10, 0, 0, 10, 10}},  // "P" as Pause
+        {"2 key down P\n4 key down pause\n", {10, 0, 0, 10, 10}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.script);
@@ -54,6 +56,20 @@ TEST_F(LoopTest, PauseByKeyAndFocusGivesZeroMs) {
         EXPECT_EQ(game.ms, c.expected);
         EXPECT_EQ(game.renders, 5) << "paused frames are drawn too";
     }
+}
+
+TEST_F(LoopTest, PIsALetterWhileTheGameTakesLettersAndThePlatformFollowsThePause) {
+    Start(Headless(10, 5, "2 key down P\n3 key down pause\n"));
+    FakeGame game;
+    game.takesLetters = true;
+    std::vector<bool> paused;
+    game.onUpdate = [&](int64_t) {
+        paused.push_back(platform::IsPaused());
+        return 1;
+    };
+    Run(game);
+    EXPECT_EQ(game.ms, (Frames{10, 10, 0, 0, 0})) << "only Pause pauses";
+    EXPECT_EQ(paused, (std::vector<bool>{false, false, true, true, true}));
 }
 
 TEST_F(LoopTest, WindowHandlingResetsTheTimer) {

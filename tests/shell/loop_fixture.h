@@ -31,6 +31,7 @@ struct FakeGame {
     std::vector<int64_t> counters;                   // the counter read at each Update
     int renders = 0;
     int shutdowns = 0;
+    bool takesLetters = false;  // as the game's name entry
 
     int32_t Init() {
         Log("init");
@@ -49,6 +50,7 @@ struct FakeGame {
         Log("update");
         return onUpdate ? onUpdate(platform::FrameNumber()) : 1;
     }
+    bool TakesLetters() const { return takesLetters; }
     void OnEscape() { Log(std::string("escape ") + (platform::IsScanCodeDown(0x01) ? "down" : "up")); }
     void Shutdown() {
         ++shutdowns;

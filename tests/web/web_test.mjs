@@ -197,6 +197,31 @@ test('a scripted game gives the native program\'s trace, byte for byte', async (
   await page.close();
 });
 
+test('a demo recorded by the native program plays in the page to the native playback\'s trace', async ({ context, server, fixtures }) => {
+  const dir = folder('demo');
+  const script = new Script();
+  script.chooseMenuLine(kMenuStart, kOnePlayerY).at(kGameStart + 1, 'mouse up left');
+  for (let f = kGameStart + 70; f < kGameStart + 250; f += 20) {
+    script.moveTo(f, 100 + (f * 7) % 440, 200 + (f * 3) % 120).at(f, `mouse down ${f % 40 ? 'left' : 'right'}`);
+    script.at(f + 1, `mouse up ${f % 40 ? 'left' : 'right'}`);
+  }
+  fs.writeFileSync(path.join(dir, 'game.txt'), script.text());
+  runNative(nativeExe, dir, ['--frame-ms', '20', '--seed', '4', '--frames', '300', '--input', 'game.txt',
+                             '--record', 'game.dem']);
+  runNative(nativeExe, dir, ['--play', 'game.dem', '--trace', 'native.jsonl']);
+  fs.copyFileSync(path.join(dir, 'game.dem'), path.join(fixtures, 'game.dem'));
+  const native = fs.readFileSync(path.join(dir, 'native.jsonl'));
+  assert(parseTrace(native.toString('utf8')).some((e) => e.ev === 'sound' && e.name === 'Launch'), 'the demo fires nothing');
+  const { page, errors } = await openPage(context, server, '?play=/fixtures/game.dem&trace');
+  await firstClick(page);
+  await waitExit(page);
+  const trace = await readPageFile(page, '/run/trace.jsonl');
+  assert(trace !== null && trace.equals(native),
+    `the page's trace (${trace ? trace.length : 0} bytes) differs from the native playback's (${native.length} bytes)`);
+  assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+  await page.close();
+});
+
 test('clicks choose the menu and fire from the left and the right base; Esc returns to the logo',
   async ({ context, server }) => {
     const { page, errors } = await openPage(context, server, '?trace&seed=3');
@@ -236,11 +261,22 @@ test('clicks choose the menu and fire from the left and the right base; Esc retu
     await page.close();
   });
 
-test('a pointer lock lost in play pauses the game until a click; Esc then leaves the game', async ({ context, server }) => {
+test('a hidden page pauses the game; a pointer lock lost in play pauses it until a click; Esc then leaves the game', async ({ context, server }) => {
   const { page, errors } = await openPage(context, server, '?trace&seed=5');
   await firstClick(page);
   await startOnePlayerGame(page);
   assert(await canvasChanges(page, 300), 'nothing moves in play');
+  // A hidden page pauses the game, as a lost focus does on the desktop; shown again, it goes on.
+  const setHidden = (hidden) => page.evaluate((h) => {
+    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+    document.dispatchEvent(new Event('visibilitychange'));
+  }, hidden);
+  await setHidden(true);
+  await sleep(200);
+  assert(!(await canvasChanges(page, 300)), 'the game runs on in a hidden page');
+  await setHidden(false);
+  await sleep(200);
+  assert(await canvasChanges(page, 300), 'the game did not go on when the page was shown again');
   // The browser takes the pointer back (as on Esc, or on switching away).
   await page.evaluate(() => document.exitPointerLock());
   await sleep(200);

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# Desktop play in a virtual X server with a window manager (openbox), with real (XTEST) input:
+#  - a window on a 1366 x 768 screen lies wholly on it;
+#  - "P" pauses and resumes (trace); paused, the pointer is let go and the cursor shown; resumed,
+#    taken again; focus moved to another window lets it go too, and the click that brings the
+#    focus back takes the pointer without reaching the game;
+#  - Alt+Enter switches to full-screen and back without starting a game (no Return for the menu);
+#  - SIGTERM while a start-up box waits ends the program at once and leaves the stored table alone.
+# Exit 77 (skipped) when Xvfb or openbox is not installed.
+set -u
+
+game=$(realpath "${1:?usage: desktop_xvfb_test.sh GAME POINTER_STATE}")
+pointer_state=$(realpath "${2:?usage: desktop_xvfb_test.sh GAME POINTER_STATE}")
+for tool in Xvfb openbox; do
+    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed: skipped"; exit 77; }
+done
+command -v xdotool >/dev/null 2>&1 || { echo "xdotool is not installed"; exit 1; }
+
+work=$(mktemp -d /tmp/csg_desktop_XXXXXX)
+xvfb_pid="" wm_pid="" game_pid="" other_pid=""
+stop_x() {
+    for pid in "$game_pid" "$other_pid" "$wm_pid"; do [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; done
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    xvfb_pid="" wm_pid="" game_pid="" other_pid=""
+}
+trap 'stop_x; rm -rf "$work"' EXIT
+
+fail() {
+    echo "FAIL: $*"
+    echo "--- trace"; grep -v '"sound"' "$work/trace.jsonl" 2>/dev/null | tail -20
+    echo "--- output"; cat "$work/output.txt" 2>/dev/null
+    exit 1
+}
+
+# A virtual screen of that size with openbox; the server picks a free display itself and says which.
+start_x() {
+    rm -f "$work/display"
+    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.txt" 2>&1 &
+    xvfb_pid=$!
+    for _ in $(seq 100); do
+        [ -s "$work/display" ] && break
+        kill -0 "$xvfb_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -s "$work/display" ] || fail "Xvfb did not start"
+    export DISPLAY=":$(head -1 "$work/display")"
+    HOME="$work" openbox --sm-disable >"$work/openbox.txt" 2>&1 &
+    wm_pid=$!
+    # The window manager is up once it owns the screen's selection.
+    for _ in $(seq 50); do
+        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+        sleep 0.1
+    done
+    fail "openbox did not start"
+}
+
+count() { grep -c "$1" "$work/trace.jsonl" 2>/dev/null; }
+# Waits until the trace has more than $3 (default 0) lines matching $1, for at most $2 tenths of a second.
+await() {
+    for _ in $(seq "$2"); do
+        [ "$(count "$1")" -gt "${3:-0}" ] && return 0
+        kill -0 "$game_pid" 2>/dev/null || return 1
+        sleep 0.1
+    done
+    return 1
+}
+# Waits until the pointer state is $1 ("grabbed=G cursor=C"), for at most $2 tenths of a second.
+await_pointer() {
+    for _ in $(seq "$2"); do
+        [ "$("$pointer_state")" = "$1" ] && return 0
+        sleep 0.1
+    done
+    return 1
+}
+
+start_game() {
+    cd "$work" || exit 1
+    rm -f trace.jsonl
+    SDL_AUDIODRIVER=${AUDIO:-dummy} "$game" --trace trace.jsonl "$@" >output.txt 2>&1 &
+    game_pid=$!
+}
+game_window() {
+    wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Citadelskyguard$' | head -1)
+    [ -n "$wid" ] || fail "no game window"
+}
+# Client-area geometry of the game window: sets x y w h.
+geometry() {
+    eval "$(xdotool getwindowgeometry --shell "$wid")"
+    x=$X y=$Y w=$WIDTH h=$HEIGHT
+}
+
+# ---- A window on a 1366 x 768 laptop screen lies on it, frame included ------------------------------
+start_x 1366x768
+start_game --window --seed 3
+game_window
+await '"state":1,"screen":2' 100 || fail "no logo screen"
+for _ in $(seq 30); do
+    extents=$(xprop -id "$wid" _NET_FRAME_EXTENTS 2>/dev/null | grep '=' | sed 's/.*= //; s/,//g')
+    [ -n "$extents" ] && break
+    sleep 0.1
+done
+[ -n "$extents" ] || fail "openbox gave the window no frame"
+read -r left right top bottom <<<"$extents"
+sleep 1  # the game places the window again once framed
+geometry
+[ "$w" -eq 640 ] && [ "$h" -eq 480 ] || fail "window ${w}x${h}, not 640x480 on a 1366x768 screen"
+[ "$((x - left))" -ge 0 ] && [ "$((y - top))" -ge 0 ] || fail "frame above or left of the screen at $x,$y"
+[ "$((x + w + right))" -le 1366 ] && [ "$((y + h + bottom))" -le 768 ] || fail "frame beyond the screen at $x,$y"
+[ "$top" -gt 0 ] || fail "openbox gave the window no frame"
+
+# ---- "P" pauses; paused, the pointer is free and the cursor shown -----------------------------------
+# On a loaded machine the window may come up without the focus: give it, then click until the logo
+# gives way to the menu (a click that only takes the pointer is not the game's).
+menu=""
+for _ in 1 2 3 4; do
+    xdotool windowactivate --sync "$wid" 2>/dev/null
+    xdotool mousemove --window "$wid" 320 240 click 1
+    await '"state":1,"screen":1' 20 && { menu=1; break; }
+done
+[ -n "$menu" ] || fail "no menu"
+await_pointer "grabbed=1 cursor=0" 30 || fail "playing: the pointer is not held ($("$pointer_state"))"
+xdotool key p
+await '"ev":"pause","on":1' 30 || fail "P did not pause"
+await_pointer "grabbed=0 cursor=1" 30 || fail "paused: the pointer is not free ($("$pointer_state"))"
+xdotool key p
+await '"ev":"pause","on":0' 30 || fail "P did not resume"
+await_pointer "grabbed=1 cursor=0" 30 || fail "resumed: the pointer is not held again ($("$pointer_state"))"
+
+# ---- Focus on another window lets the pointer go; the click back is not the game's ------------------
+"$pointer_state" window &
+other_pid=$!
+other=$(timeout 10 xdotool search --sync --name '^other window$' | head -1)
+[ -n "$other" ] || fail "no other window"
+xdotool windowactivate --sync "$other" 2>/dev/null
+await '"ev":"pause","on":1' 30 1 || fail "focus lost did not pause"
+await_pointer "grabbed=0 cursor=1" 30 || xdotool mousemove --window "$wid" 100 100
+await_pointer "grabbed=0 cursor=1" 30 || fail "unfocused: the pointer is not free ($("$pointer_state"))"
+turns=$(count '"ev":"turn"')
+xdotool mousemove --window "$wid" 320 240 click 1
+await '"ev":"pause","on":0' 30 1 || fail "the click did not bring the focus back"
+await_pointer "grabbed=1 cursor=0" 30 || fail "refocused: the pointer is not held ($("$pointer_state"))"
+sleep 0.5
+[ "$(count '"ev":"turn"')" -eq "$turns" ] || fail "the click that brought the focus back started a game"
+[ "$(count '"state":1,"screen":1')" -ge 1 ] || fail "not in the menu"
+
+# ---- Alt+Enter: full-screen and back, and no game ---------------------------------------------------
+xdotool windowactivate --sync "$wid" 2>/dev/null
+xdotool key alt+Return
+for _ in $(seq 30); do geometry; [ "$w" -eq 1366 ] && break; sleep 0.1; done
+[ "$w" -eq 1366 ] && [ "$h" -eq 768 ] || fail "Alt+Enter: ${w}x${h}, not full-screen"
+xdotool key F11
+for _ in $(seq 30); do geometry; [ "$w" -eq 640 ] && break; sleep 0.1; done
+[ "$w" -eq 640 ] && [ "$h" -eq 480 ] || fail "F11: ${w}x${h}, not back in the window"
+sleep 0.3
+[ "$(count '"ev":"turn"')" -eq "$turns" ] || fail "Alt+Enter started a game"
+kill -TERM "$game_pid"
+for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game_pid" 2>/dev/null && fail "SIGTERM did not end the game"
+wait "$game_pid"; status=$?
+game_pid=""
+[ "$status" -eq 0 ] || fail "SIGTERM in play: exit code $status, not an orderly 0"
+[ -s HiScores.dat ] || fail "SIGTERM in play: no HiScores.dat written"
+stop_x
+
+# ---- SIGTERM while a start-up box waits --------------------------------------------------------------
+start_x 1024x768
+printf 'stored table, not ours to rewrite\n' >HiScores.dat
+cp HiScores.dat stored.dat
+touch -d '2020-01-01' HiScores.dat stored.dat
+AUDIO=none start_game --window --scale 1
+# The box is the second window of that name (the game's own is already shown).
+for _ in $(seq 100); do
+    [ "$(xdotool search --onlyvisible --name '^Citadelskyguard$' 2>/dev/null | wc -l)" -ge 2 ] && break
+    sleep 0.1
+done
+grep -q "create sound  failed" output.txt || fail "no start-up box without a sound device"
+[ "$(xdotool search --onlyvisible --name '^Citadelskyguard$' | wc -l)" -ge 2 ] || fail "no box shown"
+sleep 0.3
+kill -0 "$game_pid" 2>/dev/null || fail "the game did not wait at the box"
+kill -TERM "$game_pid"
+for _ in $(seq 20); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game_pid" 2>/dev/null && fail "SIGTERM did not end the program waiting at the box"
+wait "$game_pid"
+game_pid=""
+cmp -s HiScores.dat stored.dat || fail "the stored table was changed"
+[ "$(stat -c %Y HiScores.dat)" = "$(stat -c %Y stored.dat)" ] || fail "the stored table was rewritten"
+echo "desktop run passed"

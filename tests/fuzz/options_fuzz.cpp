@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(!error.empty());
         return 0;
     }
-    FUZZ_CHECK(options.scale >= 1 && options.scale <= 8);
+    FUZZ_CHECK(options.scale == 0 || (options.scale >= 1 && options.scale <= 8));  // 0: the largest
     FUZZ_CHECK(options.frameMs == 0.0 || (options.frameMs >= 1e-6 && options.frameMs <= 1e6));
     FUZZ_CHECK(options.frames == -1 || options.frames >= 1);
     for (const platform::Shot& shot : options.shots) FUZZ_CHECK(shot.frame >= 1 && !shot.path.empty());

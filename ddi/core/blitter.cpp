@@ -140,13 +140,24 @@ void CBlitter::Blit(CSurface& destination, int32_t x, int32_t y, const CSurface&
     uint16_t* d = destination.Pixels() + static_cast<size_t>(dy) * dPitch + static_cast<size_t>(dx);
     const uint16_t* src = source.Pixels() + static_cast<size_t>(s.top) * sPitch + static_cast<size_t>(s.left);
     if (source.Keyed()) {
-        // Only the part of each row between its first and last pixel that is not the key colour.
+        // Only the part of each row between its first and last pixel that is not the key colour,
+        // copied plainly where the key is missing in between.
         const uint16_t key = source.Key();
-        const CSurface::Extent* extent = source.KeyExtents().data() + s.top;
+        const CSurface::Extent* extent = source.KeyExtents();
+        if (!extent) {
+            for (int64_t r = 0; r < h; ++r, d += dPitch, src += sPitch) CopyKeyedRow(d, src, n, key);
+            return;
+        }
+        extent += s.top;
         for (int64_t r = 0; r < h; ++r, d += dPitch, src += sPitch, ++extent) {
             const int64_t first = std::max<int64_t>(extent->first - s.left, 0);
             const int64_t last = std::min<int64_t>(extent->last - s.left, n);
-            if (first < last) CopyKeyedRow(d + first, src + first, static_cast<int32_t>(last - first), key);
+            if (first >= last) continue;
+            if (extent->solid) {
+                std::memcpy(d + first, src + first, static_cast<size_t>(last - first) * sizeof(uint16_t));
+            } else {
+                CopyKeyedRow(d + first, src + first, static_cast<int32_t>(last - first), key);
+            }
         }
     } else {
         for (int64_t r = 0; r < h; ++r, d += dPitch, src += sPitch) {

@@ -1,5 +1,6 @@
 #include "ddi/core/surface.h"
 
+#include <algorithm>
 #include <atomic>
 
 namespace ddi {
@@ -34,20 +35,27 @@ uint64_t CSurface::Stamp() const {
     return m_stamp;
 }
 
-const std::vector<CSurface::Extent>& CSurface::KeyExtents() const {
+const CSurface::Extent* CSurface::KeyExtents() const {
+    if (m_lost) return nullptr;
     const uint64_t stamp = Stamp();
-    if (m_extentsStamp == stamp && m_extentsKey == m_key) return m_extents;
-    m_extents.resize(m_lost ? 0 : static_cast<size_t>(m_height));
+    if (m_extentsStamp == stamp && m_extentsKey == m_key) return m_extents.data();
+    if (m_askedStamp != stamp || m_askedKey != m_key) {
+        m_askedStamp = stamp;
+        m_askedKey = m_key;
+        return nullptr;
+    }
+    m_extents.resize(static_cast<size_t>(m_height));
     for (size_t y = 0; y < m_extents.size(); ++y) {
         const uint16_t* row = Row(static_cast<int32_t>(y));
         int32_t first = 0, last = m_width;
         while (first < last && row[first] == m_key) ++first;
         while (last > first && row[last - 1] == m_key) --last;
-        m_extents[y] = Extent{static_cast<int16_t>(first), static_cast<int16_t>(last)};
+        const bool solid = std::find(row + first, row + last, m_key) == row + last;
+        m_extents[y] = Extent{static_cast<int16_t>(first), static_cast<int16_t>(last), solid};
     }
     m_extentsStamp = stamp;
     m_extentsKey = m_key;
-    return m_extents;
+    return m_extents.data();
 }
 
 void CSurface::MarkLost() {

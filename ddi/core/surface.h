@@ -41,12 +41,16 @@ public:
     // stamps mean the same pixels. A writable access, losing and restoring change it (the key does not).
     uint64_t Stamp() const;
 
-    // Per row, the columns from the first pixel that is not the key colour to past the last one
-    // (equal for a row of nothing but the key), for the present pixels and key; found on demand.
+    // Per row (height entries), the columns from the first pixel that is not the key colour to past
+    // the last one (equal for a row of nothing but the key), and whether the key colour is missing in
+    // between (solid), for the present pixels and key. Found at
+    // the second call for the same pixels and key; the first gives nullptr, since a picture drawn
+    // once after each change (a text redrawn every frame) is not worth the search.
     struct Extent {
         int16_t first, last;
+        bool solid;
     };
-    const std::vector<Extent>& KeyExtents() const;
+    const Extent* KeyExtents() const;
 
     bool Keyed() const { return m_keyed; }
     uint16_t Key() const { return m_key; }
@@ -76,6 +80,8 @@ private:
     mutable std::vector<Extent> m_extents;
     mutable uint64_t m_extentsStamp = 0;  // 0: none found yet
     mutable uint16_t m_extentsKey = 0;
+    mutable uint64_t m_askedStamp = 0;  // the pixels and key of the last call that found none
+    mutable uint16_t m_askedKey = 0;
     mutable std::vector<uint16_t> m_pixels;
     mutable std::function<void(uint16_t*)> m_fill;  // set while the pixels are still to be made
 };

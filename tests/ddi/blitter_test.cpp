@@ -170,7 +170,8 @@ void ReferenceBlit(CSurface& d, int32_t x, int32_t y, const CSurface& s, const R
 }
 
 // Keyed blits go only over each row's span between its first and last pixel that is not the key:
-// rows of nothing but the key, spans cut by every edge, and spans found anew after a change.
+// rows of nothing but the key, spans cut by every edge, and spans found anew after a change. Each
+// blit twice, since the spans are looked for from the second blit of the same pixels on.
 TEST(Blit, KeyedBlitsMatchThePlainCopyRule) {
     struct Case {
         const char* name;
@@ -185,31 +186,37 @@ TEST(Blit, KeyedBlitsMatchThePlainCopyRule) {
         {"source part", 3, 4, true, {7, 2, 30, 19}},
         {"source part past the source", 30, 30, true, {-5, -3, 50, 40}},
         {"source part in the rows of key only", 0, 0, true, {0, 20, 37, 24}},
+        {"solid rows cut on both sides", -5, 50, true, {10, 22, 37, 29}},
     };
     CSurface source(37, 29, false);
     Paint(source, 9);
     // Rows of key only, and rows with the key at both ends.
-    const RECT keyOnly{0, 20, 37, 24};
+    const RECT keyOnly{0, 20, 37, 28}, solid{3, 24, 34, 28};
     CBlitter::Fill(source, 0, &keyOnly);
+    CBlitter::Fill(source, 0x3333, &solid);  // rows without the key between their ends
     for (const uint16_t key : {uint16_t{0}, source.Row(5)[5]}) {
         source.SetKey(key);
         for (const Case& c : cases) {
             SCOPED_TRACE(std::string(c.name) + ", key " + std::to_string(key));
-            CSurface ours(160, 120, false), expected(160, 120, false);
-            Paint(ours, 1);
-            Paint(expected, 1);
-            CBlitter::Blit(ours, c.x, c.y, source, c.hasPart ? &c.part : nullptr);
-            ReferenceBlit(expected, c.x, c.y, source, c.hasPart ? &c.part : nullptr);
-            EXPECT_EQ(FirstDifference(ours, expected), -1);
+            for (int32_t pass = 0; pass < 2; ++pass) {
+                CSurface ours(160, 120, false), expected(160, 120, false);
+                Paint(ours, 1);
+                Paint(expected, 1);
+                CBlitter::Blit(ours, c.x, c.y, source, c.hasPart ? &c.part : nullptr);
+                ReferenceBlit(expected, c.x, c.y, source, c.hasPart ? &c.part : nullptr);
+                EXPECT_EQ(FirstDifference(ours, expected), -1) << "pass " << pass;
+            }
         }
     }
     // New pixels give new spans.
     const RECT newRow{0, 21, 37, 22};
     CBlitter::Fill(source, 0x2222, &newRow);
-    CSurface ours(160, 120, false), expected(160, 120, false);
-    CBlitter::Blit(ours, 0, 0, source, nullptr);
-    ReferenceBlit(expected, 0, 0, source, nullptr);
-    EXPECT_EQ(FirstDifference(ours, expected), -1);
+    for (int32_t pass = 0; pass < 2; ++pass) {
+        CSurface ours(160, 120, false), expected(160, 120, false);
+        CBlitter::Blit(ours, 0, 0, source, nullptr);
+        ReferenceBlit(expected, 0, 0, source, nullptr);
+        EXPECT_EQ(FirstDifference(ours, expected), -1) << "pass " << pass;
+    }
 }
 
 CScaledCopyCache::Key KeyOf(uint64_t stamp, int32_t width, int32_t height) {

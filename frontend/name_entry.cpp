@@ -111,6 +111,41 @@ void CNameEntry::Scroll(int32_t dx) {
     }
 }
 
+void CNameEntry::Select(int32_t index) {
+    m_selector = index * CellWidth();
+    m_name[m_letters] = kAlphabet[index];
+    Refresh();
+}
+
+namespace {
+
+// The strip position of a key's character (letters and digits are their capitals' codes, space its
+// own), or -1.
+int32_t StripPosition(WPARAM key) {
+    if (key == 0 || key > 0x7F) return -1;
+    const char* found = std::strchr(CNameEntry::kAlphabet, static_cast<int>(key));
+    return found != nullptr ? static_cast<int32_t>(found - CNameEntry::kAlphabet) : -1;
+}
+
+}  // namespace
+
+int32_t CNameEntry::Types(WPARAM key) {
+    return key == VK_BACK || key == VK_RETURN || StripPosition(key) >= 0 ? 1 : 0;
+}
+
+void CNameEntry::Type(WPARAM key) {
+    if (key == VK_BACK) {
+        Erase();
+    } else if (m_letters >= kNameLength) {
+        return;
+    } else if (key == VK_RETURN) {
+        Accept();
+    } else if (const int32_t position = StripPosition(key); position >= 0) {
+        Select(position);
+        Accept();
+    }
+}
+
 void CNameEntry::Accept() {
     if (m_letters >= kNameLength) return;
     if (m_letters >= kNameLength - 1) {

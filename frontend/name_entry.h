@@ -1,11 +1,13 @@
-// Name entry for a new high score: three characters chosen with the mouse alone. Sideways movement
+// Name entry for a new high score: three characters chosen on a strip or typed. Sideways movement
 // slides the strip "0123456789 ABCDEFGHIJKLMNOPQRSTUVWXYZ" under a fixed selector, the left button
-// confirms the selected character and the right button takes the last one back. Drawn over the
-// battlefield: "GreatScore" above, the strip across the middle, the name below.
+// confirms the selected character and the right button takes the last one back; a typed character
+// of the strip is chosen as if slid under the selector and confirmed. Drawn over the battlefield:
+// "GreatScore" above, the strip across the middle, the name below.
 #pragma once
 
 #include <cstdint>
 
+#include "platform/win32.h"
 #include "sprite/bitmap_font.h"
 #include "sprite/sprite.h"
 #include "sprite/text_sprite.h"
@@ -36,6 +38,13 @@ public:
     void Accept();
     // Takes back the last confirmed character; nothing when none is confirmed.
     void Erase();
+    // 1 for the keys that type (virtual-key codes): the strip's characters (letters, digits, space),
+    // Backspace and Return; else 0.
+    static int32_t Types(WPARAM key);
+    // A key typed: a character of the strip is slid under the selector and confirmed, Backspace
+    // erases (as Erase), Return confirms the selected character; other keys, and the characters and
+    // Return once the name is complete, change nothing.
+    void Type(WPARAM key);
     // The name so far; three characters once Update has returned 0.
     const char* GetName() const { return m_name; }
 
@@ -51,6 +60,8 @@ public:
 private:
     // Renders the strips, the selected character and the name line for the current selector.
     void Refresh();
+    // Puts the selector on that alphabet position, the character shown as the next of the name.
+    void Select(int32_t index);
     int32_t CellWidth() const;
 
     CBitmapFont* m_font = nullptr;

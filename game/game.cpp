@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "battle/managers.h"
+#include "platform/platform.h"
 #include "platform/win32.h"
 #include "game/display_setup.h"
 #include "common/globals.h"
@@ -41,6 +42,7 @@ int32_t CGame::Init() {
     if (result != 1) return result;
 
     IDIMouse_SetCallBack(&CGame::OnMouseEvent, this, g_mouse);
+    platform::SetInputModeSource(&CGame::InputModeOf, this);
 
     InitSprites();
     LoadBattlefield();
@@ -247,6 +249,7 @@ void CGame::Shutdown() {
 
     g_font.Release();
 
+    platform::SetInputModeSource(nullptr, nullptr);
     ReleaseDevices();
 }
 
@@ -301,6 +304,9 @@ void CGame::OnMouseButton(int32_t button, int32_t pressed) {
                                           : static_cast<float>(g_screenWidth - kLaunchInset);
         const float launchY = static_cast<float>(g_screenHeight - kLaunchInset);
         if (base.Fire(launchX, launchY, static_cast<float>(m_mouseX), static_cast<float>(m_mouseY), kLaunchSpeed) == 1) {
+            ++m_shots[button & 1];
+            m_lastTarget[button & 1][0] = m_mouseX;
+            m_lastTarget[button & 1][1] = m_mouseY;
             SDI_Play(m_launchSound, 0);
         }
         return;
@@ -312,6 +318,22 @@ void CGame::OnMouseButton(int32_t button, int32_t pressed) {
 }
 
 int32_t CGame::IsButtonDown() const { return (m_buttonDown[0] == 1 || m_buttonDown[1] == 1) ? 1 : 0; }
+
+// ---- Keyboard --------------------------------------------------------------------------------------
+
+bool CGame::OnKeyDown(WPARAM key, bool repeat) {
+    if (!TakesLetters() || m_nameEntry.Types(key) != 1) return false;
+    if (!repeat) m_nameEntry.Type(key);  // a held key types once
+    return true;
+}
+
+platform::InputMode CGame::GetInputMode() const {
+    if (m_state == kFrontEnd && m_frontEndScreen == kMainMenu) return platform::InputMode::Menu;
+    if (TakesLetters()) return platform::InputMode::Text;
+    return platform::InputMode::Aim;
+}
+
+platform::InputMode CGame::InputModeOf(const void* game) { return static_cast<const CGame*>(game)->GetInputMode(); }
 
 void CGame::OnEscape() {
     m_hitFireMessage.Start(kHitFireBlinkMs, 0.0f);

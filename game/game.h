@@ -15,6 +15,7 @@
 #include "frontend/logo_screen.h"
 #include "frontend/main_menu.h"
 #include "frontend/name_entry.h"
+#include "platform/input_mode.h"
 #include "sprite/message_sprite.h"
 #include "sprite/sprite.h"
 #include "sprite/star_field.h"
@@ -82,6 +83,15 @@ public:
     void OnMouseButton(int32_t button, int32_t pressed);
     int32_t IsButtonDown() const;
 
+    // Keyboard: a key went down (repeat: it was down already). Returns true when the game took it:
+    // while it takes letters, the keys that type (see CNameEntry::Type), so that they mean nothing
+    // else there. Other keys are left to the window's own handling.
+    bool OnKeyDown(WPARAM key, bool repeat);
+    // What the screen wants of the keys and controllers: Menu in the main menu, Text while it takes
+    // letters, Aim everywhere else. The platform asks for it through InputModeOf.
+    platform::InputMode GetInputMode() const;
+    static platform::InputMode InputModeOf(const void* game);
+
     // Read access for observers and tests.
     int32_t GetState() const { return m_state; }
     int32_t GetFrontEndScreen() const { return m_frontEndScreen; }
@@ -94,6 +104,10 @@ public:
     int32_t IsPlayerInGame(int32_t player) const { return m_playerInGame[player & 1]; }
     CCity& GetCity(int32_t index) { return m_cities[index]; }
     CGunBase& GetGunBase(int32_t index) { return m_gunBases[index & 1]; }
+    // Missiles fired from base 0 (left) or 1 (right) since the start, and the last one's target.
+    int64_t GetShots(int32_t base) const { return m_shots[base & 1]; }
+    int32_t GetLastTargetX(int32_t base) const { return m_lastTarget[base & 1][0]; }
+    int32_t GetLastTargetY(int32_t base) const { return m_lastTarget[base & 1][1]; }
 
 protected:
     // Set-up steps of Init, in order.
@@ -130,6 +144,8 @@ protected:
     int32_t m_mouseX = 0;
     int32_t m_mouseY = 0;
     int32_t m_buttonDown[2] = {0, 0};
+    int64_t m_shots[2] = {0, 0};
+    int32_t m_lastTarget[2][2] = {};
     int32_t m_state = 0;
     CSprite m_crossHair;
     CSprite m_ground;

@@ -32,6 +32,16 @@ void CGameTrace::Observe() {
         m_writer(body);
     }
 
+    for (int32_t base = 0; base < 2; ++base) {
+        const int64_t shots = m_game.GetShots(base);
+        if (shots == m_shots[base]) continue;
+        std::snprintf(body, sizeof body, "\"ev\":\"fire\",\"base\":\"%s\",\"count\":%lld,\"x\":%d,\"y\":%d",
+                      base == 0 ? "left" : "right", static_cast<long long>(shots - m_shots[base]),
+                      m_game.GetLastTargetX(base), m_game.GetLastTargetY(base));
+        m_writer(body);
+        m_shots[base] = shots;
+    }
+
     m_first = false;
     m_state = state;
     m_screen = screen;

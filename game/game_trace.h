@@ -1,6 +1,7 @@
 // The --trace observer of the game: after set-up and after each frame's update it compares the game's
-// state, front-end screen, scores and turn with what it saw last and writes one trace line
-// per change: state first, then score, then turn. It only reads the game from outside.
+// state, front-end screen, scores, turn and shots with what it saw last and writes one trace line
+// per change: state first, then score, then turn, then the shots of each base ("fire": the base, how
+// many, the last one's target). It only reads the game from outside.
 #pragma once
 
 #include <cstdint>
@@ -30,4 +31,5 @@ private:
     int32_t m_state = 0;
     int32_t m_screen = 0;
     int32_t m_scores[3] = {0, 0, 0};
+    int64_t m_shots[2] = {0, 0};
 };

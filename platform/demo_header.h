@@ -40,6 +40,9 @@ struct DemoHeader {
     // The frame a playback shows from at the recorded pace ("start N"; 1 unless given): the kept
     // last game holds the whole session, the frames before its game run unseen, as fast as they can.
     int64_t start = 1;
+    // The run's --mouse-speed ("mouse-speed F"; 1 unless given): recorded mouse movement is the
+    // mouse's own, scaled as it was.
+    double mouseSpeed = 1.0;
 
     bool operator==(const DemoHeader&) const = default;
 };

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -77,6 +78,17 @@ private:
     std::string HeaderLine(const std::vector<std::string_view>& f) {
         const std::string key(f[0]);
         if (key == "hiscore") return HiScore(f);
+        if (key == "mouse-speed") {
+            if (m_mouseSpeedSeen) return "header item \"mouse-speed\" given twice";
+            m_mouseSpeedSeen = true;
+            double& speed = m_demo.header.mouseSpeed;
+            const std::string text = f.size() == 2 ? std::string(f[1]) : std::string();
+            char* end = nullptr;
+            speed = std::strtod(text.c_str(), &end);
+            if (text.empty() || end != text.c_str() + text.size() || !(speed >= 0.01 && speed <= 100.0))
+                return "expected \"mouse-speed F\", F from 0.01 to 100";
+            return {};
+        }
         if (key == "start") {
             if (m_startLine != 0) return "header item \"start\" given twice";
             m_startLine = m_lineNumber;
@@ -166,6 +178,7 @@ private:
     bool m_headerDone = false;
     bool m_seen[kItemCount] = {};
     size_t m_startLine = 0;
+    bool m_mouseSpeedSeen = false;
 };
 
 }  // namespace

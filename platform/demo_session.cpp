@@ -18,6 +18,7 @@ bool CDemoSession::Start(Options& options, const CDemoReader::Fit& fit, std::str
         m_paced = !options.headless;
         options.hasSeed = true;
         options.seed = m_demo.header.seed;
+        options.mouseSpeed = m_demo.header.mouseSpeed;
         return true;
     }
     if (!options.recordFile.empty() && !m_file.Open(options.recordFile, error)) {
@@ -31,6 +32,7 @@ bool CDemoSession::Start(Options& options, const CDemoReader::Fit& fit, std::str
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
     }
     m_header.seed = options.seed;
+    m_header.mouseSpeed = options.mouseSpeed;
     m_header.mode = options.headless ? "headless" : options.window ? "window" : "fullscreen";
     return true;
 }

@@ -1,5 +1,7 @@
 #include "platform/demo_writer.h"
 
+#include <cstdio>
+
 namespace platform {
 
 namespace {
@@ -65,6 +67,11 @@ std::string CDemoWriter::FormatHeader(const DemoHeader& h) {
     text += "sound " + DeviceText(h.sound) + '\n';
     text += "mode " + h.mode + '\n';
     if (h.start != 1) text += "start " + std::to_string(h.start) + '\n';
+    if (h.mouseSpeed != 1.0) {
+        char speed[40];
+        std::snprintf(speed, sizeof speed, "%.17g", h.mouseSpeed);  // reads back exactly
+        text += "mouse-speed " + std::string(speed) + '\n';
+    }
     for (const DemoHiScore& entry : h.hiScores) {
         text += "hiscore " + std::to_string(entry.score);
         if (!entry.name.empty()) text += ' ' + EncodeName(entry.name);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/script_event.h"
+
 namespace platform {
 
 class CHost {
@@ -42,6 +44,14 @@ public:
     virtual void SetWindowScale(int scale) {}
     // A modal box over `owner` (may be nullptr) until the player closes it.
     virtual void ShowMessageBox(void* owner, const std::string& caption, const std::string& text) = 0;
+
+    // Scripted controller lines (pad events of --input). Asked once, when the first message pass
+    // finds the display open and the script has such lines: a host that can play them through its
+    // own controller path attaches a controller for them and returns true; they then come to
+    // FeedScriptedPad on their frame and back as that controller's events (LivePadAxis, ...). false
+    // (the default): the shared layer maps them itself, as when headless.
+    virtual bool AttachScriptedPad() { return false; }
+    virtual void FeedScriptedPad(const ScriptEvent& event) {}
 };
 
 // Installs the platform's host; nullptr leaves only headless windows. The host must outlive its use.

@@ -6,6 +6,7 @@
 
 #include "platform/input_script.h"
 #include "platform/keys.h"
+#include "platform/pad.h"
 #include "platform/win32.h"
 
 namespace platform::detail {
@@ -20,6 +21,12 @@ void LiveKey(const KeyInfo& key, bool down);
 // Live mouse input for the mouse sink, dropped while the window has no focus: kind 1 movement
 // (a = dx, b = dy), kind 2 button (a = 0 left, 1 right; b = 1 pressed, 0 released).
 void LiveMouse(int kind, int a, int b);
+// A live controller (`pad`: any number naming it while it is plugged in) moved an axis or changed a
+// button, or went away (whatever it held is let go of). Queued as the pass's live input; axes and
+// presses are dropped while the window has no focus.
+void LivePadAxis(int32_t pad, PadAxis axis, int32_t value);
+void LivePadButton(int32_t pad, PadButton button, bool down);
+void LivePadRemoved(int32_t pad);
 // The host's native window behind a window handle (kept, hidden, after DestroyWindow); nullptr when
 // headless or unknown.
 void* NativeWindow(HWND hwnd);

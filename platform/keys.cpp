@@ -19,6 +19,7 @@ const KeyInfo kKeys[] = {
     {"8", '8', 0x09},
     {"9", '9', 0x0A},
     {"0", '0', 0x0B},
+    {"BACKSPACE", VK_BACK, 0x0E},
     {"Q", 'Q', 0x10},
     {"W", 'W', 0x11},
     {"E", 'E', 0x12},

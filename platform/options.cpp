@@ -121,6 +121,12 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             if (!ParseWhole(value, frames) || frames < 1)
                 return fail(quoted() + " is not a positive whole number");
             o.frames = frames;
+        } else if (name == "--mouse-speed") {
+            if (!takeValue()) return fail("missing value (a factor from 0.01 to 100)");
+            double factor = 0.0;
+            if (!ParsePositiveNumber(value, factor) || factor < 0.01 || factor > 100.0)
+                return fail(quoted() + " is not a factor from 0.01 to 100");
+            o.mouseSpeed = factor;
         } else if (name == "--data-dir") {
             if (!takeValue()) return fail("missing value (a folder)");
             if (value.empty()) return fail("empty value");
@@ -171,6 +177,7 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         if (!o.inputFile.empty()) return conflict("--input");
         if (!o.recordFile.empty()) return conflict("--record");
         if (o.hasSeed) return conflict("--seed");
+        if (o.mouseSpeed != 1.0) return conflict("--mouse-speed");
     }
     if (!o.timedemoFile.empty()) o.headless = true;
     if (o.scale != 0 && !o.window) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/demo_reader.h"
+#include "platform/input_mode.h"
 #include "platform/win32.h"
 
 namespace platform {
@@ -38,6 +39,7 @@ struct Options {
     std::string recordFile;       // --record FILE: write the run as a demo
     std::string playFile;         // --play FILE: play a demo back
     std::string timedemoFile;     // --timedemo FILE: play a demo headless at full speed and time it
+    double mouseSpeed = 1.0;      // --mouse-speed F: mouse movement times F
 };
 
 // Parses argv into `out`. On a bad option returns false with one line in `error` naming the option
@@ -74,9 +76,16 @@ void SetScanCodeDownForTest(uint8_t scanCode, bool down);
 
 // Mouse stream for the media library: every relative movement (kind 1: a = dx, b = dy) and every
 // change of button 0 (left) or 1 (right) (kind 2: a = button, b = 1 pressed / 0 released), delivered
-// while messages are pumped, on the program's thread. Live and scripted input both go through it.
+// while messages are pumped, on the program's thread. Live and scripted input both go through it:
+// the mouse (its movement times --mouse-speed), and the controllers and keys that aim and fire as
+// the input mapper maps them (input_mapper.h; their movement comes at the start of each pass).
 using MouseSink = void (*)(int kind, int a, int b);
 void SetMouseSink(MouseSink sink);
+
+// Where the keys and controllers learn what the game's screen wants of them (input_mode.h): the
+// source is asked with `user` whenever input is mapped. Without one (nullptr), InputMode::Menu.
+using InputModeSource = InputMode (*)(const void* user);
+void SetInputModeSource(InputModeSource source, const void* user);
 
 // Whether the game's window has the input focus (relative mouse mode follows it).
 bool HasFocus();
@@ -126,9 +135,9 @@ void EndOfRun(int exitCode);
 // outside the frames would.
 void AdvanceClockForTest(double ms);
 
-// For tests: forget all windows (destroying their native ones), queued messages, key state, script
-// and clock, as at process start. The options, the host, the mouse sink and the frame-end observer
-// stay as set.
+// For tests: forget all windows (destroying their native ones), queued messages, key state, script,
+// held controls and clock, as at process start. The options, the host, the mouse sink, the input
+// mode source and the frame-end observer stay as set.
 void ResetForTest();
 
 }  // namespace platform

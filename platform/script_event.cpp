@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-enum class Args : uint8_t { None, Key, Button, Delta, Milliseconds };
+enum class Args : uint8_t { None, Key, Button, Delta, Milliseconds, PadAxis, PadButton, Pad };
 
 struct Grammar {
     ScriptEventKind kind;
@@ -32,12 +32,21 @@ const Grammar kGrammar[] = {
     {ScriptEventKind::FocusGained, "focus", "gained", Args::None, "focus gained"},
     {ScriptEventKind::Close, "close", nullptr, Args::None, "close"},
     {ScriptEventKind::Time, "time", nullptr, Args::Milliseconds, "time MS"},
+    {ScriptEventKind::PadAxis, "pad", "axis", Args::PadAxis, "pad axis NAME VALUE [PAD]"},
+    {ScriptEventKind::PadDown, "pad", "down", Args::PadButton, "pad down NAME [PAD]"},
+    {ScriptEventKind::PadUp, "pad", "up", Args::PadButton, "pad up NAME [PAD]"},
+    {ScriptEventKind::PadRemoved, "pad", "removed", Args::Pad, "pad removed [PAD]"},
 };
+
+// Controllers a line may name: 0 to this.
+constexpr int32_t kMaxPad = 15;
 
 constexpr size_t ArgCount(Args args) {
     switch (args) {
-        case Args::None: return 0;
-        case Args::Delta: return 2;
+        case Args::None:
+        case Args::Pad: return 0;
+        case Args::Delta:
+        case Args::PadAxis: return 2;
         default: return 1;
     }
 }
@@ -67,6 +76,11 @@ bool ParseButton(std::string_view field, int32_t& button) {
     return false;
 }
 
+// Pad lines may name their controller after the other arguments.
+constexpr bool HasPadNumber(Args args) {
+    return args == Args::PadAxis || args == Args::PadButton || args == Args::Pad;
+}
+
 // "expected "a" or "b"" over every form of the group.
 std::string Expected(std::string_view group) {
     std::string forms;
@@ -80,7 +94,8 @@ std::string Expected(std::string_view group) {
 
 std::string ParseArgs(const Grammar& g, const std::string_view* args, ScriptEvent& ev) {
     switch (g.args) {
-        case Args::None: return {};
+        case Args::None:
+        case Args::Pad: return {};
         case Args::Key:
             ev.key = FindKeyByName(args[0]);
             return ev.key != nullptr ? std::string() : "unknown key \"" + std::string(args[0]) + "\"";
@@ -94,6 +109,22 @@ std::string ParseArgs(const Grammar& g, const std::string_view* args, ScriptEven
             return ParseMilliseconds(args[0], ev.ticks)
                        ? std::string()
                        : "time needs milliseconds from 0 to 1000000000 with at most 6 decimals";
+        case Args::PadAxis: {
+            PadAxis axis{};
+            if (!FindPadAxis(args[0], axis)) return "unknown pad axis \"" + std::string(args[0]) + "\"";
+            ev.a = static_cast<int32_t>(axis);
+            const int32_t low = IsTrigger(axis) ? 0 : kPadAxisMin;
+            if (!ParseInteger(args[1], ev.b) || ev.b < low || ev.b > kPadAxisMax)
+                return std::string("pad axis ") + PadAxisName(axis) + " takes a whole number from " +
+                       std::to_string(low) + " to " + std::to_string(kPadAxisMax);
+            return {};
+        }
+        case Args::PadButton: {
+            PadButton button{};
+            if (!FindPadButton(args[0], button)) return "unknown pad button \"" + std::string(args[0]) + "\"";
+            ev.a = static_cast<int32_t>(button);
+            return {};
+        }
     }
     return {};
 }
@@ -123,8 +154,13 @@ std::string ParseScriptEvent(const std::vector<std::string_view>& f, ScriptEvent
         const size_t words = g.verb != nullptr ? 3 : 2;
         if (g.verb != nullptr && (f.size() < 3 || !Is(f[2], g.verb))) continue;
         ev.kind = g.kind;
-        if (f.size() != words + ArgCount(g.args))
+        const size_t args = words + ArgCount(g.args);
+        const bool named = HasPadNumber(g.args) && f.size() == args + 1;
+        if (f.size() != args && !named)
             return g.args == Args::Key ? Expected(g.group) : std::string("expected \"") + g.form + "\"";
+        ev.pad = 0;
+        if (named && (!ParseInteger(f[args], ev.pad) || ev.pad < 0 || ev.pad > kMaxPad))
+            return "pad number must be from 0 to " + std::to_string(kMaxPad);
         return ParseArgs(g, f.data() + words, ev);
     }
     if (group != nullptr) return Expected(group);
@@ -137,10 +173,15 @@ std::string FormatScriptEvent(const ScriptEvent& ev) {
     std::string line = std::to_string(ev.frame) + ' ' + g->group;
     if (g->verb != nullptr) line += std::string(" ") + g->verb;
     switch (g->args) {
-        case Args::None: break;
+        case Args::None:
+        case Args::Pad: break;
         case Args::Key: line += std::string(" ") + (ev.key != nullptr ? ev.key->name : "?"); break;
         case Args::Button: line += ev.a == 0 ? " left" : " right"; break;
         case Args::Delta: line += ' ' + std::to_string(ev.a) + ' ' + std::to_string(ev.b); break;
+        case Args::PadAxis:
+            line += std::string(" ") + PadAxisName(static_cast<PadAxis>(ev.a)) + ' ' + std::to_string(ev.b);
+            break;
+        case Args::PadButton: line += std::string(" ") + PadButtonName(static_cast<PadButton>(ev.a)); break;
         case Args::Milliseconds: {
             char text[40];
             std::snprintf(text, sizeof text, " %" PRId64 ".%06" PRId64, ev.ticks / 1000000, ev.ticks % 1000000);
@@ -148,6 +189,7 @@ std::string FormatScriptEvent(const ScriptEvent& ev) {
             break;
         }
     }
+    if (HasPadNumber(g->args) && ev.pad != 0) line += ' ' + std::to_string(ev.pad);
     return line;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/keys.h"
+#include "platform/pad.h"
 
 namespace platform {
 
@@ -21,15 +22,20 @@ enum class ScriptEventKind : uint8_t {
     FocusLost,
     FocusGained,
     Close,
-    Time  // demos only: the frame's elapsed time as the frame loop measured it
+    Time,     // demos only: the frame's elapsed time as the frame loop measured it
+    PadAxis,  // a game controller's axis moved
+    PadDown,  // a game controller's button went down
+    PadUp,
+    PadRemoved,  // a game controller went away (whatever it held is let go of)
 };
 
 struct ScriptEvent {
     int64_t frame = 0;
     ScriptEventKind kind = ScriptEventKind::Close;
     const KeyInfo* key = nullptr;  // key events
-    int32_t a = 0;                 // mouse move: dx; mouse button: 0 left, 1 right
-    int32_t b = 0;                 // mouse move: dy
+    int32_t a = 0;                 // mouse move: dx; mouse button: 0 left, 1 right; pad: PadAxis or PadButton
+    int32_t b = 0;                 // mouse move: dy; pad axis: its value
+    int32_t pad = 0;               // pad events: which controller (0 unless the line names another)
     int64_t ticks = 0;             // time: nanoseconds (written as milliseconds with 6 decimals)
 };
 
@@ -42,7 +48,8 @@ std::vector<std::string_view> SplitScriptFields(std::string_view line);
 std::string ParseScriptEvent(const std::vector<std::string_view>& fields, ScriptEvent& event);
 
 // The line of an event, without its newline, as ParseScriptEvent reads it back: e.g.
-// "12 mouse move -3 1", "12 key down RETURN", "12 time 16.666667".
+// "12 mouse move -3 1", "12 key down RETURN", "12 time 16.666667", "12 pad axis leftx -32768",
+// "12 pad down a", "12 pad up start 1" (controller 1; controller 0 is not written), "12 pad removed".
 std::string FormatScriptEvent(const ScriptEvent& event);
 
 // Nanoseconds from a decimal number of milliseconds with at most 6 decimals ("16", "16.7",

@@ -1,6 +1,7 @@
 // The Win32-shaped calls every platform shares: the game's window records, its message queue fed by
 // the host's events (live) and scripted input, message boxes, the cursor count and the clocks. The
 // host (host.h) makes the native windows and boxes; headless windows live in memory only.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -8,12 +9,14 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/demo_session.h"
 #include "platform/host.h"
+#include "platform/input_mapper.h"
 #include "platform/internal.h"
 #include "platform/platform.h"
 #include "platform/termination.h"
@@ -49,6 +52,10 @@ struct State {
     // The host's input of this message pass, delivered one event at a time like scripted input.
     std::deque<ScriptEvent> live;
     bool playbackEnded = false;
+    bool scriptHasPad = false;    // the script has controller lines
+    bool padAsked = false;        // the host was asked to play them through a controller of its own
+    bool padThroughHost = false;  // and it does
+    int64_t lastFrameTicks = 0;   // the last frame's elapsed time, for the input tick
     bool keys[256] = {};
     // Live keys pressed in this message pass, and those of them already released again: a tap
     // shorter than a frame is released at the next pass, so polling sees it once.
@@ -69,6 +76,8 @@ State g_state;
 CHost* g_host = nullptr;  // kept across ResetForTest
 MouseSink g_mouseSink = nullptr;
 FrameEndObserver g_frameEndObserver = nullptr;
+InputModeSource g_modeSource = nullptr;
+const void* g_modeUser = nullptr;
 
 HWND__* Find(HWND hwnd) {
     for (auto& w : g_state.windows) {
@@ -105,14 +114,10 @@ void Mouse(int kind, int a, int b) {
     if (g_mouseSink != nullptr) g_mouseSink(kind, a, b);
 }
 
-void SetFocus(bool focus) {
-    g_state.focus = focus;
-    // Losing the focus gives the pointer back; the media library takes it again once focused.
-    if (!focus && Live()) g_host->ReleasePointer();
-    PostToMain(WM_ACTIVATEAPP, focus ? 1 : 0, 0);
-}
+InputMode Mode() { return g_modeSource != nullptr ? g_modeSource(g_modeUser) : InputMode::Menu; }
 
-void Key(const KeyInfo& key, bool down) {
+// A key as the game sees it: its state and its message.
+void PostKey(const KeyInfo& key, bool down) {
     bool& state = g_state.keys[key.scanCode];
     const bool wasDown = state;
     state = down;
@@ -120,6 +125,71 @@ void Key(const KeyInfo& key, bool down) {
     LPARAM lParam = 1 | (static_cast<LPARAM>(key.scanCode) << 16) | (wasDown ? (1 << 30) : 0);
     if (!down) lParam |= static_cast<LPARAM>(3) << 30;
     PostToMain(down ? WM_KEYDOWN : WM_KEYUP, key.vk, lParam);
+}
+
+// What the mapped input becomes: the mouse stream and the keys.
+class CMappedInput final : public CInputMapper::CTarget {
+public:
+    void Move(int32_t dx, int32_t dy) override { Mouse(1, dx, dy); }
+    void Button(int32_t button, bool pressed) override { Mouse(2, button, pressed ? 1 : 0); }
+    void Key(const KeyInfo& key, bool down) override { PostKey(key, down); }
+};
+
+CMappedInput g_mappedInput;
+std::optional<CInputMapper> g_mapper;  // made afresh by ResetForTest
+
+CInputMapper& Mapper() {
+    if (!g_mapper) g_mapper.emplace(g_mappedInput);
+    return *g_mapper;
+}
+
+// The mouse's own input (kind as for the mouse sink), through the mapper: scaled, buttons combined.
+void MouseInput(int kind, int a, int b) {
+    CInputMapper& mapper = Mapper();
+    if (kind == 1) {
+        const double speed = GetOptions().mouseSpeed;
+        if (speed != mapper.MouseSpeed()) mapper.SetMouseSpeed(speed);
+        mapper.OnMouseMove(a, b);
+    } else if (kind == 2) {
+        mapper.OnMouseButton(a, b != 0);
+    }
+}
+
+void PadInput(const ScriptEvent& ev) {
+    if (ev.kind == ScriptEventKind::PadRemoved)
+        Mapper().OnPadRemoved(ev.pad);
+    else if (ev.kind == ScriptEventKind::PadAxis)
+        Mapper().OnPadAxis(ev.pad, static_cast<PadAxis>(ev.a), ev.b, Mode());
+    else
+        Mapper().OnPadButton(ev.pad, static_cast<PadButton>(ev.a), ev.kind == ScriptEventKind::PadDown, Mode());
+}
+
+bool IsPad(const ScriptEvent& ev) {
+    return ev.kind == ScriptEventKind::PadAxis || ev.kind == ScriptEventKind::PadDown ||
+           ev.kind == ScriptEventKind::PadUp || ev.kind == ScriptEventKind::PadRemoved;
+}
+
+// The sticks and held directions move the pointer by the last frame's time (a playback's recorded
+// one), once per frame.
+void TickInput() {
+    Mapper().Tick(static_cast<double>(g_state.lastFrameTicks) / 1e6, Mode());
+    g_state.lastFrameTicks = 0;
+}
+
+void SetFocus(bool focus) {
+    g_state.focus = focus;
+    // Losing the focus lets go of everything held and gives the pointer back; the media library
+    // takes it again once focused.
+    if (!focus) Mapper().ReleaseAll();
+    if (!focus && Live()) g_host->ReleasePointer();
+    PostToMain(WM_ACTIVATEAPP, focus ? 1 : 0, 0);
+}
+
+// A key of the keyboard (live, scripted or played back): posted, and mapped (aiming, buttons).
+void Key(const KeyInfo& key, bool down) {
+    const bool repeat = down && g_state.keys[key.scanCode];
+    PostKey(key, down);
+    Mapper().OnKey(key, down, repeat, Mode());
 }
 
 ScriptEvent LiveEvent(ScriptEventKind kind, int32_t a = 0, int32_t b = 0, const KeyInfo* key = nullptr) {
@@ -173,19 +243,29 @@ bool FrameLimitReached() {
     return frames > 0 && g_state.frame >= frames;
 }
 
-// Hands one input event to the game (a live mouse event only while the window has the focus) and to
-// the demo being recorded.
+// Hands one input event to the game (a live mouse or controller event only while the window has the
+// focus, but for a controller's releases) and to the demo being recorded. Scripted controller lines
+// that the host plays on a controller of its own come back from it as live events.
 void Deliver(const ScriptEvent& ev, bool live) {
     const bool mouse = ev.kind == ScriptEventKind::MouseMove || ev.kind == ScriptEventKind::MouseDown ||
                        ev.kind == ScriptEventKind::MouseUp;
-    if (live && mouse && !g_state.focus) return;
+    const bool pad = ev.kind == ScriptEventKind::PadAxis || ev.kind == ScriptEventKind::PadDown;
+    if (live && (mouse || pad) && !g_state.focus) return;
+    if (!live && IsPad(ev) && g_state.padThroughHost) {
+        g_host->FeedScriptedPad(ev);
+        return;
+    }
     DemoSession().Delivered(ev);
     switch (ev.kind) {
         case ScriptEventKind::KeyDown: Key(*ev.key, true); break;
         case ScriptEventKind::KeyUp: Key(*ev.key, false); break;
-        case ScriptEventKind::MouseMove: Mouse(1, ev.a, ev.b); break;
-        case ScriptEventKind::MouseDown: Mouse(2, ev.a, 1); break;
-        case ScriptEventKind::MouseUp: Mouse(2, ev.a, 0); break;
+        case ScriptEventKind::MouseMove: MouseInput(1, ev.a, ev.b); break;
+        case ScriptEventKind::MouseDown: MouseInput(2, ev.a, 1); break;
+        case ScriptEventKind::MouseUp: MouseInput(2, ev.a, 0); break;
+        case ScriptEventKind::PadAxis:
+        case ScriptEventKind::PadDown:
+        case ScriptEventKind::PadUp:
+        case ScriptEventKind::PadRemoved: PadInput(ev); break;
         case ScriptEventKind::FocusLost: SetFocus(false); break;
         case ScriptEventKind::FocusGained: SetFocus(true); break;
         case ScriptEventKind::Close: PostToMain(WM_CLOSE, 0, 0); break;
@@ -226,7 +306,13 @@ void BeginMessagePass() {
     s.traceFrame = s.frame + 1;
     s.passBegun = true;
     ApplyDeferredReleases();
+    // A playback's controller lines are its own: they are mapped here, as when headless.
+    if (Live() && s.scriptHasPad && !s.padAsked && !DemoSession().Playing()) {
+        s.padAsked = true;
+        s.padThroughHost = g_host->AttachScriptedPad();
+    }
     if (Live()) g_host->PumpEvents();
+    TickInput();
     if ((FrameLimitReached() || TerminationSignal() != 0) && !s.closePosted) {
         s.closePosted = true;
         s.live.push_back(LiveEvent(ScriptEventKind::Close));
@@ -252,6 +338,7 @@ namespace detail {
 void SetScript(std::vector<ScriptEvent> events) {
     g_state.script = std::move(events);
     g_state.scriptPos = 0;
+    g_state.scriptHasPad = std::any_of(g_state.script.begin(), g_state.script.end(), IsPad);
 }
 
 void PostToMain(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -279,6 +366,27 @@ void LiveMouse(int kind, int a, int b) {
         g_state.live.push_back(LiveEvent(b != 0 ? ScriptEventKind::MouseDown : ScriptEventKind::MouseUp, a));
 }
 
+void LivePadAxis(int32_t pad, PadAxis axis, int32_t value) {
+    if (DemoSession().Playing()) return;
+    ScriptEvent ev = LiveEvent(ScriptEventKind::PadAxis, static_cast<int32_t>(axis), value);
+    ev.pad = pad;
+    g_state.live.push_back(ev);
+}
+
+void LivePadButton(int32_t pad, PadButton button, bool down) {
+    if (DemoSession().Playing()) return;
+    ScriptEvent ev = LiveEvent(down ? ScriptEventKind::PadDown : ScriptEventKind::PadUp, static_cast<int32_t>(button));
+    ev.pad = pad;
+    g_state.live.push_back(ev);
+}
+
+void LivePadRemoved(int32_t pad) {
+    if (DemoSession().Playing()) return;
+    ScriptEvent ev = LiveEvent(ScriptEventKind::PadRemoved);
+    ev.pad = pad;
+    g_state.live.push_back(ev);
+}
+
 void* NativeWindow(HWND hwnd) {
     HWND__* w = Find(hwnd);
     return w != nullptr ? w->native : nullptr;
@@ -289,7 +397,10 @@ void* NativeWindow(HWND hwnd) {
 void SetHost(CHost* host) { g_host = host; }
 
 int64_t FrameNumber() { return g_state.frame; }
-int64_t FrameElapsed(int64_t measuredTicks) { return DemoSession().FrameTicks(g_state.frame, measuredTicks); }
+int64_t FrameElapsed(int64_t measuredTicks) {
+    g_state.lastFrameTicks = DemoSession().FrameTicks(g_state.frame, measuredTicks);
+    return g_state.lastFrameTicks;
+}
 int64_t TraceFrame() { return g_state.traceFrame; }
 
 bool IsScanCodeDown(uint8_t scanCode) { return g_state.keys[scanCode]; }
@@ -297,6 +408,11 @@ void SetScanCodeDownForTest(uint8_t scanCode, bool down) { g_state.keys[scanCode
 
 void SetMouseSink(MouseSink sink) { g_mouseSink = sink; }
 void SetFrameEndObserver(FrameEndObserver observer) { g_frameEndObserver = observer; }
+
+void SetInputModeSource(InputModeSource source, const void* user) {
+    g_modeSource = source;
+    g_modeUser = user;
+}
 
 bool HasFocus() { return g_state.focus; }
 void SetPaused(bool paused) { g_state.paused = paused; }
@@ -319,6 +435,7 @@ void ResetForTest() {
         if (w->native != nullptr) g_host->DestroyNativeWindow(w->native);
     }
     g_state = State{};
+    g_mapper.reset();
 }
 
 }  // namespace platform

@@ -92,6 +92,7 @@ constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
 constexpr UINT WM_EXITSIZEMOVE = 0x0232;
 
 // Virtual-key codes (wParam of WM_KEYDOWN / WM_KEYUP). Letters and digits are their ASCII capitals.
+constexpr WPARAM VK_BACK = 0x08;
 constexpr WPARAM VK_RETURN = 0x0D;
 constexpr WPARAM VK_PAUSE = 0x13;
 constexpr WPARAM VK_ESCAPE = 0x1B;

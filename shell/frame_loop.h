@@ -3,8 +3,9 @@
 // game up, runs a frame whenever the message queue is empty and shuts the game down at the quit
 // message.
 // Game needs: int32_t Init(), void Render(), int32_t Update(float), void OnEscape(), void Shutdown(),
-// bool TakesLetters() (true while typed letters belong to the game, so "P" does not pause), and the
-// constant Game::kQuit, the result of Update that ends the run.
+// bool OnKeyDown(WPARAM key, bool repeat) (true: the game took the key, which then means nothing
+// else), bool TakesLetters() (true while typed letters belong to the game, so "P" does not pause),
+// and the constant Game::kQuit, the result of Update that ends the run.
 #pragma once
 
 #include <cstdint>
@@ -73,6 +74,8 @@ struct GameWindow {
             case WM_ENTERSIZEMOVE:
             case WM_EXITSIZEMOVE: ResetTimer(); break;
             case WM_KEYDOWN:
+                // Keys the game takes (typed into a name) mean nothing else.
+                if (game->OnKeyDown(wParam, (lParam & (LPARAM{1} << 30)) != 0)) break;
                 // "P" too, for keyboards without Pause, except while it is a letter for the game.
                 if (wParam == VK_PAUSE || (wParam == 'P' && !game->TakesLetters())) {
                     SetPaused(g_paused != 1 ? 1 : 0);

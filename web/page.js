@@ -75,8 +75,11 @@ Module.csg = (function () {
   let escapedWhilePaused = false;
 
   function locked() { return document.pointerLockElement === canvas; }
+  // A lock asked for and not yet answered counts as held, so the game does not pause for a frame
+  // at every start and resume.
+  let lockPending = false;
   function shouldBeActive() {
-    return document.visibilityState === 'visible' && document.hasFocus() && (!lockWanted || locked());
+    return document.visibilityState === 'visible' && document.hasFocus() && (!lockWanted || locked() || lockPending);
   }
   function showPause() {
     const inLock = lockWanted && !locked() && document.visibilityState === 'visible' && !escapedWhilePaused;
@@ -95,13 +98,17 @@ Module.csg = (function () {
   }
   function requestLock() {
     if (!lockWanted || locked() || scripted) return;
+    lockPending = true;
+    const refused = () => { lockPending = false; updateActive(); };
     try {
       const p = canvas.requestPointerLock();
-      if (p && p.catch) p.catch(() => {});
-    } catch (e) { /* refused: the next click asks again */ }
+      if (p && p.catch) p.catch(refused);
+    } catch (e) { refused(); }  // the next click asks again
   }
+  document.addEventListener('pointerlockerror', () => { lockPending = false; updateActive(); });
 
   document.addEventListener('pointerlockchange', () => {
+    lockPending = false;
     // A lock granted after it stopped being wanted (the run ended meanwhile) is given back.
     if (locked() && (!lockWanted || stats.exited !== null)) document.exitPointerLock();
     updateActive();
@@ -113,20 +120,31 @@ Module.csg = (function () {
   document.addEventListener('mousemove', (e) => {
     if (started && active && locked() && !scripted) events.push([1, e.movementX | 0, e.movementY | 0, null]);
   });
+  // Buttons whose press was not the game's: their release is not either.
+  const swallowed = { 0: false, 2: false };
+  function resume(e) {
+    swallowed[e.button] = true;
+    requestLock();
+    canvas.focus();
+    setTimeout(updateActive, 0);
+  }
   function button(e, down) {
     if (!started || stats.exited !== null || scripted) return;
     if (e.button !== 0 && e.button !== 2) return;
     e.preventDefault();
     // A click that brings the game back (lock, focus) is not the game's.
     if (!active) {
-      if (down) { requestLock(); canvas.focus(); setTimeout(updateActive, 0); }
+      if (down) resume(e);
       return;
     }
     events.push([2, e.button === 0 ? 0 : 1, down ? 1 : 0, null]);
   }
   canvas.addEventListener('mousedown', (e) => button(e, true));
-  document.addEventListener('mouseup', (e) => { if (locked() || e.target === canvas) button(e, false); });
-  pauseLayer.addEventListener('mousedown', (e) => { e.preventDefault(); requestLock(); canvas.focus(); setTimeout(updateActive, 0); });
+  document.addEventListener('mouseup', (e) => {
+    if (swallowed[e.button]) { swallowed[e.button] = false; e.preventDefault(); return; }
+    if (locked() || e.target === canvas) button(e, false);
+  });
+  pauseLayer.addEventListener('mousedown', (e) => { e.preventDefault(); resume(e); });
   for (const el of [canvas, pauseLayer, startLayer]) el.addEventListener('contextmenu', (e) => e.preventDefault());
 
   function key(e, down) {
@@ -312,6 +330,7 @@ Module.csg = (function () {
     if (!stats.ready || started) return;
     started = true;
     stats.clickAt = performance.now();
+    swallowed[e ? e.button : 0] = true;
     lockWanted = true;
     requestLock();
     canvas.focus();
@@ -422,6 +441,7 @@ Module.csg = (function () {
       if (locked()) document.exitPointerLock();
       pauseLayer.hidden = true;
       startLayer.hidden = false;
+      startLayer.classList.add('ended');
       startText.textContent = 'The game has ended. Reload the page to play again.';
       save();
     },

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "platform/platform.h"
+
 // The page's side (web/page.js): Module.csg.
 EM_JS(void, csg_web_setup_canvas, (int width, int height), { Module.csg.setupCanvas(width, height); });
 EM_JS(void, csg_web_present, (const void* rgba, int width, int height),
@@ -34,8 +36,9 @@ bool CWebBackend::SetupDisplay(int32_t width, int32_t height, bool fullScreen) {
 
 void CWebBackend::Present(const CSurface& backBuffer) {
     if (m_width > 0 && !backBuffer.Lost() && backBuffer.Width() == m_width && backBuffer.Height() == m_height) {
+        const CSurface& picture = platform::IsPaused() ? m_overlay.Compose(backBuffer) : backBuffer;
         // RGB565 to the canvas's bytes R, G, B, A (little-endian words A B G R).
-        const uint16_t* in = backBuffer.Pixels();
+        const uint16_t* in = picture.Pixels();
         uint32_t* out = m_rgba.data();
         const size_t count = m_rgba.size();
         for (size_t i = 0; i < count; ++i) {

@@ -31,6 +31,7 @@ void* CSdlHost::CreateNativeWindow(const std::string& title, int width, int heig
             return nullptr;
         }
         m_videoReady = true;
+        m_pads.Open();
     }
     Uint32 flags = visible ? SDL_WINDOW_SHOWN : SDL_WINDOW_HIDDEN;
     flags |= SDL_WINDOW_RESIZABLE;
@@ -213,7 +214,7 @@ void CSdlHost::PumpEvents() {
                 break;
             case SDL_MOUSEBUTTONDOWN:
             case SDL_MOUSEBUTTONUP: Button(e.button); break;
-            default: break;
+            default: m_pads.Handle(e); break;
         }
     }
     PlaceFramed();

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/host.h"
+#include "platform/sdl/sdl_pads.h"
 #include "platform/window_size.h"
 #include "platform/win32.h"
 
@@ -44,7 +45,8 @@ public:
     // messages; keys the game knows become input, except Alt+Return and F11, which switch between
     // full-screen and the window and never reach the game. Buttons and movement reach the game only
     // while the window holds the pointer (always in full-screen): the click that takes the pointer
-    // back is not the game's. Afterwards the cursor is shown wherever a window does not hold the
+    // back is not the game's. The game controllers' events (sdl_pads.h) become input
+    // too. Afterwards the cursor is shown wherever a window does not hold the
     // pointer (the media library holds it as platform::WantsPointer says).
     void PumpEvents() override;
     void ReleasePointer() override;
@@ -55,6 +57,9 @@ public:
     // the pointer out of relative mode and the window out of full-screen while the box shows (some
     // desktops show boxes only over a normal window), and puts both back after.
     void ShowMessageBox(void* owner, const std::string& caption, const std::string& text) override;
+    // The scripted controller lines play on a virtual controller (sdl_pads.h).
+    bool AttachScriptedPad() override { return m_pads.AttachVirtual(); }
+    void FeedScriptedPad(const ScriptEvent& event) override { m_pads.Feed(event); }
 
 private:
     static constexpr int kScancodes = 512;
@@ -79,6 +84,7 @@ private:
     bool m_videoReady = false;
     int m_iconSize = 0;
     const uint32_t* m_iconPixels = nullptr;
+    CSdlPads m_pads;
 };
 
 // The SDL window behind a window handle; nullptr when headless or unknown.

@@ -25,6 +25,7 @@ const SdlKey kSdlKeys[] = {
     {SDL_SCANCODE_8, 0x09},
     {SDL_SCANCODE_9, 0x0A},
     {SDL_SCANCODE_0, 0x0B},
+    {SDL_SCANCODE_BACKSPACE, 0x0E},
     {SDL_SCANCODE_Q, 0x10},
     {SDL_SCANCODE_W, 0x11},
     {SDL_SCANCODE_E, 0x12},

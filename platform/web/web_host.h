@@ -24,6 +24,9 @@ public:
     void PumpEvents() override;
     // The page gives the pointer back itself when the focus goes.
     void ReleasePointer() override {}
+    // The game has the whole page, as a full-screen window has the screen: the pointer stays held
+    // while the game is paused, so that the key that paused it resumes it at once.
+    bool IsFullScreen(void* window) const override { return true; }
     void ShowCursor(bool shown) override;
     // The page carries its own icon.
     void SetWindowIcon(int size, const uint32_t* pixels) override {}

@@ -29,15 +29,19 @@ same() {
 }
 
 # Menu choice (one player), then a shot every 40 frames from alternate bases, a Pause pressed and
-# released, and Esc back to the logo.
+# released, a controller and the keys aiming and firing, and Esc back to the logo.
+# The move onto "1 PLAYER" is $1 $2 (320 218 unless given).
 script() {
-    printf '2 mouse down left\n3 mouse up left\n4 mouse move -2000 -2000\n4 mouse move 320 218\n'
+    printf '2 mouse down left\n3 mouse up left\n4 mouse move -2000 -2000\n4 mouse move %d %d\n' "${1:-320}" "${2:-218}"
     printf '5 mouse down left\n6 mouse up left\n'
     for f in $(seq 260 40 1500); do
         printf '%d mouse move %d %d\n%d mouse down %s\n%d mouse up %s\n' \
             "$f" $(( (f % 7) * 13 - 40 )) $(( (f % 5) * 9 - 20 )) "$f" $(( f / 40 % 2 )) $((f + 1)) $(( f / 40 % 2 ))
     done
     printf '800 key down pause\n801 key up pause\n900 key down pause\n900 key up pause\n'
+    # A controller's stick and trigger, the keys that aim and fire.
+    printf '1100 pad axis leftx 20000\n1130 pad axis leftx 0\n1140 pad axis righttrigger 32767\n'
+    printf '1141 pad axis righttrigger 0\n1200 key down RIGHT\n1230 key up RIGHT\n1240 key down Z\n1241 key up Z\n'
     printf '1600 key down escape\n1601 key up escape\n'
 }
 
@@ -54,9 +58,10 @@ stored)
     [ ! -e last.dem ] || fail "the playback kept a last.dem"
     ;;
 scripted)
-    script >input.txt
+    script 457 311 >input.txt  # at --mouse-speed 0.7: (319, 217)
     "$game" --headless --frame-ms 16.6 --frames 1700 --seed 11 --input input.txt --trace input.jsonl \
-        --record run.dem --shot 1000:input.png >out.txt 2>&1 || fail "the recorded run exited with $?"
+        --mouse-speed 0.7 --record run.dem --shot 1000:input.png >out.txt 2>&1 || fail "the recorded run exited with $?"
+    grep -q '"ev":"fire","base":"right","count":1,"x":[0-9]*,"y":[0-9]*}' input.jsonl || fail "no shots in the trace"
     [ ! -e last.dem ] || fail "a run with --record kept a last.dem"
     grep -q '"ev":"turn"' input.jsonl || fail "the script did not start a game"
     mkdir replay && cd replay || exit 1

@@ -149,6 +149,39 @@ TEST_F(NameEntryTest, SpacesAreKeptInTheName) {
     EXPECT_STREQ(m_entry.GetName(), " A ");
 }
 
+TEST_F(NameEntryTest, TypedCharactersAreChosenAsOnTheStrip) {
+    const struct {
+        const char* what;
+        std::vector<WPARAM> keys;
+        const char* name;
+        int32_t letters;
+        char selected;
+    } cases[] = {
+        {"a letter, a digit and a space", {'Q', '7', VK_SPACE}, "Q7 ", 3, ' '},
+        {"one letter: under the selector and shown next", {'Z'}, "ZZ", 1, 'Z'},
+        {"P is a letter", {'P', 'P'}, "PPP", 2, 'P'},
+        {"Backspace erases", {'A', 'B', VK_BACK, 'C', 'D'}, "ACD", 3, 'D'},
+        {"Return confirms the selected character", {VK_RETURN, 'P', VK_RETURN}, "IPP", 3, 'P'},
+        {"other keys type nothing", {VK_LEFT, VK_PAUSE, VK_ESCAPE, 0, 0x100 + 'A', 'A'}, "AA", 1, 'A'},
+        {"nothing after the third", {'A', 'B', 'C', 'D', VK_RETURN}, "ABC", 3, 'C'},
+        {"but Backspace takes the third back", {'A', 'B', 'C', VK_BACK, 'E'}, "ABE", 3, 'E'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_entry.Begin();
+        for (WPARAM key : c.keys) m_entry.Type(key);
+        EXPECT_STREQ(m_entry.GetName(), c.name);
+        EXPECT_EQ(m_entry.GetLetters(), c.letters);
+        EXPECT_EQ(CNameEntry::kAlphabet[m_entry.GetSelected()], c.selected);
+        EXPECT_EQ(m_entry.GetSelector() % 16, 0) << "on the character's cell, as the strip stops";
+        const char selected[2] = {c.selected, '\0'};
+        EXPECT_TRUE(Shows(m_entry.GetSelectedCharacter(), 16, selected));
+        EXPECT_TRUE(Shows(m_entry.GetNameLine(), 64, c.name));
+    }
+    for (WPARAM key : {WPARAM{'A'}, WPARAM{'P'}, WPARAM{'0'}, VK_SPACE, VK_BACK, VK_RETURN}) EXPECT_EQ(CNameEntry::Types(key), 1) << key;
+    for (WPARAM key : {VK_LEFT, VK_UP, VK_PAUSE, VK_ESCAPE, WPARAM{0}, WPARAM{'a'}}) EXPECT_EQ(CNameEntry::Types(key), 0) << key;
+}
+
 TEST_F(NameEntryTest, DrawPlacesTheStripsEnlarged) {
     DDISurface_ColourBlit(0, nullptr, g_backBuffer);
     m_entry.Draw();

@@ -19,6 +19,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -627,6 +628,108 @@ TEST_F(GameRunTest, NewHighScoreIsEnteredAndSavedAtExit) {
         }
     }
     EXPECT_TRUE(found);
+}
+
+// ---- Controllers and the keyboard ------------------------------------------------------------------
+
+// The shots of a run: base, x, y of each "fire" line.
+std::vector<std::tuple<std::string, int64_t, int64_t>> Shots(const Trace& t) {
+    std::vector<std::tuple<std::string, int64_t, int64_t>> shots;
+    for (const Event& e : t.Of("fire")) shots.emplace_back(e.Str("base"), e.Int("x"), e.Int("y"));
+    return shots;
+}
+
+// With 10 ms frames a game chosen at frame 10 leaves its 3 s banner for play in frame 311.
+constexpr int64_t kPlayFrom = 311;
+
+TEST_F(GameRunTest, ControllerStartsAGameAimsWithTheStickAndFiresFromEachBase) {
+    Script script;
+    script.At(2, "pad down a").At(3, "pad up a");    // "Hit Fire!" on the logo: the main menu
+    script.At(10, "pad down a").At(11, "pad up a");  // Return in the menu: "1 PLAYER"
+    // A full push moves 800 pixels a second: 8 a frame; the cross-hair starts at (320, 240).
+    script.At(400, "pad axis leftx 32767").At(420, "pad axis leftx 0");
+    script.At(430, "pad axis righttrigger 32767").At(431, "pad axis righttrigger 0");
+    script.At(440, "pad axis lefty -32768").At(445, "pad axis lefty 0");
+    script.At(446, "pad down leftshoulder").At(447, "pad up leftshoulder");
+    script.At(450, "pad axis leftx -6000").At(460, "pad axis leftx 0");  // within the dead zone
+    // A and B, once both shots have landed (a base has one in flight at a time).
+    script.At(600, "pad down a").At(601, "pad up a").At(600, "pad down b").At(601, "pad up b");
+    RunResult r = Run({.frameMs = 10, .frames = 610, .input = script.Text()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.trace.FirstFrame(1, 1), 2);
+    EXPECT_EQ(r.trace.Of("turn").size(), 1u);
+    EXPECT_EQ(r.trace.FirstFrame(2), kPlayFrom);
+    using Shot = std::tuple<std::string, int64_t, int64_t>;
+    EXPECT_EQ(Shots(r.trace), (std::vector<Shot>{{"right", 480, 240}, {"left", 480, 200}, {"left", 480, 200},
+                                                   {"right", 480, 200}}));
+}
+
+TEST_F(GameRunTest, StartPausesAndBackAbandonsTheGame) {
+    Script script;
+    script.At(2, "pad down a").At(3, "pad up a").At(10, "pad down a").At(11, "pad up a");
+    script.At(100, "pad down start").At(101, "pad up start");  // 50 frames paused in the banner
+    script.At(150, "pad down start").At(151, "pad up start");
+    script.At(500, "pad down back").At(501, "pad up back");
+    RunResult r = Run({.frameMs = 10, .frames = 520, .input = script.Text()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.trace.FirstFrame(2), kPlayFrom + 50);
+    EXPECT_EQ(r.trace.FirstFrame(1, 2, kPlayFrom), 500);
+}
+
+TEST_F(GameRunTest, KeyboardAloneStartsAGameAimsAndFires) {
+    Script script;
+    script.At(2, "key down Z").At(3, "key up Z");  // "Hit Fire!"
+    script.At(10, "key down RETURN").At(11, "key up RETURN");
+    // A held key steps one pixel, then speeds up over 500 ms: frame k of the hold moves
+    // 8 (k / 50)^2 pixels, 30.256 in 30 frames.
+    script.At(400, "key down RIGHT").At(430, "key up RIGHT");
+    script.At(440, "key down X").At(441, "key up X");
+    script.At(450, "key down W").At(460, "key up W");  // 1 + 1.232
+    script.At(470, "key down Z").At(471, "key up Z");
+    RunResult r = Run({.frameMs = 10, .frames = 480, .input = script.Text()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.trace.FirstFrame(2), kPlayFrom);
+    using Shot = std::tuple<std::string, int64_t, int64_t>;
+    EXPECT_EQ(Shots(r.trace), (std::vector<Shot>{{"right", 351, 240}, {"left", 351, 238}}));
+}
+
+TEST_F(GameRunTest, MouseSpeedScalesTheMouse) {
+    Script script;
+    script.At(2, "key down Z").At(3, "key up Z").At(4, "key down RETURN").At(5, "key up RETURN");
+    for (int i = 0; i < 9; ++i) script.At(100 + i, "mouse move 3 -1");  // 9 x 0.5 x (3, -1): (13.5, -4.5)
+    script.At(110, "mouse down right");
+    RunResult r = Run({.frames = 120, .input = script.Text(), .extra = {"--mouse-speed", "0.5"}});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    using Shot = std::tuple<std::string, int64_t, int64_t>;
+    EXPECT_EQ(Shots(r.trace), (std::vector<Shot>{{"right", 320 + 13, 240 - 4}}));
+}
+
+TEST_F(GameRunTest, TypedNameIsEnteredAndSaved) {
+    Script probe;
+    probe.ChooseMenuLine(kMenuStart, kOnePlayerY);
+    RunResult first = Run({.frames = 3400, .seed = 10, .input = probe.Text()});
+    ASSERT_EQ(first.exitCode, 0) << first.output;
+    const int64_t entry = first.trace.FirstFrame(6);
+    ASSERT_GT(entry, 0) << "the game did not reach the name entry";
+    const int64_t score = first.trace.Of("score").back().Int("p1");
+
+    // The same game again; then Q, Backspace, P (a letter here, no pause), W (a letter, no aim), 7.
+    fs::remove(m_dir / "HiScores.dat");
+    Script script;
+    script.ChooseMenuLine(kMenuStart, kOnePlayerY).At(entry + 1, "mouse up left");
+    int64_t f = entry + 2;
+    for (const char* key : {"Q", "BACKSPACE", "P", "W", "7"}) {
+        script.At(f, std::string("key down ") + key).At(f + 1, std::string("key up ") + key);
+        f += 2;
+    }
+    RunResult r = Run({.frames = f + 10, .seed = 10, .input = script.Text()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.trace.FirstFrame(6), entry);
+    EXPECT_EQ(r.trace.FirstFrame(1, 3, entry), f - 2) << "the entry ends with the third character";
+    const std::vector<HiScoreEntry> table = ReadHiScores(m_dir / "HiScores.dat");
+    EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const HiScoreEntry& e) {
+        return e.name == "PW7" && e.score == score;
+    })) << (table.empty() ? "no table" : table[0].name);
 }
 
 TEST_F(GameRunTest, AnEnteredHighScoreSurvivesAKillRightAfterTheEntry) {

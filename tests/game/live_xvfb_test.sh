@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # A live run in a virtual X server: the game's SDL window on the live clock, driven with synthetic
 # mouse and key events. From the logo a click brings the menu, Return starts a game, a click during
-# play fires; Esc goes back to the logo, a click to the menu and "QUIT" ends the program.
+# play fires; Esc goes back to the logo, a click to the menu and "QUIT" ends the program. Then a
+# scripted controller starts a game, aims and fires.
 # Exit 77 (skipped) when Xvfb is not installed.
 set -u
 
@@ -109,4 +110,30 @@ status=$?
 game_pid=""
 [ "$status" -eq 0 ] || fail "exit code $status"
 [ -s HiScores.dat ] || fail "no HiScores.dat after the orderly exit"
+
+# A controller: the script's pad lines play on a virtual controller the program attaches, so they
+# take SDL's whole controller path. The right trigger is pulled every 20 frames (on the logo it is
+# "Hit Fire!", in the menu it chooses the line under the cross-hair, in play it fires from the right
+# base) while the stick is pushed slightly right (12.5 pixels a second, a changing value so that
+# every line is an event), whatever the frame rate and however late the window gets the focus.
+for f in $(seq 20 20 12000); do
+    echo "$f pad axis righttrigger 32767"
+    echo "$((f + 10)) pad axis righttrigger 0"
+    echo "$f pad axis leftx $((10750 + f / 20 % 2))"
+done >pad.txt
+rm -f trace.jsonl
+SDL_AUDIODRIVER=dummy "$game" --window --scale 1 --seed 3 --frames 12000 --input pad.txt --trace trace.jsonl \
+    >output.txt 2>&1 &
+game_pid=$!
+wid=$(timeout 10 xdotool search --sync --name Citadelskyguard | head -1)
+[ -n "$wid" ] || fail "no game window for the controller"
+xdotool windowfocus --sync "$wid" 2>/dev/null
+await '"ev":"controller","pad":0,"name":"Citadelskyguard scripted controller","plugged":1' 100 ||
+    fail "no virtual controller came"
+await '"ev":"fire","base":"right"' 200 || fail "the controller's trigger did not fire"
+x=$(grep -m1 '"ev":"fire"' trace.jsonl | sed 's/.*"x":\([0-9]*\).*/\1/')
+[ "$x" -gt 320 ] || fail "the stick did not move the cross-hair (shot at x $x)"
+kill "$game_pid"
+wait "$game_pid" 2>/dev/null
+game_pid=""
 echo "live run passed"

@@ -22,6 +22,7 @@ DemoHeader SampleHeader() {
     h.seed = 4294967295u;
     h.sound = {false, -7};
     h.mode = "window";
+    h.mouseSpeed = 0.3;
     h.start = 3;
     h.hiScores = {{20000, "VZQ"}, {15000, "a b#%"}, {10000, ""}, {5000, "\x01\xff"}, {-3, "Z"}};
     return h;
@@ -53,7 +54,7 @@ TEST(DemoFile, WhatIsWrittenReadsBack) {
     CDemoWriter writer;
     writer.OpenInMemory();
     writer.WriteHeader(SampleHeader());
-    const std::vector<ScriptEvent> written = {
+    std::vector<ScriptEvent> written = {
         Event(1, ScriptEventKind::KeyDown, 0, 0, 0, "RETURN"),
         Event(1, ScriptEventKind::MouseMove, INT32_MIN, INT32_MAX),
         Event(1, ScriptEventKind::Time, 0, 0, 16666667),
@@ -65,8 +66,11 @@ TEST(DemoFile, WhatIsWrittenReadsBack) {
         Event(4, ScriptEventKind::FocusGained),
         Event(4, ScriptEventKind::MouseUp, 0),
         Event(4, ScriptEventKind::KeyUp, 0, 0, 0, "PAUSE"),
+        Event(4, ScriptEventKind::PadAxis, 4, 32767),
+        Event(4, ScriptEventKind::PadDown, 20),
         Event(4, ScriptEventKind::Close),
     };
+    written[written.size() - 2].pad = 3;
     for (const ScriptEvent& ev : written) writer.Write(ev);
 
     CDemoReader::Demo demo;
@@ -85,6 +89,7 @@ TEST(DemoFile, WhatIsWrittenReadsBack) {
         EXPECT_EQ(demo.events[i].key, events[i].key);
         EXPECT_EQ(demo.events[i].a, events[i].a);
         EXPECT_EQ(demo.events[i].b, events[i].b);
+        EXPECT_EQ(demo.events[i].pad, events[i].pad);
     }
 }
 
@@ -158,6 +163,10 @@ TEST(DemoFile, BadFilesNameTheLineAndTheFault) {
         {kHeader + "start 0\n", 13, "start FRAME"},
         {kHeader + "start 2\nstart 2\n", 14, "twice"},
         {kHeader + "start 3\n" + body, 13, "after the last frame (1)"},
+        {kHeader + "mouse-speed 0\n", 13, "mouse-speed F"},
+        {kHeader + "mouse-speed 2x\n", 13, "mouse-speed F"},
+        {kHeader + "mouse-speed 2\nmouse-speed 2\n", 14, "twice"},
+        {kHeader + "1 pad axis leftx 40000\n", 13, "pad axis leftx"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

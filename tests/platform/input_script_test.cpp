@@ -119,6 +119,14 @@ TEST(InputScript, BadLinesNameFileLineAndFault) {
         {"2 focus away", "focus"},
         {"2 close now", "close"},
         {"2 time 16", "demos"},
+        {"2 pad axis leftz 5", "unknown pad axis"},
+        {"2 pad axis lefttrigger -1", "0 to 32767"},
+        {"2 pad axis leftx 32768", "-32768 to 32767"},
+        {"2 pad axis leftx", "pad axis NAME VALUE"},
+        {"2 pad down q", "unknown pad button"},
+        {"2 pad down a 16", "pad number"},
+        {"2 pad up a b", "pad number"},
+        {"2 pad press a", "pad axis"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
@@ -129,6 +137,37 @@ TEST(InputScript, BadLinesNameFileLineAndFault) {
         EXPECT_EQ(error.rfind("moves.txt:4: ", 0), 0u) << error;
         EXPECT_NE(error.find(c.fault), std::string::npos) << error;
         EXPECT_EQ(events.size(), 1u) << "left untouched";
+    }
+}
+
+TEST(InputScript, PadLinesUseTheControllerInterfacesNamesAndReadBack) {
+    const struct {
+        const char* line;
+        ScriptEventKind kind;
+        int32_t control, value, pad;
+        const char* written;
+    } cases[] = {
+        {"3 PAD AXIS LeftX -32768", ScriptEventKind::PadAxis, 0, -32768, 0, "3 pad axis leftx -32768"},
+        {"3 pad axis righttrigger 32767 2", ScriptEventKind::PadAxis, 5, 32767, 2, "3 pad axis righttrigger 32767 2"},
+        {"3 pad axis lefty +7 0", ScriptEventKind::PadAxis, 1, 7, 0, "3 pad axis lefty 7"},
+        {"3 pad down a", ScriptEventKind::PadDown, 0, 0, 0, "3 pad down a"},
+        {"3 pad down dpup 15", ScriptEventKind::PadDown, 11, 0, 15, "3 pad down dpup 15"},
+        {"3 pad up start", ScriptEventKind::PadUp, 6, 0, 0, "3 pad up start"},
+        {"3 pad up leftshoulder", ScriptEventKind::PadUp, 9, 0, 0, "3 pad up leftshoulder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        std::vector<ScriptEvent> events;
+        std::string error;
+        ASSERT_TRUE(platform::ParseInputScript(c.line, "pad.txt", events, error)) << error;
+        ASSERT_EQ(events.size(), 1u);
+        EXPECT_EQ(events[0].kind, c.kind);
+        EXPECT_EQ(events[0].a, c.control);
+        if (c.kind == ScriptEventKind::PadAxis) {
+            EXPECT_EQ(events[0].b, c.value);
+        }
+        EXPECT_EQ(events[0].pad, c.pad);
+        EXPECT_EQ(platform::FormatScriptEvent(events[0]), c.written);
     }
 }
 

@@ -83,6 +83,8 @@ TEST(ParseOptions, AcceptsEveryOption) {
              o.timedemoFile = "t.dem";
              o.headless = true;  // always
          })},
+        {{"--mouse-speed", "0.25"}, With([](platform::Options& o) { o.mouseSpeed = 0.25; })},
+        {{"--mouse-speed=100"}, With([](platform::Options& o) { o.mouseSpeed = 100; })},
     };
     for (const GoodCase& c : cases) {
         std::string joined;
@@ -116,6 +118,7 @@ TEST(ParseOptions, AcceptsEveryOption) {
         EXPECT_EQ(o.recordFile, e.recordFile);
         EXPECT_EQ(o.playFile, e.playFile);
         EXPECT_EQ(o.timedemoFile, e.timedemoFile);
+        EXPECT_EQ(o.mouseSpeed, e.mouseSpeed);
     }
 }
 
@@ -169,6 +172,11 @@ TEST(ParseOptions, RejectsBadOptionsNamingThem) {
         {{"--seed", "4", "--play", "a.dem"}, "--play"},
         {{"--timedemo", "a.dem", "--input", "in.txt"}, "--timedemo"},
         {{"--play", "a.dem", "--timedemo", "a.dem"}, "--play"},
+        {{"--mouse-speed"}, "--mouse-speed"},
+        {{"--mouse-speed", "0"}, "--mouse-speed"},
+        {{"--mouse-speed", "0.001"}, "--mouse-speed"},
+        {{"--mouse-speed", "101"}, "--mouse-speed"},
+        {{"--mouse-speed", "fast"}, "--mouse-speed"},
     };
     for (const BadCase& c : cases) {
         std::string joined;

@@ -37,8 +37,11 @@ TEST_F(LoopTest, PauseByKeyAndFocusGivesZeroMs) {
     const struct {
         const char* script;
         Frames expected;
+        WPARAM taken = 0;
     } cases[] = {
         {"2 key down PAUSE\n4 key down pause\n", {10, 0, 0, 10, 10}},
+        {"2 key down PAUSE\n4 key down pause\n", {10, 10, 10, 10, 10}, VK_PAUSE},  // the game took it
+        {"2 key down escape\n", {10, 10, 10, 10, 10}, VK_ESCAPE},
         {"2 focus lost\n4 focus gained\n", {10, 0, 0, 10, 10}},
         {"2 key down pause\n3 focus lost\n4 focus gained\n", {10, 0, 0, 10, 10}},  // focus back un-pauses
         {"2 key down pause\n2 key down pause\n", {10, 10, 10, 10, 10}},            // a repeat toggles again
@@ -52,8 +55,12 @@ TEST_F(LoopTest, PauseByKeyAndFocusGivesZeroMs) {
         SetUp();
         Start(Headless(10, 5, c.script));
         FakeGame game;
+        game.takenKey = c.taken;
         Run(game);
         EXPECT_EQ(game.ms, c.expected);
+        if (c.taken == VK_ESCAPE) {
+            EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "escape down @2"), 0);
+        }
         EXPECT_EQ(game.renders, 5) << "paused frames are drawn too";
     }
 }

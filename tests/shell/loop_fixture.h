@@ -50,6 +50,8 @@ struct FakeGame {
         Log("update");
         return onUpdate ? onUpdate(platform::FrameNumber()) : 1;
     }
+    WPARAM takenKey = 0;  // the key OnKeyDown takes, as the game takes what is typed into a name
+    bool OnKeyDown(WPARAM key, bool repeat) { return key == takenKey; }
     bool TakesLetters() const { return takesLetters; }
     void OnEscape() { Log(std::string("escape ") + (platform::IsScanCodeDown(0x01) ? "down" : "up")); }
     void Shutdown() {

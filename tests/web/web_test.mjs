@@ -86,9 +86,12 @@ function folder(name) {
 async function startOnePlayerGame(page) {
   await waitFor(page, () => document.pointerLockElement !== null, null, 5000);
   await waitFor(page, () => Module.csg.stats.frames > 10);
+  await sleep(200);
+  let state = lastState(await liveTrace(page));
+  assert(state && state.state === 1 && state.screen === 2, `the first click reached the game: ${JSON.stringify(state)}`);
   await page.mouse.click(400, 300);
   await sleep(300);
-  let state = lastState(await liveTrace(page));
+  state = lastState(await liveTrace(page));
   assert(state && state.state === 1 && state.screen === 1, `no main menu after a click: ${JSON.stringify(state)}`);
   await page.mouse.move(799, 599);
   await page.mouse.move(0, 0, { steps: 4 });
@@ -244,6 +247,18 @@ test('clicks choose the menu and fire from the left and the right base; Esc retu
     assert(await launches() === 2, `a right click did not launch the second missile (${await launches()})`);
     await sleep(1500);
     measures.push(`play: ${frameRate((await stats(page)).frameTimes, 1500).toFixed(1)} frames a second`);
+    // "P" and Pause pause and resume, the pointer kept all the while.
+    const pauses = async () => (await liveTrace(page)).filter((e) => e.ev === 'pause').map((e) => e.on).join('');
+    for (const key of ['p', 'Pause']) {
+      await page.keyboard.press(key);
+      await sleep(200);
+      assert(!(await canvasChanges(page, 200)), `the game runs on after ${key}`);
+      await page.keyboard.press(key);
+      await sleep(200);
+      assert(await canvasChanges(page, 200), `the game did not go on after ${key} again`);
+    }
+    assert(await pauses() === '1010', `pauses traced: "${await pauses()}"`);
+    assert(await page.evaluate(() => document.pointerLockElement !== null), 'the pointer was let go');
     // Esc: what Chromium delivers with the pointer locked decides whether a second one is needed.
     await page.keyboard.press('Escape');
     await sleep(400);

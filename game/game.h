@@ -74,6 +74,9 @@ public:
     int32_t Update(float ms);
     void Render();
     void OnEscape();
+    // Writes the high-score table now, as after a name entry (only once it was read): for a run
+    // that must end at once, such as one whose display is lost.
+    void StoreHiScores() { m_hiScores.Store(); }
     // True while typed letters belong to the game (the name entry), so that "P" does not pause.
     bool TakesLetters() const { return m_state == kNameEntry; }
 

@@ -21,6 +21,9 @@ void LiveKey(const KeyInfo& key, bool down);
 // Live mouse input for the mouse sink, dropped while the window has no focus: kind 1 movement
 // (a = dx, b = dy), kind 2 button (a = 0 left, 1 right; b = 1 pressed, 0 released).
 void LiveMouse(int kind, int a, int b);
+// The display connection is lost for good: runs the display-lost handler (platform.h), writes out
+// the trace and ends the process with 1.
+[[noreturn]] void DisplayLost();
 // A live controller (`pad`: any number naming it while it is plugged in) moved an axis or changed a
 // button, or went away (whatever it held is let go of). Queued as the pass's live input; axes and
 // presses are dropped while the window has no focus.

@@ -82,6 +82,10 @@ void SetScanCodeDownForTest(uint8_t scanCode, bool down);
 using MouseSink = void (*)(int kind, int a, int b);
 void SetMouseSink(MouseSink sink);
 
+// Runs when the display connection is lost for good (a logout, the X server gone), just before the
+// process ends with 1: the place to write what must not be lost. At most one; nullptr for none.
+void SetDisplayLostHandler(void (*handler)());
+
 // Where the keys and controllers learn what the game's screen wants of them (input_mode.h): the
 // source is asked with `user` whenever input is mapped. Without one (nullptr), InputMode::Menu.
 using InputModeSource = InputMode (*)(const void* user);

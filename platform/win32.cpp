@@ -75,6 +75,7 @@ struct State {
 State g_state;
 CHost* g_host = nullptr;  // kept across ResetForTest
 MouseSink g_mouseSink = nullptr;
+void (*g_displayLost)() = nullptr;
 FrameEndObserver g_frameEndObserver = nullptr;
 InputModeSource g_modeSource = nullptr;
 const void* g_modeUser = nullptr;
@@ -366,6 +367,15 @@ void LiveMouse(int kind, int a, int b) {
         g_state.live.push_back(LiveEvent(b != 0 ? ScriptEventKind::MouseDown : ScriptEventKind::MouseUp, a));
 }
 
+void DisplayLost() {
+    std::fprintf(stderr, "citadelskyguard: the connection to the display is lost\n");
+    if (g_displayLost != nullptr) g_displayLost();
+    FlushTrace();
+    CloseTrace();
+    std::fflush(stderr);
+    std::_Exit(1);
+}
+
 void LivePadAxis(int32_t pad, PadAxis axis, int32_t value) {
     if (DemoSession().Playing()) return;
     ScriptEvent ev = LiveEvent(ScriptEventKind::PadAxis, static_cast<int32_t>(axis), value);
@@ -408,6 +418,8 @@ void SetScanCodeDownForTest(uint8_t scanCode, bool down) { g_state.keys[scanCode
 
 void SetMouseSink(MouseSink sink) { g_mouseSink = sink; }
 void SetFrameEndObserver(FrameEndObserver observer) { g_frameEndObserver = observer; }
+
+void SetDisplayLostHandler(void (*handler)()) { g_displayLost = handler; }
 
 void SetInputModeSource(InputModeSource source, const void* user) {
     g_modeSource = source;

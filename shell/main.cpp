@@ -188,6 +188,8 @@ int main(int argc, char** argv) {
     }
     platform::CHost& host = platform::BuiltInHost();
     host.SetWindowScale(options.scale);
+    // A lost display (a logout) ends the process at once: the table is kept first.
+    platform::SetDisplayLostHandler([] { g_game.StoreHiScores(); });
     const res::WindowIcon icon = res::GetWindowIcon();
     host.SetWindowIcon(icon.size, icon.pixels);
     platform::SetHost(&host);

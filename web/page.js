@@ -56,10 +56,11 @@ Module.csg = (function () {
 
   // ---- Input: queued here, taken by the program at the start of each message pass ---------------
   // [kind, a, b, name]: 1 move (dx, dy), 2 button (0 left / 1 right, 1 down / 0 up), 3 key (1 down /
-  // 0 up, name), 4 focus (1 gained / 0 lost), 5 close.
+  // 0 up, name), 4 focus (1 gained / 0 lost), 5 close, 6 pad axis (pad, value, axis name), 7 pad
+  // button (pad, 1 down / 0 up, button name), 8 pad unplugged (pad), 9 pad plugged in (pad, its name).
   const events = [];
   const keyNames = {
-    Escape: 'ESCAPE', Enter: 'RETURN', NumpadEnter: 'RETURN', Space: 'SPACE', Pause: 'PAUSE',
+    Escape: 'ESCAPE', Enter: 'RETURN', NumpadEnter: 'RETURN', Space: 'SPACE', Pause: 'PAUSE', Backspace: 'BACKSPACE',
     ArrowUp: 'UP', ArrowDown: 'DOWN', ArrowLeft: 'LEFT', ArrowRight: 'RIGHT',
   };
   function keyName(code) {
@@ -147,7 +148,18 @@ Module.csg = (function () {
   pauseLayer.addEventListener('mousedown', (e) => { e.preventDefault(); resume(e); });
   for (const el of [canvas, pauseLayer, startLayer]) el.addEventListener('contextmenu', (e) => e.preventDefault());
 
+  // F11 or Alt+Enter: the game's screen fills the display, or gives it back (as on the desktop).
+  function toggleFullScreen() {
+    const screen = document.getElementById('screen');
+    if (document.fullscreenElement) document.exitFullscreen().catch(() => {});
+    else if (screen.requestFullscreen) screen.requestFullscreen().catch(() => {});
+  }
   function key(e, down) {
+    if (started && !scripted && (e.code === 'F11' || (e.altKey && (e.code === 'Enter' || e.code === 'NumpadEnter')))) {
+      e.preventDefault();
+      if (down && !e.repeat) toggleFullScreen();
+      return;
+    }
     const name = keyName(e.code);
     if (name === null || !started || stats.exited !== null || scripted) return;
     e.preventDefault();
@@ -162,6 +174,42 @@ Module.csg = (function () {
   }
   document.addEventListener('keydown', (e) => key(e, true));
   document.addEventListener('keyup', (e) => key(e, false));
+
+  // ---- Game controllers: the Gamepad API's standard layout, polled at each message pass -----------
+  // Buttons by index (6 and 7 are the analogue triggers, sent as axes), and the stick axes.
+  const padButtons = ['a', 'b', 'x', 'y', 'leftshoulder', 'rightshoulder', null, null, 'back', 'start',
+                      'leftstick', 'rightstick', 'dpup', 'dpdown', 'dpleft', 'dpright', 'guide'];
+  const padAxes = ['leftx', 'lefty', 'rightx', 'righty'];
+  const pads = new Map();  // the browser's gamepad index -> our number and what was last sent
+  const toAxis = (v, lo) => Math.max(lo, Math.min(32767, Math.round(v * (v < 0 ? 32768 : 32767))));
+  function pollPads() {
+    if (!started || scripted || !navigator.getGamepads) return;
+    const seen = new Set();
+    for (const gp of navigator.getGamepads()) {
+      if (!gp || !gp.connected) continue;
+      seen.add(gp.index);
+      let pad = pads.get(gp.index);
+      if (!pad) {
+        let number = 0;
+        while ([...pads.values()].some((p) => p.number === number)) ++number;
+        pad = { number, axes: {}, buttons: {} };
+        pads.set(gp.index, pad);
+        events.push([9, number, 0, gp.id.substring(0, 100)]);
+      }
+      const send = (kind, name, value) => {
+        const last = kind === 6 ? pad.axes : pad.buttons;
+        if ((last[name] ?? 0) !== value) { last[name] = value; events.push([kind, pad.number, value, name]); }
+      };
+      padAxes.forEach((name, i) => { if (i < gp.axes.length) send(6, name, toAxis(gp.axes[i], -32768)); });
+      gp.buttons.forEach((b, i) => {
+        if (i === 6 || i === 7) send(6, i === 6 ? 'lefttrigger' : 'righttrigger', toAxis(b.value, 0));
+        else if (padButtons[i]) send(7, padButtons[i], b.pressed ? 1 : 0);
+      });
+    }
+    for (const [index, pad] of pads) {
+      if (!seen.has(index)) { events.push([8, pad.number, 0, null]); pads.delete(index); }
+    }
+  }
 
   // ---- Sound: the program's mix, fed ahead of the output's clock ---------------------------------
   const workletSource = `
@@ -433,6 +481,7 @@ Module.csg = (function () {
       Module.stringToUTF8(ev[3] || '', ptr + 12, nameCapacity);
       return 1;
     },
+    pollPads,
     showCursor(shown) { canvas.style.cursor = shown ? 'default' : 'none'; },
     messageBox(text) { stats.boxes.push(text); showBox(text); },
     exited(code) {

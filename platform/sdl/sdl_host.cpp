@@ -9,6 +9,7 @@
 #include "platform/platform.h"
 #include "platform/sdl/message_window.h"
 #include "platform/sdl/sdl_keys.h"
+#include "platform/sdl/x11_window.h"
 #include "platform/termination.h"
 
 namespace platform {
@@ -56,7 +57,10 @@ void* CSdlHost::CreateNativeWindow(const std::string& title, int width, int heig
         }
     }
     if (fullScreen) SetFullScreen(window, true);
-    if (m_main == nullptr) m_main = window;
+    if (m_main == nullptr) {
+        m_main = window;
+        CX11Window::OnConnectionLost(window, &detail::DisplayLost);
+    }
     return window;
 }
 
@@ -107,18 +111,16 @@ bool CSdlHost::IsFullScreen(void* window) const {
 
 void CSdlHost::SetFullScreen(SDL_Window* window, bool fullScreen) {
     if (fullScreen) {
+        // Without a window manager nothing resizes the window: it is given the whole display. A
+        // window not shown yet is given it in any case; a framed one is left to its manager.
+        WindowFrame frame;
+        if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) frame = {};
+        const bool shown = (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
+        const bool managed = frame.top != 0 || frame.left != 0 || frame.bottom != 0 || frame.right != 0;
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
-        // Without a window manager nothing resizes the window: give it the whole display.
-        const int display = std::max(SDL_GetWindowDisplayIndex(window), 0);
         SDL_Rect bounds;
-        if (SDL_GetDisplayBounds(display, &bounds) == 0) {
-            int w = 0, h = 0;
-            SDL_GetWindowSize(window, &w, &h);
-            if (w != bounds.w || h != bounds.h) {
-                SDL_SetWindowPosition(window, bounds.x, bounds.y);
-                SDL_SetWindowSize(window, bounds.w, bounds.h);
-            }
-        }
+        if ((!shown || !managed) && SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds) == 0)
+            CX11Window::FillBounds(window, bounds);
     } else {
         SDL_SetWindowFullscreen(window, 0);
         WindowFrame frame;

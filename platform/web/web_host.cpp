@@ -3,12 +3,16 @@
 #include <emscripten.h>
 
 #include <cstdint>
+#include <string>
 
 #include "platform/internal.h"
 #include "platform/keys.h"
+#include "platform/pad.h"
+#include "platform/platform.h"
 
 // The page's side (web/page.js): Module.csg.
 EM_JS(int, csg_web_take_event, (int32_t* out, int nameCapacity), { return Module.csg.takeEvent(out, nameCapacity); });
+EM_JS(void, csg_web_poll_pads, (), { Module.csg.pollPads(); });
 EM_JS(void, csg_web_show_cursor, (int shown), { Module.csg.showCursor(!!shown); });
 EM_JS(void, csg_web_message_box, (const char* text), { Module.csg.messageBox(UTF8ToString(text)); });
 
@@ -18,13 +22,14 @@ namespace {
 
 // One event of the page's queue, as csg_web_take_event writes it.
 struct PageEvent {
-    int32_t kind;  // 1 move, 2 button, 3 key, 4 focus, 5 close
+    int32_t kind;  // 1 move, 2 button, 3 key, 4 focus, 5 close, 6 pad axis, 7 pad button, 8 pad
+                   // unplugged, 9 pad plugged in
     int32_t a;
     int32_t b;
-    char name[20];
+    char name[116];
 };
 
-static_assert(sizeof(PageEvent) == 32, "laid out as the page writes it");
+static_assert(sizeof(PageEvent) == 128, "laid out as the page writes it");
 
 }  // namespace
 
@@ -36,8 +41,11 @@ void* CWebHost::CreateNativeWindow(const std::string& title, int width, int heig
 }
 
 void CWebHost::PumpEvents() {
+    csg_web_poll_pads();
     PageEvent e{};
     while (csg_web_take_event(&e.kind, sizeof e.name) != 0) {
+        PadAxis axis{};
+        PadButton button{};
         switch (e.kind) {
             case 1: detail::LiveMouse(1, e.a, e.b); break;
             case 2: detail::LiveMouse(2, e.a, e.b); break;
@@ -46,6 +54,20 @@ void CWebHost::PumpEvents() {
                 break;
             case 4: detail::SetFocus(e.a != 0); break;
             case 5: detail::PostToMain(WM_CLOSE, 0, 0); break;
+            case 6:
+                if (FindPadAxis(e.name, axis)) detail::LivePadAxis(e.a, axis, e.b);
+                break;
+            case 7:
+                if (FindPadButton(e.name, button)) detail::LivePadButton(e.a, button, e.b != 0);
+                break;
+            case 8:
+                detail::LivePadRemoved(e.a);
+                TraceLine("\"ev\":\"controller\",\"pad\":" + std::to_string(e.a) + ",\"plugged\":0");
+                break;
+            case 9:
+                TraceLine("\"ev\":\"controller\",\"pad\":" + std::to_string(e.a) + ",\"name\":" + JsonString(e.name) +
+                          ",\"plugged\":1");
+                break;
             default: break;
         }
     }

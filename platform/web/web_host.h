@@ -20,7 +20,9 @@ public:
     void DestroyNativeWindow(void* window) override {}
     bool DisplayOpen() const override { return m_open; }
 
-    // Moves and buttons, keys by their names, focus gained and lost, and the page's close.
+    // Moves and buttons, keys by their names, focus gained and lost, the page's close, and game
+    // controllers through the browser's Gamepad API (the page polls them first; their axes and
+    // buttons by our names, plugging in and out traced as on the desktop).
     void PumpEvents() override;
     // The page gives the pointer back itself when the focus goes.
     void ReleasePointer() override {}

@@ -5,7 +5,9 @@
 #    taken again; focus moved to another window lets it go too, and the click that brings the
 #    focus back takes the pointer without reaching the game;
 #  - Alt+Enter switches to full-screen and back without starting a game (no Return for the menu);
-#  - SIGTERM while a start-up box waits ends the program at once and leaves the stored table alone.
+#  - SIGTERM in play ends the run in order; SIGTERM while a start-up box waits ends the program at once
+#    and leaves the stored table alone;
+#  - without a window manager, full-screen fills the screen, and a lost display still writes the table.
 # Exit 77 (skipped) when Xvfb or openbox is not installed.
 set -u
 
@@ -44,6 +46,7 @@ start_x() {
     done
     [ -s "$work/display" ] || fail "Xvfb did not start"
     export DISPLAY=":$(head -1 "$work/display")"
+    [ "${2:-}" = bare ] && return 0
     HOME="$work" openbox --sm-disable >"$work/openbox.txt" 2>&1 &
     wm_pid=$!
     # The window manager is up once it owns the screen's selection.
@@ -184,4 +187,23 @@ wait "$game_pid"
 game_pid=""
 cmp -s HiScores.dat stored.dat || fail "the stored table was changed"
 [ "$(stat -c %Y HiScores.dat)" = "$(stat -c %Y stored.dat)" ] || fail "the stored table was rewritten"
+stop_x
+
+# ---- Without a window manager: full-screen fills the screen; a lost display still writes the table -
+start_x 1366x768 bare
+rm -f HiScores.dat
+start_game
+game_window
+await '"state":1,"screen":2' 100 || fail "no logo screen"
+for _ in $(seq 30); do geometry; [ "$w" -eq 1366 ] && break; sleep 0.1; done
+[ "$x" -eq 0 ] && [ "$y" -eq 0 ] && [ "$w" -eq 1366 ] && [ "$h" -eq 768 ] || fail "full-screen without a window manager: ${w}x${h} at $x,$y"
+kill "$xvfb_pid"
+wait "$xvfb_pid" 2>/dev/null
+xvfb_pid=""
+for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
+kill -0 "$game_pid" 2>/dev/null && fail "the game went on without its display"
+wait "$game_pid"; status=$?
+game_pid=""
+[ "$status" -eq 1 ] || fail "lost display: exit code $status, not 1"
+[ -s HiScores.dat ] || fail "lost display: the table was not written"
 echo "desktop run passed"

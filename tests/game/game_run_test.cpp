@@ -136,6 +136,7 @@ struct RunPlan {
     std::vector<std::string> env;                    // "NAME=VALUE" set, "NAME" unset
     bool unprivileged = false;                       // run as user nobody when the test runs as root
     std::string killOnceWritten;  // a file of the run's folder: SIGKILL the run as soon as it exists
+    int signalAfterTrace = 0;     // a signal sent once the run's trace file has begun
 };
 
 constexpr uid_t kNobody = 65534;
@@ -228,7 +229,17 @@ protected:
             _exit(127);
         }
         int status = 0;
-        if (plan.killOnceWritten.empty()) {
+        if (plan.signalAfterTrace != 0) {
+            for (int waited = 0; waited < 20000 && waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+                std::error_code ec;
+                if (fs::file_size(m_dir / "trace.jsonl", ec) > 0 && !ec) {
+                    kill(pid, plan.signalAfterTrace);
+                    break;
+                }
+                usleep(500);
+            }
+            waitpid(pid, &status, 0);
+        } else if (plan.killOnceWritten.empty()) {
             waitpid(pid, &status, 0);
         } else {
             // At most 30 s; a run that never writes the file is killed all the same.
@@ -761,6 +772,18 @@ TEST_F(GameRunTest, AnEnteredHighScoreSurvivesAKillRightAfterTheEntry) {
     std::ifstream orderlyFile(m_dir / "HiScores.dat", std::ios::binary);
     const std::string atExit((std::istreambuf_iterator<char>(orderlyFile)), std::istreambuf_iterator<char>());
     EXPECT_EQ(kept, atExit);
+}
+
+TEST_F(GameRunTest, TerminationSignalsEndTheRunInOrder) {
+    // A run that would go on for hours: each of the three signals closes it as its window's close
+    // button does, so the table read at set-up is written back and the exit code is 0.
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        fs::remove(m_dir / "HiScores.dat");
+        RunResult r = Run({.frames = int64_t{1} << 40, .signalAfterTrace = signal});
+        EXPECT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(ReadHiScores(m_dir / "HiScores.dat").size(), 5u);
+    }
 }
 
 TEST_F(GameRunTest, EscapeAbandonsAGameForTheLogo) {

@@ -259,6 +259,13 @@ test('clicks choose the menu and fire from the left and the right base; Esc retu
     }
     assert(await pauses() === '1010', `pauses traced: "${await pauses()}"`);
     assert(await page.evaluate(() => document.pointerLockElement !== null), 'the pointer was let go');
+    // Alt+Enter: the game's screen fills the display, and gives it back.
+    await page.keyboard.press('Alt+Enter');
+    await sleep(300);
+    assert(await page.evaluate(() => document.fullscreenElement?.id === 'screen'), 'Alt+Enter did not fill the display');
+    await page.keyboard.press('Alt+Enter');
+    await sleep(300);
+    assert(await page.evaluate(() => document.fullscreenElement === null), 'Alt+Enter again did not give the display back');
     // Esc: what Chromium delivers with the pointer locked decides whether a second one is needed.
     await page.keyboard.press('Escape');
     await sleep(400);
@@ -317,6 +324,48 @@ test('a hidden page pauses the game; a pointer lock lost in play pauses it until
   assert(await onLogo(page), 'Esc with the lock lost did not return to the logo');
   assert(/click to resume/i.test(await pause.textContent()) && !/esc again/i.test(await pause.textContent()),
     `after leaving, the note still offers Esc: "${await pause.textContent()}"`);
+  assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+  await page.close();
+});
+
+test('a game controller through the Gamepad API: plugged in, fires from both bases, unplugged', async ({ context, server }) => {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  // A stand-in for the browser's gamepads, as the standard layout reports them.
+  await page.addInitScript(() => {
+    window.fakePads = [];
+    navigator.getGamepads = () => window.fakePads;
+    window.fakePad = () => ({ index: 0, id: 'Test Pad (STANDARD GAMEPAD)', connected: true, mapping: 'standard',
+      axes: [0, 0, 0, 0], buttons: Array.from({ length: 17 }, () => ({ pressed: false, value: 0 })) });
+  });
+  await page.goto(`${server.url}/?trace&seed=8`);
+  await page.bringToFront();
+  await page.waitForFunction(() => Module.csg.stats.ready, null, { timeout: 30000 });
+  await firstClick(page);
+  await startOnePlayerGame(page);
+  const launches = async () => (await liveTrace(page)).filter((e) => e.ev === 'sound' && e.name === 'Launch').length;
+  const controllers = async () => (await liveTrace(page)).filter((e) => e.ev === 'controller');
+  await page.evaluate(() => { window.fakePads = [window.fakePad()]; });
+  await sleep(200);
+  let plugged = await controllers();
+  assert(plugged.length === 1 && plugged[0].plugged === 1 && plugged[0].pad === 0 && /Test Pad/.test(plugged[0].name),
+    `plugging in traced ${JSON.stringify(plugged)}`);
+  const press = async (index) => {
+    await page.evaluate((i) => { window.fakePads[0].buttons[i] = { pressed: true, value: 1 }; }, index);
+    await sleep(100);
+    await page.evaluate((i) => { window.fakePads[0].buttons[i] = { pressed: false, value: 0 }; }, index);
+    await sleep(300);
+  };
+  const before = await launches();
+  await press(4);  // left shoulder: the left base
+  assert(await launches() === before + 1, 'the left shoulder did not fire');
+  await press(5);  // right shoulder: the right base
+  assert(await launches() === before + 2, 'the right shoulder did not fire');
+  await page.evaluate(() => { window.fakePads = []; });
+  await sleep(200);
+  plugged = await controllers();
+  assert(plugged.length === 2 && plugged[1].plugged === 0 && plugged[1].pad === 0, `unplugging traced ${JSON.stringify(plugged)}`);
   assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
   await page.close();
 });

@@ -23,7 +23,8 @@ public:
     static void Blit(CSurface& destination, int32_t x, int32_t y, const CSurface& source, const RECT* sourceRect);
     // Scales source (or sourceRect) into destRect, sampling each destination pixel's centre: column c
     // of destRect shows source column left + (2c + 1) * sourceWidth / (2 * destWidth), rows alike.
-    // A keyed stretch that comes again with the same pixels and sizes is drawn from a kept copy.
+    // A keyed stretch of the same pixels, part and size is drawn from a kept copy from its third
+    // time on (see CScaledCopyCache): the same pixels either way.
     void StretchBlit(CSurface& destination, const RECT& destRect, const CSurface& source, const RECT* sourceRect);
     // Fills the surface (or rect of it) with the colour.
     static void Fill(CSurface& destination, uint16_t colour, const RECT* rect);

@@ -42,10 +42,10 @@ public:
     uint64_t Stamp() const;
 
     // Per row (height entries), the columns from the first pixel that is not the key colour to past
-    // the last one (equal for a row of nothing but the key), and whether the key colour is missing in
-    // between (solid), for the present pixels and key. Found at
-    // the second call for the same pixels and key; the first gives nullptr, since a picture drawn
-    // once after each change (a text redrawn every frame) is not worth the search.
+    // the last one (equal for a row of nothing but the key), and whether the key colour is missing
+    // in between (solid), for the present pixels and key. Found at the second call for the same
+    // pixels and key; the first (and any call on a lost surface) gives nullptr, since a picture
+    // drawn once after each change (a text redrawn every frame) is not worth the search.
     struct Extent {
         int16_t first, last;
         bool solid;

@@ -7,7 +7,8 @@
 #  - Alt+Enter switches to full-screen and back without starting a game (no Return for the menu);
 #  - SIGTERM in play ends the run in order; SIGTERM while a start-up box waits ends the program at once
 #    and leaves the stored table alone;
-#  - without a window manager, full-screen fills the screen, and a lost display still writes the table.
+#  - without a window manager, a --scale too large is lowered with one line on stderr, full-screen
+#    fills the screen, and a lost display still writes the table.
 # Exit 77 (skipped) when Xvfb or openbox is not installed.
 set -u
 
@@ -191,6 +192,14 @@ stop_x
 
 # ---- Without a window manager: full-screen fills the screen; a lost display still writes the table -
 start_x 1366x768 bare
+# A scale too large for the screen is lowered, with one line saying so.
+start_game --window --scale 3
+game_window
+for _ in $(seq 50); do grep -q "does not fit" output.txt && break; sleep 0.1; done
+[ "$(grep -c "does not fit the screen (1366 x 768): using --scale 1" output.txt)" -eq 1 ] || fail "--scale 3: no single line on stderr"
+geometry
+[ "$w" -eq 640 ] && [ "$h" -eq 480 ] || fail "--scale 3 on 1366x768: ${w}x${h}, not 640x480"
+kill -TERM "$game_pid"; wait "$game_pid"; game_pid=""
 rm -f HiScores.dat
 start_game
 game_window

@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 
 // The page's side (web/page.js): Module.csg.
-EM_JS(int, csg_web_take_event, (int32_t* out, int nameCapacity), { return Module.csg.takeEvent(out, nameCapacity); });
+EM_JS(int, csg_web_take_event, (int32_t * out, int nameCapacity), { return Module.csg.takeEvent(out, nameCapacity); });
 EM_JS(void, csg_web_poll_pads, (), { Module.csg.pollPads(); });
 EM_JS(void, csg_web_show_cursor, (int shown), { Module.csg.showCursor(!!shown); });
 EM_JS(void, csg_web_message_box, (const char* text), { Module.csg.messageBox(UTF8ToString(text)); });

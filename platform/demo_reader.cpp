@@ -218,9 +218,17 @@ bool CDemoReader::Parse(std::string_view text, const std::string& source, const 
 
 bool CDemoReader::Load(const std::string& path, const Fit& fit, Demo& demo, std::string& error) {
     std::error_code ec;
-    std::ifstream file(path, std::ios::binary);
-    if (std::filesystem::is_directory(path, ec) || !file) {
-        error = path + ": cannot read the demo";
+    // Only a regular file is read: a FIFO or a device could block or never end.
+    const bool regular = std::filesystem::is_regular_file(path, ec);
+    const uintmax_t size = regular ? std::filesystem::file_size(path, ec) : 0;
+    if (regular && !ec && size > kMaxBytes) {
+        error = path + ": larger than " + std::to_string(kMaxBytes >> 20) + " MiB, the limit for a demo";
+        return false;
+    }
+    std::ifstream file;
+    if (regular && !ec) file.open(path, std::ios::binary);
+    if (!regular || ec || !file) {
+        error = path + (std::filesystem::exists(path, ec) && !regular ? ": not a regular file" : ": cannot read the demo");
         return false;
     }
     std::ostringstream text;

@@ -233,6 +233,10 @@ TEST(DemoFile, AFileDemoIsWrittenOutAtEachFrameEnd) {
     EXPECT_NE(error.find("cannot write"), std::string::npos);
     EXPECT_FALSE(CDemoReader::Load(testing::TempDir() + "/no/such.dem", {}, demo, error));
     EXPECT_NE(error.find("cannot read"), std::string::npos);
+    EXPECT_FALSE(CDemoReader::Load(testing::TempDir(), {}, demo, error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_FALSE(CDemoReader::Load("/dev/zero", {}, demo, error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 
 }  // namespace

@@ -103,6 +103,13 @@ damaged|$header\\n$scores\\n1 time 16\\n2 mouse move x 1\\n|14
 order|$header\\n$scores\\n1 time 16\\n3 time 16\\n|14
 fit|$header\\nhiscore 5 A\\n1 time 16\\n|9
 EOT
+    # A demo that cannot be written is reported, and the run says so in its exit code.
+    if [ -w /dev/full ]; then
+        "$game" --headless --frame-ms 16 --frames 5 --record /dev/full >out.txt 2>&1
+        code=$?
+        [ "$code" -eq 1 ] && grep -q "record /dev/full: cannot write the demo" out.txt ||
+            fail "a full disk under --record: exit code $code"
+    fi
     "$game" --headless --play nowhere.dem >out.txt 2>&1
     [ $? -eq 2 ] && grep -q "nowhere.dem: cannot read" out.txt || fail "a missing demo is not refused with 2"
     ;;

@@ -225,7 +225,7 @@ test('a demo recorded by the native program plays in the page to the native play
   await page.close();
 });
 
-test('clicks choose the menu and fire from the left and the right base; Esc returns to the logo',
+test('clicks choose the menu and fire from the left and the right base, so do Z and X; Esc returns to the logo',
   async ({ context, server }) => {
     const { page, errors } = await openPage(context, server, '?trace&seed=3');
     await firstClick(page);
@@ -245,6 +245,12 @@ test('clicks choose the menu and fire from the left and the right base; Esc retu
     await page.mouse.up({ button: 'right' });
     await sleep(300);
     assert(await launches() === 2, `a right click did not launch the second missile (${await launches()})`);
+    // The keys that fire (the shared mapping of the desktop build): Z from the left base, X from the right.
+    for (const [key, count] of [['z', 3], ['x', 4]]) {
+      await page.keyboard.press(key);
+      await sleep(300);
+      assert(await launches() === count, `${key} did not fire (${await launches()} launches)`);
+    }
     await sleep(1500);
     measures.push(`play: ${frameRate((await stats(page)).frameTimes, 1500).toFixed(1)} frames a second`);
     // "P" and Pause pause and resume, the pointer kept all the while.

@@ -97,19 +97,6 @@ std::string CDemoWriter::FormatHeader(const DemoHeader& h) {
     return text;
 }
 
-std::string CDemoWriter::EncodeName(const std::string& name) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : name) {
-        if (c > 0x20 && c < 0x7F && c != '%' && c != '#') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
+std::string CDemoWriter::EncodeName(const std::string& name) { return EncodeScriptText(name); }
 
 }  // namespace platform

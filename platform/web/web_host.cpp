@@ -62,12 +62,8 @@ void CWebHost::PumpEvents() {
                 break;
             case 8:
                 detail::LivePadRemoved(e.a);
-                TraceLine("\"ev\":\"controller\",\"pad\":" + std::to_string(e.a) + ",\"plugged\":0");
                 break;
-            case 9:
-                TraceLine("\"ev\":\"controller\",\"pad\":" + std::to_string(e.a) + ",\"name\":" + JsonString(e.name) +
-                          ",\"plugged\":1");
-                break;
+            case 9: detail::LivePadAdded(e.a, e.name); break;
             default: break;
         }
     }

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # A demo played back in a real window (a virtual X server): it keeps the recorded pace, gives the
-# recorded trace, takes no input from the player, ends on Esc, and writes no HiScores.dat.
+# recorded trace, takes no input from the player, ends on Esc, and writes no HiScores.dat; a kept
+# last game shows only its game at the recorded pace.
 # Exit 77 (skipped) when Xvfb is not installed.
 set -u
 game=$(realpath "${1:?usage: window_playback_test.sh GAME}")
@@ -78,4 +79,22 @@ pid=""
 last=$(tail -1 esc.jsonl | sed 's/{"f":\([0-9]*\).*/\1/')
 [ "$last" -lt 1000 ] || fail "the playback ran on to frame $last after Esc"
 [ ! -e HiScores.dat ] || fail "the playback wrote HiScores.dat"
-echo "window playback passed (3 s demo in $elapsed_ms ms)"
+# The kept last game: the session's first game (to Esc at frame 1600) runs unseen and unpaced, the
+# last one (from its menu choice at frame 1660 to Esc at 1900) at its pace: about 4.8 s, not 38.
+mkdir last && cd last || exit 1
+printf '2 mouse down left\n3 mouse up left\n4 mouse move -2000 -2000\n4 mouse move 320 218\n5 mouse down left\n' >in.txt
+printf '6 mouse up left\n1600 key down escape\n1601 key up escape\n1650 mouse down left\n1651 mouse up left\n' >>in.txt
+printf '1655 mouse move -2000 -2000\n1655 mouse move 320 218\n1660 mouse down left\n1661 mouse up left\n' >>in.txt
+printf '1900 key down escape\n1901 key up escape\n' >>in.txt
+"$game" --headless --frame-ms 20 --frames 2000 --seed 3 --input in.txt --trace run.jsonl >output.txt 2>&1 ||
+    fail "the session exited with $?"
+[ "$(sed -n 's/^start //p' last.dem)" = 1660 ] || fail "last.dem does not start at the last game's choice"
+rm HiScores.dat
+start=$(date +%s%N)
+SDL_AUDIODRIVER=dummy "$game" --window --scale 1 --play last.dem --trace played.jsonl >output.txt 2>&1 ||
+    fail "the playback of last.dem exited with $?"
+last_ms=$(( ($(date +%s%N) - start) / 1000000 ))
+[ "$last_ms" -ge 4500 ] && [ "$last_ms" -le 20000 ] || fail "last.dem played in $last_ms ms"
+head -n "$(wc -l <played.jsonl)" run.jsonl | cmp -s - played.jsonl || fail "last.dem's window trace differs"
+[ ! -e HiScores.dat ] && [ ! -e last.dem.tmp ] || fail "the playback wrote a file"
+echo "window playback passed (3 s demo in $elapsed_ms ms, last.dem in $last_ms ms)"

@@ -76,7 +76,6 @@ CBattlefieldScene::~CBattlefieldScene() {
     g_font.Release();
 }
 
-
 void CBattlefieldScene::Refresh() {
     g_missileManager.Clear();
     for (int32_t i = 0; i < CMissileManager::kPoolSize; ++i) {

@@ -17,13 +17,6 @@ bool ParseWhole(std::string_view field, T& value) {
     return !field.empty() && ec == std::errc() && end == field.data() + field.size();
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    return -1;
-}
-
 // The header items after the format line; each must be given once.
 enum Item { kProgram, kSeed, kDisplay, kInput, kSound, kMode, kItemCount };
 const char* const kItemNames[kItemCount] = {"program", "seed", "display", "input", "sound", "mode"};
@@ -218,9 +211,17 @@ bool CDemoReader::Parse(std::string_view text, const std::string& source, const 
 
 bool CDemoReader::Load(const std::string& path, const Fit& fit, Demo& demo, std::string& error) {
     std::error_code ec;
-    std::ifstream file(path, std::ios::binary);
-    if (std::filesystem::is_directory(path, ec) || !file) {
-        error = path + ": cannot read the demo";
+    // Only a regular file is read: a FIFO or a device could block or never end.
+    const bool regular = std::filesystem::is_regular_file(path, ec);
+    const uintmax_t size = regular ? std::filesystem::file_size(path, ec) : 0;
+    if (regular && !ec && size > kMaxBytes) {
+        error = path + ": larger than " + std::to_string(kMaxBytes >> 20) + " MiB, the limit for a demo";
+        return false;
+    }
+    std::ifstream file;
+    if (regular && !ec) file.open(path, std::ios::binary);
+    if (!regular || ec || !file) {
+        error = path + (std::filesystem::exists(path, ec) && !regular ? ": not a regular file" : ": cannot read the demo");
         return false;
     }
     std::ostringstream text;
@@ -233,22 +234,8 @@ bool CDemoReader::Load(const std::string& path, const Fit& fit, Demo& demo, std:
 }
 
 bool CDemoReader::DecodeName(std::string_view field, std::string& name) {
-    std::string out;
-    for (size_t i = 0; i < field.size(); ++i) {
-        char c = field[i];
-        if (c == '%') {
-            if (i + 2 >= field.size()) return false;
-            const int hi = HexDigit(field[i + 1]);
-            const int lo = HexDigit(field[i + 2]);
-            if (hi < 0 || lo < 0) return false;
-            c = static_cast<char>(hi * 16 + lo);
-            i += 2;
-        }
-        if (c == '\0') return false;
-        out += c;
-    }
-    name = std::move(out);
-    return true;
+    // An empty name has no field at all.
+    return field != "%00" && DecodeScriptText(field, name);
 }
 
 }  // namespace platform

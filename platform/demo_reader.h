@@ -34,7 +34,11 @@ public:
     // "<source>:<line>: <what is wrong>" in `error`, and `demo` is untouched.
     static bool Parse(std::string_view text, const std::string& source, const Fit& fit, Demo& demo,
                       std::string& error);
-    // Reads and parses the file; a file that cannot be read is an error too.
+    // The largest demo read: hours of play with a busy mouse.
+    static constexpr uint64_t kMaxBytes = 256u << 20;
+
+    // Reads and parses the file; a file that cannot be read, is no regular file (a FIFO, a device, a
+    // folder) or is larger than kMaxBytes is an error too.
     static bool Load(const std::string& path, const Fit& fit, Demo& demo, std::string& error);
 
     // The name a CDemoWriter::EncodeName field stands for; false for a bad %XX or a 0 byte.

@@ -1,5 +1,7 @@
 #include "platform/demo_writer.h"
 
+#include "platform/platform.h"
+
 #include <cstdio>
 
 namespace platform {
@@ -17,6 +19,7 @@ CDemoWriter::~CDemoWriter() { Close(); }
 bool CDemoWriter::Open(const std::string& path, std::string& error) {
     Close();
     m_file = std::fopen(path.c_str(), "w");
+    m_path = path;
     if (m_file == nullptr) {
         error = path + ": cannot write the demo";
         return false;
@@ -37,19 +40,33 @@ void CDemoWriter::Write(const ScriptEvent& event) {
 }
 
 void CDemoWriter::Flush() {
-    if (m_file != nullptr) std::fflush(m_file);
+    if (m_file == nullptr) return;
+    // One write of whole lines: a run cut short between two frames leaves no line cut in two.
+    const bool written = (m_pending.empty() || std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) ==
+                                                   m_pending.size()) &&
+                         std::fflush(m_file) == 0;
+    m_pending.clear();
+    if (!written && !m_failed) {
+        m_failed = true;
+        ReportOutputFailure("--record " + m_path + ": cannot write the demo");
+    }
 }
 
 void CDemoWriter::Close() {
-    if (m_file != nullptr) std::fclose(m_file);
+    if (m_file != nullptr) {
+        Flush();
+        std::fclose(m_file);
+    }
     m_file = nullptr;
     m_inMemory = false;
+    m_failed = false;
     m_text.clear();
+    m_pending.clear();
 }
 
 void CDemoWriter::Put(const std::string& line) {
     if (m_file != nullptr)
-        std::fputs(line.c_str(), m_file);
+        m_pending += line;
     else if (m_inMemory)
         m_text += line;
 }
@@ -80,19 +97,6 @@ std::string CDemoWriter::FormatHeader(const DemoHeader& h) {
     return text;
 }
 
-std::string CDemoWriter::EncodeName(const std::string& name) {
-    static const char kHex[] = "0123456789ABCDEF";
-    std::string out;
-    for (unsigned char c : name) {
-        if (c > 0x20 && c < 0x7F && c != '%' && c != '#') {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
-        }
-    }
-    return out;
-}
+std::string CDemoWriter::EncodeName(const std::string& name) { return EncodeScriptText(name); }
 
 }  // namespace platform

@@ -1,6 +1,7 @@
 // Writes a demo as the run goes: the header once, then every input event and every frame's time, one
-// line each. To a file, written out at each frame's end so that a run cut short leaves whole lines,
-// or into memory (the kept last game).
+// line each. To a file, written out in one piece at each frame's end so that a run cut short leaves
+// whole lines up to its last whole frame (a failed write is reported once through
+// ReportOutputFailure, and the run's exit code says so), or into memory (the kept last game).
 #pragma once
 
 #include <cstdio>
@@ -28,7 +29,7 @@ public:
     void WriteHeader(const DemoHeader& header);
     // One event line; a Time event ends its frame (and a file is written out).
     void Write(const ScriptEvent& event);
-    // Writes out what is buffered (a file only).
+    // Writes out the lines since the last frame's end (a file only).
     void Flush();
     // Flushes and closes a file; forgets the text in memory.
     void Close();
@@ -48,6 +49,9 @@ private:
     void Put(const std::string& line);
 
     FILE* m_file = nullptr;
+    std::string m_path;
+    std::string m_pending;  // a file's lines since the last frame's end
+    bool m_failed = false;  // a write failed (reported once)
     bool m_inMemory = false;
     std::string m_text;
 };

@@ -30,6 +30,9 @@ void LiveMouse(int kind, int a, int b);
 void LivePadAxis(int32_t pad, PadAxis axis, int32_t value);
 void LivePadButton(int32_t pad, PadButton button, bool down);
 void LivePadRemoved(int32_t pad);
+// A controller was plugged in under that number. Its trace line (and, for a removal, the one of
+// "plugged":0) is written when the event is delivered, so that a playback traces it as well.
+void LivePadAdded(int32_t pad, const std::string& name);
 // The host's native window behind a window handle (kept, hidden, after DestroyWindow); nullptr when
 // headless or unknown.
 void* NativeWindow(HWND hwnd);

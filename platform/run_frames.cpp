@@ -4,8 +4,7 @@
 namespace platform {
 
 void RunFrames(bool (*step)(), void (*finish)()) {
-    while (step()) {
-    }
+    while (step()) {}
     finish();
 }
 

@@ -11,7 +11,7 @@ namespace platform {
 
 namespace {
 
-enum class Args : uint8_t { None, Key, Button, Delta, Milliseconds, PadAxis, PadButton, Pad };
+enum class Args : uint8_t { None, Key, Button, Delta, Milliseconds, PadAxis, PadButton, Pad, PadName };
 
 struct Grammar {
     ScriptEventKind kind;
@@ -36,6 +36,7 @@ const Grammar kGrammar[] = {
     {ScriptEventKind::PadDown, "pad", "down", Args::PadButton, "pad down NAME [PAD]"},
     {ScriptEventKind::PadUp, "pad", "up", Args::PadButton, "pad up NAME [PAD]"},
     {ScriptEventKind::PadRemoved, "pad", "removed", Args::Pad, "pad removed [PAD]"},
+    {ScriptEventKind::PadAdded, "pad", "added", Args::PadName, "pad added NAME [PAD]"},
 };
 
 // Controllers a line may name: 0 to this.
@@ -78,7 +79,7 @@ bool ParseButton(std::string_view field, int32_t& button) {
 
 // Pad lines may name their controller after the other arguments.
 constexpr bool HasPadNumber(Args args) {
-    return args == Args::PadAxis || args == Args::PadButton || args == Args::Pad;
+    return args == Args::PadAxis || args == Args::PadButton || args == Args::Pad || args == Args::PadName;
 }
 
 // "expected "a" or "b"" over every form of the group.
@@ -119,6 +120,8 @@ std::string ParseArgs(const Grammar& g, const std::string_view* args, ScriptEven
                        std::to_string(low) + " to " + std::to_string(kPadAxisMax);
             return {};
         }
+        case Args::PadName:
+            return DecodeScriptText(args[0], ev.name) ? std::string() : "bad controller name (%XX escapes)";
         case Args::PadButton: {
             PadButton button{};
             if (!FindPadButton(args[0], button)) return "unknown pad button \"" + std::string(args[0]) + "\"";
@@ -182,6 +185,7 @@ std::string FormatScriptEvent(const ScriptEvent& ev) {
             line += std::string(" ") + PadAxisName(static_cast<PadAxis>(ev.a)) + ' ' + std::to_string(ev.b);
             break;
         case Args::PadButton: line += std::string(" ") + PadButtonName(static_cast<PadButton>(ev.a)); break;
+        case Args::PadName: line += ' ' + EncodeScriptText(ev.name); break;
         case Args::Milliseconds: {
             char text[40];
             std::snprintf(text, sizeof text, " %" PRId64 ".%06" PRId64, ev.ticks / 1000000, ev.ticks % 1000000);
@@ -191,6 +195,51 @@ std::string FormatScriptEvent(const ScriptEvent& ev) {
     }
     if (HasPadNumber(g->args) && ev.pad != 0) line += ' ' + std::to_string(ev.pad);
     return line;
+}
+
+std::string EncodeScriptText(std::string_view text) {
+    if (text.empty()) return "%00";
+    static const char kHex[] = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : text) {
+        if (c > 0x20 && c < 0x7F && c != '%' && c != '#') {
+            out += static_cast<char>(c);
+        } else {
+            out += '%';
+            out += kHex[c >> 4];
+            out += kHex[c & 15];
+        }
+    }
+    return out;
+}
+
+bool DecodeScriptText(std::string_view field, std::string& text) {
+    if (field == "%00") {
+        text.clear();
+        return true;
+    }
+    auto hex = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        return -1;
+    };
+    std::string out;
+    for (size_t i = 0; i < field.size(); ++i) {
+        char c = field[i];
+        if (c == '%') {
+            if (i + 2 >= field.size()) return false;
+            const int hi = hex(field[i + 1]);
+            const int lo = hex(field[i + 2]);
+            if (hi < 0 || lo < 0) return false;
+            c = static_cast<char>(hi * 16 + lo);
+            i += 2;
+        }
+        if (c == '\0') return false;
+        out += c;
+    }
+    text = std::move(out);
+    return true;
 }
 
 bool ParseMilliseconds(std::string_view text, int64_t& ticks) {

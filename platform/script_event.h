@@ -27,6 +27,7 @@ enum class ScriptEventKind : uint8_t {
     PadDown,  // a game controller's button went down
     PadUp,
     PadRemoved,  // a game controller went away (whatever it held is let go of)
+    PadAdded,    // a game controller was plugged in (the game only hears of it in the trace)
 };
 
 struct ScriptEvent {
@@ -37,6 +38,7 @@ struct ScriptEvent {
     int32_t b = 0;                 // mouse move: dy; pad axis: its value
     int32_t pad = 0;               // pad events: which controller (0 unless the line names another)
     int64_t ticks = 0;             // time: nanoseconds (written as milliseconds with 6 decimals)
+    std::string name;              // pad added: the controller's name
 };
 
 // Splits a line at white space (comments already cut off).
@@ -49,8 +51,15 @@ std::string ParseScriptEvent(const std::vector<std::string_view>& fields, Script
 
 // The line of an event, without its newline, as ParseScriptEvent reads it back: e.g.
 // "12 mouse move -3 1", "12 key down RETURN", "12 time 16.666667", "12 pad axis leftx -32768",
-// "12 pad down a", "12 pad up start 1" (controller 1; controller 0 is not written), "12 pad removed".
+// "12 pad down a", "12 pad up start 1" (controller 1; controller 0 is not written), "12 pad removed",
+// "12 pad added Xbox%20Controller 1".
 std::string FormatScriptEvent(const ScriptEvent& event);
+
+// A text (a controller's name) as one field: printable characters as they are, anything else (and
+// '%', '#') as %XX; the empty text as "%00".
+std::string EncodeScriptText(std::string_view text);
+// The text such a field stands for; false for a bad %XX or a 0 byte within a text.
+bool DecodeScriptText(std::string_view field, std::string& text);
 
 // Nanoseconds from a decimal number of milliseconds with at most 6 decimals ("16", "16.7",
 // "16.666667"), from 0 to 10^9 ms; false for anything else.

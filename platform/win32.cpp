@@ -167,7 +167,8 @@ void PadInput(const ScriptEvent& ev) {
 
 bool IsPad(const ScriptEvent& ev) {
     return ev.kind == ScriptEventKind::PadAxis || ev.kind == ScriptEventKind::PadDown ||
-           ev.kind == ScriptEventKind::PadUp || ev.kind == ScriptEventKind::PadRemoved;
+           ev.kind == ScriptEventKind::PadUp || ev.kind == ScriptEventKind::PadRemoved ||
+           ev.kind == ScriptEventKind::PadAdded;
 }
 
 // The sticks and held directions move the pointer by the last frame's time (a playback's recorded
@@ -265,8 +266,15 @@ void Deliver(const ScriptEvent& ev, bool live) {
         case ScriptEventKind::MouseUp: MouseInput(2, ev.a, 0); break;
         case ScriptEventKind::PadAxis:
         case ScriptEventKind::PadDown:
-        case ScriptEventKind::PadUp:
-        case ScriptEventKind::PadRemoved: PadInput(ev); break;
+        case ScriptEventKind::PadUp: PadInput(ev); break;
+        case ScriptEventKind::PadRemoved:
+            PadInput(ev);
+            TraceLine("\"ev\":\"controller\",\"pad\":" + std::to_string(ev.pad) + ",\"plugged\":0");
+            break;
+        case ScriptEventKind::PadAdded:
+            TraceLine("\"ev\":\"controller\",\"pad\":" + std::to_string(ev.pad) + ",\"name\":" + JsonString(ev.name) +
+                      ",\"plugged\":1");
+            break;
         case ScriptEventKind::FocusLost: SetFocus(false); break;
         case ScriptEventKind::FocusGained: SetFocus(true); break;
         case ScriptEventKind::Close: PostToMain(WM_CLOSE, 0, 0); break;
@@ -394,6 +402,14 @@ void LivePadRemoved(int32_t pad) {
     if (DemoSession().Playing()) return;
     ScriptEvent ev = LiveEvent(ScriptEventKind::PadRemoved);
     ev.pad = pad;
+    g_state.live.push_back(ev);
+}
+
+void LivePadAdded(int32_t pad, const std::string& name) {
+    if (DemoSession().Playing()) return;
+    ScriptEvent ev = LiveEvent(ScriptEventKind::PadAdded);
+    ev.pad = pad;
+    ev.name = name;
     g_state.live.push_back(ev);
 }
 

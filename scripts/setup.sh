@@ -61,7 +61,7 @@ build_type=${BUILD_TYPE:-RelWithDebInfo}
 # native build in ./build packed. Debian's emcc finds its JavaScript modules only through NODE_PATH.
 build_web() {
   export NODE_PATH=${NODE_PATH:-/usr/share/nodejs}
-  emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  emcmake cmake -S . -B build-web -G Ninja -DCMAKE_BUILD_TYPE=Release -DCSG_HARDEN=OFF \
     -DCSG_RESOURCE_BLOB="$PWD/build/res/resources.blob" >/dev/null
   cmake --build build-web
 }

@@ -370,6 +370,12 @@ Module.csg = (function () {
     stats.ready = true;
     startText.textContent = 'Click to start (the game takes the mouse pointer; sound plays).';
   };
+  // The program could not be loaded or stopped on an error: said where the player looks.
+  Module.onAbort = (what) => {
+    startLayer.hidden = false;
+    startLayer.classList.add('ended');
+    startText.textContent = 'The game stopped on an error: ' + what;
+  };
   Module.print = (text) => console.log(text);
   Module.printErr = (text) => console.warn(text);
 

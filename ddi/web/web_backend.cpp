@@ -8,8 +8,7 @@
 
 // The page's side (web/page.js): Module.csg.
 EM_JS(void, csg_web_setup_canvas, (int width, int height), { Module.csg.setupCanvas(width, height); });
-EM_JS(void, csg_web_present, (const void* rgba, int width, int height),
-      { Module.csg.present(rgba, width, height); });
+EM_JS(void, csg_web_present, (const void* rgba, int width, int height), { Module.csg.present(rgba, width, height); });
 EM_JS(void, csg_web_want_pointer_lock, (int wanted), { Module.csg.wantPointerLock(!!wanted); });
 EM_JS(int, csg_web_open_audio, (int rate), { return Module.csg.openAudio(rate) ? 1 : 0; });
 EM_JS(void, csg_web_close_audio, (), { Module.csg.closeAudio(); });
@@ -87,7 +86,8 @@ void CWebBackend::FeedAudio() {
         m_mix.resize(static_cast<size_t>(n));
         m_out.resize(static_cast<size_t>(n));
         m_mixer->Mix(m_mix.data(), n);
-        for (int32_t i = 0; i < n; ++i) m_out[static_cast<size_t>(i)] = m_mix[static_cast<size_t>(i)] * (1.0f / 32768.0f);
+        for (int32_t i = 0; i < n; ++i)
+            m_out[static_cast<size_t>(i)] = m_mix[static_cast<size_t>(i)] * (1.0f / 32768.0f);
         csg_web_play_samples(m_out.data(), n);
         due -= n;
     }

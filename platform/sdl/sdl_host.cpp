@@ -242,7 +242,7 @@ void CSdlHost::ShowMessageBox(void* owner, const std::string& caption, const std
     SDL_ShowCursor(SDL_ENABLE);
     CMessageWindow::Show(sdl, caption, text, &CSdlHost::StopWaiting);
     SDL_ShowCursor(cursor);
-    if (fullScreen) SDL_SetWindowFullscreen(sdl, SDL_WINDOW_FULLSCREEN_DESKTOP);
+    if (fullScreen) SetFullScreen(sdl, true);
     if (relative) SDL_SetRelativeMouseMode(SDL_TRUE);
 }
 

@@ -49,15 +49,13 @@ bool CSdlPads::Handle(const SDL_Event& e) {
                 ++number;
             m_pads[id] = {controller, number};
             const char* name = SDL_GameControllerName(controller);
-            TraceLine("\"ev\":\"controller\",\"pad\":" + std::to_string(number) + ",\"name\":" +
-                      JsonString(name != nullptr ? name : "") + ",\"plugged\":1");
+            detail::LivePadAdded(number, name != nullptr ? name : "");
             return true;
         }
         case SDL_CONTROLLERDEVICEREMOVED: {
             auto it = m_pads.find(e.cdevice.which);
             if (it == m_pads.end()) return true;
             detail::LivePadRemoved(it->second.number);
-            TraceLine("\"ev\":\"controller\",\"pad\":" + std::to_string(it->second.number) + ",\"plugged\":0");
             SDL_GameControllerClose(it->second.controller);
             m_pads.erase(it);
             return true;
@@ -112,6 +110,7 @@ void CSdlPads::Feed(const ScriptEvent& ev) {
         return;
     }
     if (m_virtual == nullptr && !AttachVirtual()) return;
+    if (ev.kind == ScriptEventKind::PadAdded) return;  // plugged in: nothing more
     if (ev.kind == ScriptEventKind::PadAxis) {
         const PadAxis axis = static_cast<PadAxis>(ev.a);
         // The controller interface reads a trigger's whole joystick range as 0 to 32767.

@@ -11,7 +11,7 @@
 #include "platform/platform.h"
 
 // The page's side (web/page.js): Module.csg.
-EM_JS(int, csg_web_take_event, (int32_t* out, int nameCapacity), { return Module.csg.takeEvent(out, nameCapacity); });
+EM_JS(int, csg_web_take_event, (int32_t * out, int nameCapacity), { return Module.csg.takeEvent(out, nameCapacity); });
 EM_JS(void, csg_web_poll_pads, (), { Module.csg.pollPads(); });
 EM_JS(void, csg_web_show_cursor, (int shown), { Module.csg.showCursor(!!shown); });
 EM_JS(void, csg_web_message_box, (const char* text), { Module.csg.messageBox(UTF8ToString(text)); });
@@ -62,12 +62,8 @@ void CWebHost::PumpEvents() {
                 break;
             case 8:
                 detail::LivePadRemoved(e.a);
-                TraceLine("\"ev\":\"controller\",\"pad\":" + std::to_string(e.a) + ",\"plugged\":0");
                 break;
-            case 9:
-                TraceLine("\"ev\":\"controller\",\"pad\":" + std::to_string(e.a) + ",\"name\":" + JsonString(e.name) +
-                          ",\"plugged\":1");
-                break;
+            case 9: detail::LivePadAdded(e.a, e.name); break;
             default: break;
         }
     }

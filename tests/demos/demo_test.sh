@@ -40,6 +40,7 @@ script() {
     done
     printf '800 key down pause\n801 key up pause\n900 key down pause\n900 key up pause\n'
     # A controller's stick and trigger, the keys that aim and fire.
+    printf '1090 pad added Test%%20Pad\n1160 pad removed\n'
     printf '1100 pad axis leftx 20000\n1130 pad axis leftx 0\n1140 pad axis righttrigger 32767\n'
     printf '1141 pad axis righttrigger 0\n1200 key down RIGHT\n1230 key up RIGHT\n1240 key down Z\n1241 key up Z\n'
     printf '1600 key down escape\n1601 key up escape\n'
@@ -64,6 +65,8 @@ scripted)
     grep -q '"ev":"fire","base":"right","count":1,"x":[0-9]*,"y":[0-9]*}' input.jsonl || fail "no shots in the trace"
     [ ! -e last.dem ] || fail "a run with --record kept a last.dem"
     grep -q '"ev":"turn"' input.jsonl || fail "the script did not start a game"
+    grep -q '"ev":"controller","pad":0,"name":"Test Pad","plugged":1' input.jsonl &&
+        grep -q '"ev":"controller","pad":0,"plugged":0' input.jsonl || fail "no controller lines in the trace"
     mkdir replay && cd replay || exit 1
     "$game" --headless --play ../run.dem --trace play.jsonl --shot 1000:play.png >out.txt 2>&1 ||
         fail "--play exited with $?"
@@ -103,6 +106,13 @@ damaged|$header\\n$scores\\n1 time 16\\n2 mouse move x 1\\n|14
 order|$header\\n$scores\\n1 time 16\\n3 time 16\\n|14
 fit|$header\\nhiscore 5 A\\n1 time 16\\n|9
 EOT
+    # A demo that cannot be written is reported, and the run says so in its exit code.
+    if [ -w /dev/full ]; then
+        "$game" --headless --frame-ms 16 --frames 5 --record /dev/full >out.txt 2>&1
+        code=$?
+        [ "$code" -eq 1 ] && grep -q "record /dev/full: cannot write the demo" out.txt ||
+            fail "a full disk under --record: exit code $code"
+    fi
     "$game" --headless --play nowhere.dem >out.txt 2>&1
     [ $? -eq 2 ] && grep -q "nowhere.dem: cannot read" out.txt || fail "a missing demo is not refused with 2"
     ;;

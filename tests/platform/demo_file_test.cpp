@@ -68,8 +68,11 @@ TEST(DemoFile, WhatIsWrittenReadsBack) {
         Event(4, ScriptEventKind::KeyUp, 0, 0, 0, "PAUSE"),
         Event(4, ScriptEventKind::PadAxis, 4, 32767),
         Event(4, ScriptEventKind::PadDown, 20),
+        Event(4, ScriptEventKind::PadAdded, 0, 0, 0),
         Event(4, ScriptEventKind::Close),
     };
+    written[written.size() - 2].pad = 3;
+    written[written.size() - 2].name = "Pad #1 100%";
     written[written.size() - 2].pad = 3;
     for (const ScriptEvent& ev : written) writer.Write(ev);
 
@@ -89,6 +92,8 @@ TEST(DemoFile, WhatIsWrittenReadsBack) {
         EXPECT_EQ(demo.events[i].key, events[i].key);
         EXPECT_EQ(demo.events[i].a, events[i].a);
         EXPECT_EQ(demo.events[i].b, events[i].b);
+        EXPECT_EQ(demo.events[i].pad, events[i].pad);
+        EXPECT_EQ(demo.events[i].name, events[i].name);
         EXPECT_EQ(demo.events[i].pad, events[i].pad);
     }
 }
@@ -159,6 +164,9 @@ TEST(DemoFile, BadFilesNameTheLineAndTheFault) {
         {kHeader + "1 time 1000000001\n", 13, "time"},
         {kHeader + "1 mouse move 3\n", 13, "mouse move"},
         {kHeader + "1 key down F13\n", 13, "unknown key"},
+        {kHeader + "1 pad added\n", 13, "pad added NAME"},
+        {kHeader + "1 pad added Bad%4\n", 13, "controller name"},
+        {kHeader + "1 pad added A%00B\n", 13, "controller name"},
         {kHeader + body + "3 mouse move 3 -1", 15, "cut short"},
         {kHeader + "start 0\n", 13, "start FRAME"},
         {kHeader + "start 2\nstart 2\n", 14, "twice"},
@@ -233,6 +241,10 @@ TEST(DemoFile, AFileDemoIsWrittenOutAtEachFrameEnd) {
     EXPECT_NE(error.find("cannot write"), std::string::npos);
     EXPECT_FALSE(CDemoReader::Load(testing::TempDir() + "/no/such.dem", {}, demo, error));
     EXPECT_NE(error.find("cannot read"), std::string::npos);
+    EXPECT_FALSE(CDemoReader::Load(testing::TempDir(), {}, demo, error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+    EXPECT_FALSE(CDemoReader::Load("/dev/zero", {}, demo, error));
+    EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
 }
 
 }  // namespace

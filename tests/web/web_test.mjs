@@ -225,7 +225,7 @@ test('a demo recorded by the native program plays in the page to the native play
   await page.close();
 });
 
-test('clicks choose the menu and fire from the left and the right base; Esc returns to the logo',
+test('clicks choose the menu and fire from the left and the right base, so do Z and X; Esc returns to the logo',
   async ({ context, server }) => {
     const { page, errors } = await openPage(context, server, '?trace&seed=3');
     await firstClick(page);
@@ -245,6 +245,12 @@ test('clicks choose the menu and fire from the left and the right base; Esc retu
     await page.mouse.up({ button: 'right' });
     await sleep(300);
     assert(await launches() === 2, `a right click did not launch the second missile (${await launches()})`);
+    // The keys that fire (the shared mapping of the desktop build): Z from the left base, X from the right.
+    for (const [key, count] of [['z', 3], ['x', 4]]) {
+      await page.keyboard.press(key);
+      await sleep(300);
+      assert(await launches() === count, `${key} did not fire (${await launches()} launches)`);
+    }
     await sleep(1500);
     measures.push(`play: ${frameRate((await stats(page)).frameTimes, 1500).toFixed(1)} frames a second`);
     // "P" and Pause pause and resume, the pointer kept all the while.
@@ -370,7 +376,7 @@ test('a game controller through the Gamepad API: plugged in, fires from both bas
   await page.close();
 });
 
-test('a high score entered is on the table after the page is reloaded', async ({ context, server, fixtures }) => {
+test('a high score entered is stored at once and is on the table after the page is reloaded', async ({ context, server, fixtures }) => {
   // Where the name entry begins, from a native run of the same game.
   const probeDir = folder('probe');
   const probe = new Script().chooseMenuLine(kMenuStart, kOnePlayerY);
@@ -397,6 +403,18 @@ test('a high score entered is on the table after the page is reloaded', async ({
   await waitFor(page, (f) => Module.csg.stats.frames >= f, entry + 30, 60000);
   const trace = await liveTrace(page);
   assert(trace.some((e) => e.ev === 'state' && e.state === 6 && e.f === entry), 'the page\'s game did not reach the name entry');
+  // Stored in IndexedDB already, right after the entry, with the run still going.
+  const stored = await page.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open('/save');
+    open.onerror = () => resolve(null);
+    open.onsuccess = () => {
+      const get = open.result.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').get('/save/HiScores.dat');
+      get.onerror = () => resolve(null);
+      get.onsuccess = () => resolve(get.result ? Array.from(get.result.contents) : null);
+    };
+  }));
+  assert(stored !== null && Buffer.from(stored).equals(nativeTable),
+    'the table entered is not in the browser\'s storage while the run goes on');
   // Left without an orderly exit: the reload is all the page gets.
   await page.goto(`${server.url}/?frame-ms=50&seed=10&frames=2`);
   await page.waitForFunction(() => Module.csg.stats.ready, null, { timeout: 30000 });

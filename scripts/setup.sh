@@ -32,6 +32,8 @@ test_packages=(
   openbox libx11-dev libxfixes-dev
   chromium
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev fakeroot file
+  # clang with its sanitizer and libFuzzer run-times, for the sanitizer build (scripts/test.sh)
+  clang-14 libclang-rt-14-dev
 )
 
 # Installs those of the named Debian packages that are not installed yet.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace ddi {
 
@@ -128,6 +129,71 @@ float CMixer::Limit(float x) {
     if (a <= kKnee) return x;
     const float bent = kKnee + (1.0f - kKnee) * std::tanh((a - kKnee) / (1.0f - kKnee));
     return x < 0 ? -bent : bent;
+}
+
+int32_t CMixer::Step(double& position, double step, double n, bool loop, int32_t frames) {
+    // Where the step and the position are whole multiples of 2^-kBits and every sum stays far below
+    // 2^53 of those units (steps of 1/4, 1/2 or 1 from 11025, 22050 or 44100 Hz sounds), each
+    // addition is exact: k of them are one multiplication, and the end is found by division.
+    constexpr int kBits = 16;
+    constexpr double kUnit = 65536.0;
+    constexpr double kLimit = 1e15;  // units; < 2^53 with room for n + frames * step
+    const double s = step * kUnit, p = position * kUnit, end = n * kUnit;
+    if (s > 0.0 && s == std::floor(s) && p == std::floor(p) && end + s * (frames + 1.0) < kLimit && p < end) {
+        static_assert(kBits < 52);
+        int64_t units = static_cast<int64_t>(p);
+        const int64_t stepUnits = static_cast<int64_t>(s), endUnits = static_cast<int64_t>(end);
+        int32_t done = 0;
+        while (done < frames) {
+            // Steps until the position reaches n: the least k with units + k * stepUnits >= endUnits.
+            const int64_t toEnd = (endUnits - units + stepUnits - 1) / stepUnits;
+            if (toEnd > frames - done) {
+                units += (frames - done) * stepUnits;
+                done = frames;
+                break;
+            }
+            units += toEnd * stepUnits;
+            done += static_cast<int32_t>(toEnd);
+            if (!loop) {
+                position = static_cast<double>(units) / kUnit;
+                return -done;
+            }
+            units %= endUnits;  // fmod of exact values
+        }
+        position = static_cast<double>(units) / kUnit;
+        return done;
+    }
+    for (int32_t f = 0; f < frames; ++f) {
+        position += step;
+        if (position >= n) {
+            if (!loop) return -(f + 1);
+            position = std::fmod(position, n);
+        }
+    }
+    return frames;
+}
+
+void CMixer::Advance(int32_t frames) {
+    if (frames <= 0) return;
+    m_sounds.ForEach([&](Sound& s) {
+        if (!s.samples) return;
+        const double n = static_cast<double>(s.samples->size());
+        for (Voice& v : s.voices) {
+            if (!v.active) continue;
+            const int32_t steps = Step(v.position, s.step, n, v.loop, frames);
+            const int32_t done = std::abs(steps);
+            if (v.age < m_rampFrames) v.age = std::min(m_rampFrames, v.age + done);
+            if (steps < 0) v.active = false;
+        }
+    });
+    for (Tail& t : m_tails) {
+        const double n = static_cast<double>(t.samples->size());
+        const int32_t run = std::min(frames, t.left);
+        if (run <= 0) continue;
+        const int32_t steps = Step(t.position, t.step, n, t.loop, run);
+        t.left = steps < 0 ? 0 : t.left - steps;
+    }
+    std::erase_if(m_tails, [](const Tail& t) { return t.left <= 0; });
 }
 
 void CMixer::Mix(int16_t* out, int32_t frames) {

@@ -49,6 +49,9 @@ public:
 
     // Renders the next `frames` samples of the mix into out.
     void Mix(int16_t* out, int32_t frames);
+    // Lets `frames` samples of time pass unheard: every copy's position, fade, ending and freeing
+    // come out exactly as after Mix of the same frames, without making a sample.
+    void Advance(int32_t frames);
     // Soft limiter: identity up to half scale, then bends towards (never past) full scale.
     static float Limit(float x);
 
@@ -76,6 +79,10 @@ private:
     };
 
     float Envelope(const Voice& voice) const;
+    // Moves a position `frames` steps on as Mix does, one addition a frame, wrapping at n when
+    // looping; returns the steps taken, or -(the steps taken) when the last one reached the end of a
+    // sound that does not loop.
+    static int32_t Step(double& position, double step, double n, bool loop, int32_t frames);
     static float Sample(const std::vector<float>& s, double position, bool loop);
 
     int32_t m_rate;

@@ -19,10 +19,10 @@ void CHeadlessBackend::Present(const CSurface& backBuffer) {
     m_last = now;
     // Longer than any sound: a huge virtual frame ends every copy without mixing all of its time.
     m_pendingFrames += std::min(ms, 10000.0) * kAudioRate / 1000.0;
-    int32_t frames = static_cast<int32_t>(m_pendingFrames);
+    const int32_t frames = static_cast<int32_t>(m_pendingFrames);
     m_pendingFrames -= frames;
-    constexpr int32_t kChunk = 4096;
-    for (; frames > 0; frames -= kChunk) MixForTest(nullptr, std::min(frames, kChunk));
+    // Nobody hears this device: the time passes without samples (exactly as if they were mixed).
+    m_mixer->Advance(frames);
 }
 
 int32_t CHeadlessBackend::MixForTest(int16_t* out, int32_t frames) {

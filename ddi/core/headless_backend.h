@@ -1,7 +1,8 @@
 // The in-memory display and sound device of headless runs and tests. Nothing is shown. The sound
 // device consumes, at each Present, the samples of the time since the previous one: the virtual
 // frame time (at most 10 s) given at construction or by its source, else the real time elapsed (at
-// most 250 ms), so copies end and become free as they would live. Tests may mix directly with MixForTest.
+// most 250 ms), so copies end and become free as they would live, without making the samples nobody hears.
+// Tests may mix directly with MixForTest.
 #pragma once
 
 #include <chrono>

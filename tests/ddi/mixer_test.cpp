@@ -226,6 +226,55 @@ TEST(MixerClock, AReplayedFramesRecordedTimePassesOnTheHeadlessDeviceNotTheClock
     }
 }
 
+// Time that passes unheard (Advance, the headless device's frames) leaves every copy where Mix
+// would: the same copies playing after each step and the same samples whenever both are mixed
+// again, over starts, loops, stops and endings at the rates whose steps are exact (11025, 22050,
+// 44100 Hz) and others, including a one-sample sound and endings on a step's last frame.
+TEST(MixerAdvance, LeavesEveryCopyWhereMixingTheSameTimeWould) {
+    const struct {
+        int32_t rate;
+        size_t length;
+    } sounds[] = {{11025, 1000}, {22050, 441}, {44100, 133}, {48000, 977}, {8000, 50}, {22050, 1}, {11025, 30000}};
+    ddi::CMixer heard(44100), unheard(44100);
+    std::vector<uint32_t> handles;
+    for (const auto& s : sounds) {
+        auto make = [s] {
+            std::vector<float> v(s.length);
+            for (size_t i = 0; i < v.size(); ++i) v[i] = std::sin(0.37f * static_cast<float>(i)) * 0.6f;
+            return v;
+        };
+        handles.push_back(heard.Load(s.rate, make, "S", 3));
+        ASSERT_EQ(unheard.Load(s.rate, make, "S", 3), handles.back());
+    }
+    const int32_t chunks[] = {0, 1, 7, 132, 133, 264, 441, 1000, 4096, 44100, 123457};
+    uint32_t seed = 12345;
+    auto next = [&seed](uint32_t n) {
+        seed = seed * 1664525u + 1013904223u;
+        return (seed >> 8) % n;
+    };
+    std::vector<int16_t> a(64), b(64);
+    for (int step = 0; step < 400; ++step) {
+        SCOPED_TRACE(step);
+        const uint32_t sound = handles[next(static_cast<uint32_t>(handles.size()))];
+        switch (next(4)) {
+        case 0: heard.Play(sound, false); unheard.Play(sound, false); break;
+        case 1: heard.Play(sound, true); unheard.Play(sound, true); break;
+        case 2: heard.Stop(sound); unheard.Stop(sound); break;
+        default: break;
+        }
+        const int32_t frames = chunks[next(std::size(chunks))];
+        std::vector<int16_t> out(static_cast<size_t>(frames));
+        heard.Mix(out.data(), frames);
+        unheard.Advance(frames);
+        for (uint32_t h : handles) ASSERT_EQ(heard.PlayingCopies(h), unheard.PlayingCopies(h)) << h;
+        if (step % 5 == 0) {
+            heard.Mix(a.data(), 64);
+            unheard.Mix(b.data(), 64);
+            ASSERT_EQ(a, b);
+        }
+    }
+}
+
 TEST(MixerNoDevice, SoundCallsAreSilentNoOpsWithoutInitialise) {
     CHeadlessDisplay display;
     DDI_ShutDown();  // no sound device from here on

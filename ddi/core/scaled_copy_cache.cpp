@@ -17,6 +17,7 @@ CSurface* CScaledCopyCache::Find(const Key& key) {
         return nullptr;
     }
     ++m_counters.hits;
+    ++m_recentHits;
     m_lru.splice(m_lru.begin(), m_lru, found->second);
     return found->second->copy.get();
 }
@@ -35,7 +36,13 @@ CSurface* CScaledCopyCache::Make(const Key& key, const CSurface& owner) {
     m_lru.splice(m_lru.begin(), m_lru, found->second);
     Entry& entry = *found->second;
     if (entry.copy) return entry.copy.get();
-    if (++entry.sights < kSightsForCopy) return nullptr;
+    if (entry.sights < kSightsForCopy && ++entry.sights < kSightsForCopy) return nullptr;
+    const bool paying = m_recentMade < kTrialCopies || m_recentHits >= kHitsPerCopy * m_recentMade;
+    if (!paying && ++m_declined % kProbeEvery != 0) return nullptr;
+    if (++m_recentMade >= 4 * kTrialCopies) {
+        m_recentMade /= 2;
+        m_recentHits /= 2;
+    }
     EvictUntil(m_capacity - bytes, kMaxEntries);
     entry.copy = std::make_unique<CSurface>(key.width, key.height, false);
     m_bytes += bytes;

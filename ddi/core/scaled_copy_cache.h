@@ -2,7 +2,9 @@
 // is a plain copy of a picture made once. Bounded: the copies together hold at most `capacity` bytes,
 // the least recently used going first, and at most kMaxEntries keys are remembered. The copy of a
 // key is made at its kSightsForCopy-th sight; before that the key is only counted, so sizes that
-// come once or twice (a growing blast in play) cost nothing but the look-up.
+// come once or twice (a growing blast in play) cost nothing but the look-up. Copies are made only
+// while they pay: after the first kTrialCopies, while the recent copies have served at least
+// kHitsPerCopy stretches each; else only every kProbeEvery-th one due, to notice when they pay again.
 #pragma once
 
 #include <cstddef>
@@ -20,6 +22,9 @@ public:
     static constexpr size_t kDefaultCapacity = 2u * 1024u * 1024u;
     static constexpr size_t kMaxEntries = 4096;
     static constexpr int32_t kSightsForCopy = 3;
+    static constexpr int64_t kTrialCopies = 16;
+    static constexpr int64_t kHitsPerCopy = 4;
+    static constexpr int32_t kProbeEvery = 8;
 
     // What is scaled: the source's pixels (its stamp) and part, to a width x height picture.
     struct Key {
@@ -41,8 +46,8 @@ public:
     // The kept copy for the key (now the most recently used), or nullptr, counted as a hit or a miss.
     CSurface* Find(const Key& key);
     // After a miss: counts a sight of the key and gives a new copy to fill for it, taken from `owner`
-    // (see Forget), at the kSightsForCopy-th sight; else nullptr, also when the copy would take more
-    // than a quarter of the capacity. Evicts as needed.
+    // (see Forget), from the kSightsForCopy-th sight on while copies pay (see above); else nullptr,
+    // also when the copy would take more than a quarter of the capacity. Evicts as needed.
     CSurface* Make(const Key& key, const CSurface& owner);
     // Drops every copy taken from that surface (it is released, lost or reloaded).
     void Forget(const CSurface& owner);
@@ -72,6 +77,10 @@ private:
     List m_lru;
     std::unordered_map<Key, List::iterator, KeyHash> m_index;
     Counters m_counters;
+    // Copies made and stretches served from copies lately (both halved now and then), and copies
+    // due but not made since the recent ones stopped paying.
+    int64_t m_recentMade = 0, m_recentHits = 0;
+    int32_t m_declined = 0;
 };
 
 }  // namespace ddi

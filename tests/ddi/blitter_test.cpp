@@ -1,5 +1,5 @@
 // The stretch against a plain reference (the sampling rule with its divisions, pixel by pixel) over
-// a table of sizes, and the kept scaled copies: made on the second sight, bounded, never stale.
+// a table of sizes, and the kept scaled copies: made from the third sight while they pay, bounded, never stale.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -281,6 +281,32 @@ TEST(ScaledCopyCache, ForgetsTheCopiesOfOneSurface) {
     cache.Clear();
     EXPECT_EQ(cache.Find(KeyOf(2, 10, 10)), nullptr);
     EXPECT_EQ(cache.Bytes(), 0u);
+}
+
+TEST(ScaledCopyCache, MakesCopiesOnlyWhileTheyPay) {
+    CScaledCopyCache cache;
+    const CSurface owner(8, 8, false);
+    // Each key due for a copy at its third sight, then drawn `uses` more times: how many got a copy.
+    uint64_t stamp = 0;
+    auto run = [&](int32_t keys, int32_t uses) {
+        int32_t copied = 0;
+        for (int32_t k = 0; k < keys; ++k) {
+            const auto key = KeyOf(++stamp, 10, 10);
+            CSurface* copy = nullptr;
+            for (int32_t sight = 0; sight < CScaledCopyCache::kSightsForCopy && !copy; ++sight) {
+                if (!cache.Find(key)) copy = cache.Make(key, owner);
+            }
+            if (copy) ++copied;
+            for (int32_t use = 0; use < uses; ++use) cache.Find(key);
+        }
+        return copied;
+    };
+    // Copies never drawn from again: after the trial, only the probes are made.
+    EXPECT_EQ(run(CScaledCopyCache::kTrialCopies, 0), CScaledCopyCache::kTrialCopies);
+    EXPECT_EQ(run(80, 0), 80 / CScaledCopyCache::kProbeEvery);
+    // Once the probes are drawn from often, every due copy is made again.
+    run(200, 10);
+    EXPECT_EQ(run(20, 10), 20);
 }
 
 }  // namespace

@@ -212,7 +212,24 @@ Module.csg = (function () {
   }
 
   // ---- Sound: the program's mix, fed ahead of the output's clock ---------------------------------
+  // Plays the queued blocks of samples of q ({ queue, offset, queued, flowing }) into `out`, silence
+  // past them, and counts into `counts` the samples played and the gaps (silences once the sound
+  // has begun). The worklet runs its own copy of this source.
+  function playQueued(q, out, counts) {
+    let i = 0;
+    while (i < out.length && q.queue.length) {
+      const b = q.queue[0];
+      const n = Math.min(out.length - i, b.length - q.offset);
+      out.set(b.subarray(q.offset, q.offset + n), i);
+      i += n; q.offset += n;
+      if (q.offset >= b.length) { q.queue.shift(); q.offset = 0; }
+    }
+    q.queued -= i; counts.played += i;
+    if (i < out.length) { out.fill(0, i); if (q.flowing) counts.underruns++; }
+    if (i > 0) q.flowing = true;
+  }
   const workletSource = `
+    ${playQueued}
     class CsgOutput extends AudioWorkletProcessor {
       constructor() {
         super();
@@ -231,18 +248,7 @@ Module.csg = (function () {
         };
       }
       process(inputs, outputs) {
-        const out = outputs[0][0];
-        let i = 0;
-        while (i < out.length && this.queue.length) {
-          const b = this.queue[0];
-          const n = Math.min(out.length - i, b.length - this.offset);
-          out.set(b.subarray(this.offset, this.offset + n), i);
-          i += n; this.offset += n;
-          if (this.offset >= b.length) { this.queue.shift(); this.offset = 0; }
-        }
-        this.queued -= i; this.played += i;
-        if (i < out.length) { out.fill(0, i); if (this.flowing) this.underruns++; }
-        if (i > 0) this.flowing = true;
+        playQueued(this, outputs[0][0], this);
         return true;
       }
     }
@@ -278,20 +284,7 @@ Module.csg = (function () {
   }
   function makeScriptProcessor() {
     node = audioContext.createScriptProcessor(1024, 0, 1);
-    node.onaudioprocess = (e) => {
-      const out = e.outputBuffer.getChannelData(0);
-      let i = 0;
-      while (i < out.length && fallback.queue.length) {
-        const b = fallback.queue[0];
-        const n = Math.min(out.length - i, b.length - fallback.offset);
-        out.set(b.subarray(fallback.offset, fallback.offset + n), i);
-        i += n; fallback.offset += n;
-        if (fallback.offset >= b.length) { fallback.queue.shift(); fallback.offset = 0; }
-      }
-      fallback.queued -= i; stats.audio.played += i;
-      if (i < out.length) { out.fill(0, i); if (fallback.flowing) stats.audio.underruns++; }
-      if (i > 0) fallback.flowing = true;
-    };
+    node.onaudioprocess = (e) => playQueued(fallback, e.outputBuffer.getChannelData(0), stats.audio);
     node.connect(audioContext.destination);
     stats.audio.mode = 'script';
   }

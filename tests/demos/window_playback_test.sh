@@ -5,17 +5,12 @@
 # Exit 77 (skipped) when Xvfb is not installed.
 set -u
 game=$(realpath "${1:?usage: window_playback_test.sh GAME}")
-command -v Xvfb >/dev/null 2>&1 || { echo "Xvfb is not installed: skipped"; exit 77; }
-command -v xdotool >/dev/null 2>&1 || { echo "xdotool is not installed"; exit 1; }
+source "$(dirname "$0")/../support/xvfb.sh"
+x_require
 
 work=$(mktemp -d /tmp/csg_window_play_XXXXXX)
-xvfb="" pid=""
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+game_pid=""
+trap '[ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null; x_stop; rm -rf "$work"' EXIT
 fail() {
     echo "FAIL: $*"
     cat "$work/output.txt" 2>/dev/null | tail -5
@@ -23,14 +18,7 @@ fail() {
 }
 cd "$work" || exit 1
 
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt >xvfb.txt 2>&1 &
-xvfb=$!
-for _ in $(seq 50); do
-    [ -s display.txt ] && break
-    sleep 0.1
-done
-[ -s display.txt ] || fail "Xvfb did not start"
-export DISPLAY=":$(head -1 display.txt)"
+x_start 1024x768 || fail "Xvfb did not start"
 
 # A game's first 3 seconds, recorded headless at 20 ms a frame: menu, a choice and shots.
 printf '2 mouse down left\n3 mouse up left\n4 mouse move -2000 -2000\n4 mouse move 320 218\n' >input.txt
@@ -45,13 +33,13 @@ rm -f HiScores.dat  # the recordings' own
 # does not reach the game.
 start=$(date +%s%N)
 SDL_AUDIODRIVER=dummy "$game" --window --scale 1 --play short.dem --trace played.jsonl >output.txt 2>&1 &
-pid=$!
-wid=$(timeout 10 xdotool search --sync --name Citadelskyguard | head -1)
+game_pid=$!
+wid=$(game_window_id)
 [ -n "$wid" ] || fail "no window"
 xdotool mousemove --window "$wid" 100 100 click 1 mousemove_relative -- 50 50 click 3 key Up key Return 2>/dev/null
-wait "$pid"
+wait "$game_pid"
 status=$?
-pid=""
+game_pid=""
 elapsed_ms=$(( ($(date +%s%N) - start) / 1000000 ))
 [ "$status" -eq 0 ] || fail "the playback exited with $status"
 [ "$elapsed_ms" -ge 2900 ] || fail "150 frames of 20 ms played in $elapsed_ms ms"
@@ -61,20 +49,13 @@ cmp -s recorded.jsonl played.jsonl || fail "the window's trace differs: $(diff r
 
 # Esc ends a 30 s playback at once, as an orderly close.
 SDL_AUDIODRIVER=dummy "$game" --window --scale 1 --play long.dem --trace esc.jsonl >output.txt 2>&1 &
-pid=$!
-wid=$(timeout 10 xdotool search --sync --name Citadelskyguard | head -1)
+game_pid=$!
+wid=$(game_window_id)
 [ -n "$wid" ] || fail "no window for the long playback"
 sleep 1
 xdotool windowfocus --sync "$wid" 2>/dev/null
 xdotool key --window "$wid" Escape
-for _ in $(seq 50); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "Esc did not end the playback"
-wait "$pid"
-status=$?
-pid=""
+await_game_exit 50 || fail "Esc did not end the playback"
 [ "$status" -eq 0 ] || fail "the playback ended by Esc exited with $status"
 last=$(tail -1 esc.jsonl | sed 's/{"f":\([0-9]*\).*/\1/')
 [ "$last" -lt 1000 ] || fail "the playback ran on to frame $last after Esc"

@@ -14,17 +14,15 @@ set -u
 
 game=$(realpath "${1:?usage: desktop_xvfb_test.sh GAME POINTER_STATE}")
 pointer_state=$(realpath "${2:?usage: desktop_xvfb_test.sh GAME POINTER_STATE}")
-for tool in Xvfb openbox; do
-    command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed: skipped"; exit 77; }
-done
-command -v xdotool >/dev/null 2>&1 || { echo "xdotool is not installed"; exit 1; }
+source "$(dirname "$0")/../support/xvfb.sh"
+x_require openbox
 
 work=$(mktemp -d /tmp/csg_desktop_XXXXXX)
-xvfb_pid="" wm_pid="" game_pid="" other_pid=""
+game_pid="" other_pid=""
 stop_x() {
-    for pid in "$game_pid" "$other_pid" "$wm_pid"; do [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; done
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
-    xvfb_pid="" wm_pid="" game_pid="" other_pid=""
+    for pid in "$game_pid" "$other_pid"; do [ -n "$pid" ] && kill -9 "$pid" 2>/dev/null; done
+    game_pid="" other_pid=""
+    x_stop
 }
 trap 'stop_x; rm -rf "$work"' EXIT
 
@@ -35,39 +33,12 @@ fail() {
     exit 1
 }
 
-# A virtual screen of that size with openbox; the server picks a free display itself and says which.
+# A virtual screen of that size with openbox (none with "bare").
 start_x() {
-    rm -f "$work/display"
-    Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.txt" 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 100); do
-        [ -s "$work/display" ] && break
-        kill -0 "$xvfb_pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    [ -s "$work/display" ] || fail "Xvfb did not start"
-    export DISPLAY=":$(head -1 "$work/display")"
-    [ "${2:-}" = bare ] && return 0
-    HOME="$work" openbox --sm-disable >"$work/openbox.txt" 2>&1 &
-    wm_pid=$!
-    # The window manager is up once it owns the screen's selection.
-    for _ in $(seq 50); do
-        xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
-        sleep 0.1
-    done
-    fail "openbox did not start"
+    x_start "$1" || fail "Xvfb did not start"
+    [ "${2:-}" = bare ] || x_start_wm || fail "openbox did not start"
 }
 
-count() { grep -c "$1" "$work/trace.jsonl" 2>/dev/null; }
-# Waits until the trace has more than $3 (default 0) lines matching $1, for at most $2 tenths of a second.
-await() {
-    for _ in $(seq "$2"); do
-        [ "$(count "$1")" -gt "${3:-0}" ] && return 0
-        kill -0 "$game_pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
 # Waits until the pointer state is $1 ("grabbed=G cursor=C"), for at most $2 tenths of a second.
 await_pointer() {
     for _ in $(seq "$2"); do
@@ -84,13 +55,17 @@ start_game() {
     game_pid=$!
 }
 game_window() {
-    wid=$(timeout 10 xdotool search --sync --onlyvisible --name '^Citadelskyguard$' | head -1)
+    wid=$(game_window_id)
     [ -n "$wid" ] || fail "no game window"
 }
 # Client-area geometry of the game window: sets x y w h.
 geometry() {
     eval "$(xdotool getwindowgeometry --shell "$wid")"
     x=$X y=$Y w=$WIDTH h=$HEIGHT
+}
+# Waits at most 3 s for the game window to be $1 pixels wide; sets x y w h either way.
+await_width() {
+    for _ in $(seq 30); do geometry; [ "$w" -eq "$1" ] && return; sleep 0.1; done
 }
 
 # ---- A window on a 1366 x 768 laptop screen lies on it, frame included ------------------------------
@@ -150,18 +125,15 @@ sleep 0.5
 # ---- Alt+Enter: full-screen and back, and no game ---------------------------------------------------
 xdotool windowactivate --sync "$wid" 2>/dev/null
 xdotool key alt+Return
-for _ in $(seq 30); do geometry; [ "$w" -eq 1366 ] && break; sleep 0.1; done
+await_width 1366
 [ "$w" -eq 1366 ] && [ "$h" -eq 768 ] || fail "Alt+Enter: ${w}x${h}, not full-screen"
 xdotool key F11
-for _ in $(seq 30); do geometry; [ "$w" -eq 640 ] && break; sleep 0.1; done
+await_width 640
 [ "$w" -eq 640 ] && [ "$h" -eq 480 ] || fail "F11: ${w}x${h}, not back in the window"
 sleep 0.3
 [ "$(count '"ev":"turn"')" -eq "$turns" ] || fail "Alt+Enter started a game"
 kill -TERM "$game_pid"
-for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game_pid" 2>/dev/null && fail "SIGTERM did not end the game"
-wait "$game_pid"; status=$?
-game_pid=""
+await_game_exit 50 || fail "SIGTERM did not end the game"
 [ "$status" -eq 0 ] || fail "SIGTERM in play: exit code $status, not an orderly 0"
 [ -s HiScores.dat ] || fail "SIGTERM in play: no HiScores.dat written"
 stop_x
@@ -182,10 +154,7 @@ grep -q "create sound  failed" output.txt || fail "no start-up box without a sou
 sleep 0.3
 kill -0 "$game_pid" 2>/dev/null || fail "the game did not wait at the box"
 kill -TERM "$game_pid"
-for _ in $(seq 20); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game_pid" 2>/dev/null && fail "SIGTERM did not end the program waiting at the box"
-wait "$game_pid"
-game_pid=""
+await_game_exit 20 || fail "SIGTERM did not end the program waiting at the box"
 cmp -s HiScores.dat stored.dat || fail "the stored table was changed"
 [ "$(stat -c %Y HiScores.dat)" = "$(stat -c %Y stored.dat)" ] || fail "the stored table was rewritten"
 stop_x
@@ -204,15 +173,12 @@ rm -f HiScores.dat
 start_game
 game_window
 await '"state":1,"screen":2' 100 || fail "no logo screen"
-for _ in $(seq 30); do geometry; [ "$w" -eq 1366 ] && break; sleep 0.1; done
+await_width 1366
 [ "$x" -eq 0 ] && [ "$y" -eq 0 ] && [ "$w" -eq 1366 ] && [ "$h" -eq 768 ] || fail "full-screen without a window manager: ${w}x${h} at $x,$y"
 kill "$xvfb_pid"
 wait "$xvfb_pid" 2>/dev/null
 xvfb_pid=""
-for _ in $(seq 50); do kill -0 "$game_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$game_pid" 2>/dev/null && fail "the game went on without its display"
-wait "$game_pid"; status=$?
-game_pid=""
+await_game_exit 50 || fail "the game went on without its display"
 [ "$status" -eq 1 ] || fail "lost display: exit code $status, not 1"
 [ -s HiScores.dat ] || fail "lost display: the table was not written"
 echo "desktop run passed"

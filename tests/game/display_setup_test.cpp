@@ -9,7 +9,30 @@
 namespace shell_test {
 namespace {
 
-using DisplaySetupTest = LoopTest;
+class DisplaySetupTest : public LoopTest {
+protected:
+    // A fresh headless start whose trace goes to a file; returns its options.
+    platform::Options StartTraced() {
+        SetUp();
+        platform::Options options = Headless(10, -1);
+        options.traceFile = TempPath("trace.jsonl");
+        Start(options);
+        return options;
+    }
+    // Everything the run has traced so far.
+    static std::string TraceText(const platform::Options& options) {
+        platform::FlushTrace();
+        std::ifstream trace(options.traceFile);
+        std::stringstream text;
+        text << trace.rdbuf();
+        return text.str();
+    }
+    // Forgets the surfaces and the device, which went with the library.
+    static void ForgetDisplay() {
+        g_backBuffer = g_primarySurface = 0;
+        g_device = 0;
+    }
+};
 
 TEST_F(DisplaySetupTest, FillsTheHandlesAndDecidesVideoMemory) {
     const struct {
@@ -21,10 +44,7 @@ TEST_F(DisplaySetupTest, FillsTheHandlesAndDecidesVideoMemory) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.budget);
-        SetUp();
-        platform::Options options = Headless(10, -1);
-        options.traceFile = TempPath("trace.jsonl");
-        Start(options);
+        const platform::Options options = StartTraced();
         g_fullScreen = c.fullScreen;
         DXI_Initialise(nullptr, nullptr);
         DDIExt_SetVidMemBudget(c.budget);
@@ -45,13 +65,8 @@ TEST_F(DisplaySetupTest, FillsTheHandlesAndDecidesVideoMemory) {
         EXPECT_EQ(g_menuKeyboard, 0u);
         EXPECT_EQ(g_mouse, 0u);
         EXPECT_EQ(DDISurface_GetWidth(g_backBuffer), 0u) << "the library is shut down";
-        platform::FlushTrace();
-        std::ifstream trace(options.traceFile);
-        std::stringstream text;
-        text << trace.rdbuf();
-        EXPECT_EQ(text.str(), "") << "no box on a good set-up";
-        g_backBuffer = g_primarySurface = 0;
-        g_device = 0;
+        EXPECT_EQ(TraceText(options), "") << "no box on a good set-up";
+        ForgetDisplay();
     }
     g_fullScreen = 1;
     g_useVideoMemory = 0;
@@ -94,10 +109,7 @@ TEST_F(DisplaySetupTest, AReplayFailsTheRecordedFailuresAgainAndRecordsWhatCameU
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.boxes);
-        SetUp();
-        platform::Options options = Headless(10, -1);
-        options.traceFile = TempPath("trace.jsonl");
-        Start(options);
+        const platform::Options options = StartTraced();
         DXI_Initialise(nullptr, nullptr);
         const DeviceReplay replay{c.recorded, nullptr};
         SetDeviceReplay(&replay);
@@ -111,16 +123,14 @@ TEST_F(DisplaySetupTest, AReplayFailsTheRecordedFailuresAgainAndRecordsWhatCameU
             EXPECT_EQ(DDIExt_AudioRate() != 0, c.recorded.sound == 1);
         }
         ReleaseDevices();
-        platform::FlushTrace();
-        std::ifstream trace(options.traceFile);
+        std::istringstream trace(TraceText(options));
         std::string line, boxes;
         while (std::getline(trace, line)) {
             const size_t at = line.find("\"text\":\"");
             if (at != std::string::npos) boxes += line.substr(at + 8, line.size() - at - 10) + "|";
         }
         EXPECT_EQ(boxes, c.boxes);
-        g_backBuffer = g_primarySurface = 0;
-        g_device = 0;
+        ForgetDisplay();
     }
 }
 

@@ -268,9 +268,33 @@ protected:
         return result;
     }
 
+    // The one-player game of seed 10 played on to its high-score entry.
+    struct NameEntry {
+        int64_t frame = 0;  // the entry comes up
+        int64_t score = 0;  // player 1's score it takes
+    };
+    // Call through ASSERT_NO_FATAL_FAILURE.
+    void ReachNameEntry(NameEntry* entry) {
+        Script probe;
+        probe.ChooseMenuLine(kMenuStart, kOnePlayerY);
+        RunResult first = Run({.frames = 3400, .seed = 10, .input = probe.Text()});
+        ASSERT_EQ(first.exitCode, 0) << first.output;
+        entry->frame = first.trace.FirstFrame(6);
+        ASSERT_GT(entry->frame, 0) << "the game did not reach the name entry";
+        entry->score = first.trace.Of("score").back().Int("p1");
+    }
+
     ScopedTempDir m_temp{"csg_game_run", false};
     const fs::path m_dir = m_temp.Path();
 };
+
+// The same game, then three presses of the left button without moving at the entry: "III".
+Script EntersIII(int64_t entry) {
+    Script script;
+    script.ChooseMenuLine(kMenuStart, kOnePlayerY);
+    for (int i = 0; i < 3; ++i) script.At(entry + 1 + 2 * i, "mouse up left").At(entry + 2 + 2 * i, "mouse down left");
+    return script;
+}
 
 // ---- Pictures and the high-score file --------------------------------------------------------------
 
@@ -303,6 +327,12 @@ struct HiScoreEntry {
     std::string name;
     int32_t score;
 };
+
+// Every byte of a file; empty when it cannot be read.
+std::string FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
 
 // Reads "HiScores.dat" back: undoes the CR LF translation, then count and 132-byte records.
 std::vector<HiScoreEntry> ReadHiScores(const fs::path& path) {
@@ -599,21 +629,15 @@ TEST_F(GameRunTest, TwoPlayersTakeTurnsUntilBothBowOut) {
 }
 
 TEST_F(GameRunTest, NewHighScoreIsEnteredAndSavedAtExit) {
-    Script probe;
-    probe.ChooseMenuLine(kMenuStart, kOnePlayerY);
-    RunResult first = Run({.frames = 3400, .seed = 10, .input = probe.Text()});
-    ASSERT_EQ(first.exitCode, 0) << first.output;
-    const int64_t entry = first.trace.FirstFrame(6);
-    ASSERT_GT(entry, 0) << "the game did not reach the name entry";
-    const int64_t score = first.trace.Of("score").back().Int("p1");
+    NameEntry probe;
+    ASSERT_NO_FATAL_FAILURE(ReachNameEntry(&probe));
+    const int64_t entry = probe.frame, score = probe.score;
     ASSERT_GT(score, 1000);
 
-    // The same game again, then three presses of the left button without moving: "III".
+    // The same game again, entering "III".
     fs::remove(m_dir / "HiScores.dat");
-    Script script;
-    script.ChooseMenuLine(kMenuStart, kOnePlayerY);
-    for (int i = 0; i < 3; ++i) script.At(entry + 1 + 2 * i, "mouse up left").At(entry + 2 + 2 * i, "mouse down left");
-    RunResult r = Run({.frames = entry + 40, .seed = 10, .input = script.Text(), .shots = {{entry + 3, "entry.png"}}});
+    RunResult r = Run({.frames = entry + 40, .seed = 10, .input = EntersIII(entry).Text(),
+                       .shots = {{entry + 3, "entry.png"}}});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.trace.FirstFrame(6), entry);
     EXPECT_EQ(r.trace.FirstFrame(1, 3, entry), entry + 6);
@@ -716,13 +740,9 @@ TEST_F(GameRunTest, MouseSpeedScalesTheMouse) {
 }
 
 TEST_F(GameRunTest, TypedNameIsEnteredAndSaved) {
-    Script probe;
-    probe.ChooseMenuLine(kMenuStart, kOnePlayerY);
-    RunResult first = Run({.frames = 3400, .seed = 10, .input = probe.Text()});
-    ASSERT_EQ(first.exitCode, 0) << first.output;
-    const int64_t entry = first.trace.FirstFrame(6);
-    ASSERT_GT(entry, 0) << "the game did not reach the name entry";
-    const int64_t score = first.trace.Of("score").back().Int("p1");
+    NameEntry probe;
+    ASSERT_NO_FATAL_FAILURE(ReachNameEntry(&probe));
+    const int64_t entry = probe.frame, score = probe.score;
 
     // The same game again; then Q, Backspace, P (a letter here, no pause), W (a letter, no aim), 7.
     fs::remove(m_dir / "HiScores.dat");
@@ -744,23 +764,17 @@ TEST_F(GameRunTest, TypedNameIsEnteredAndSaved) {
 }
 
 TEST_F(GameRunTest, AnEnteredHighScoreSurvivesAKillRightAfterTheEntry) {
-    Script probe;
-    probe.ChooseMenuLine(kMenuStart, kOnePlayerY);
-    RunResult first = Run({.frames = 3400, .seed = 10, .input = probe.Text()});
-    ASSERT_EQ(first.exitCode, 0) << first.output;
-    const int64_t entry = first.trace.FirstFrame(6);
-    ASSERT_GT(entry, 0) << "the game did not reach the name entry";
+    NameEntry probe;
+    ASSERT_NO_FATAL_FAILURE(ReachNameEntry(&probe));
+    const int64_t entry = probe.frame;
 
     // "III" entered, then a long front end; the process is killed the moment the file appears.
-    Script script;
-    script.ChooseMenuLine(kMenuStart, kOnePlayerY);
-    for (int i = 0; i < 3; ++i) script.At(entry + 1 + 2 * i, "mouse up left").At(entry + 2 + 2 * i, "mouse down left");
+    const Script script = EntersIII(entry);
     fs::remove(m_dir / "HiScores.dat");
     RunResult killed = Run({.frames = int64_t{1} << 40, .seed = 10, .input = script.Text(),
                             .killOnceWritten = "HiScores.dat"});
     ASSERT_TRUE(killed.written) << "no HiScores.dat while the run went on after the entry: " << killed.output;
-    std::ifstream keptFile(m_dir / "HiScores.dat", std::ios::binary);
-    const std::string kept((std::istreambuf_iterator<char>(keptFile)), std::istreambuf_iterator<char>());
+    const std::string kept = FileBytes(m_dir / "HiScores.dat");
     const std::vector<HiScoreEntry> table = ReadHiScores(m_dir / "HiScores.dat");
     ASSERT_EQ(table.size(), 5u);
     EXPECT_TRUE(std::any_of(table.begin(), table.end(), [](const HiScoreEntry& e) { return e.name == "III"; }));
@@ -769,9 +783,7 @@ TEST_F(GameRunTest, AnEnteredHighScoreSurvivesAKillRightAfterTheEntry) {
     fs::remove(m_dir / "HiScores.dat");
     RunResult orderly = Run({.frames = entry + 40, .seed = 10, .input = script.Text()});
     ASSERT_EQ(orderly.exitCode, 0) << orderly.output;
-    std::ifstream orderlyFile(m_dir / "HiScores.dat", std::ios::binary);
-    const std::string atExit((std::istreambuf_iterator<char>(orderlyFile)), std::istreambuf_iterator<char>());
-    EXPECT_EQ(kept, atExit);
+    EXPECT_EQ(kept, FileBytes(m_dir / "HiScores.dat"));
 }
 
 TEST_F(GameRunTest, TerminationSignalsEndTheRunInOrder) {

@@ -7,22 +7,12 @@
 set -u
 
 game=$(realpath "${1:?usage: live_xvfb_test.sh GAME_EXECUTABLE}")
-if ! command -v Xvfb >/dev/null 2>&1; then
-    echo "Xvfb is not installed: skipped"
-    exit 77
-fi
-command -v xdotool >/dev/null 2>&1 || { echo "xdotool is not installed"; exit 1; }
+source "$(dirname "$0")/../support/xvfb.sh"
+x_require
 
 work=$(mktemp -d /tmp/csg_live_XXXXXX)
-xvfb_pid=""
 game_pid=""
-cleanup() {
-    [ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-    [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
-    rm -rf "$work"
-}
-trap cleanup EXIT
+trap '[ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null; x_stop; rm -rf "$work"' EXIT
 
 fail() {
     echo "FAIL: $*"
@@ -31,38 +21,13 @@ fail() {
     exit 1
 }
 
-# The server picks a free display itself and says which (-displayfd), so that runs side by side
-# never share one.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.txt" 2>&1 &
-xvfb_pid=$!
-for _ in $(seq 100); do
-    [ -s "$work/display" ] && break
-    kill -0 "$xvfb_pid" 2>/dev/null || break
-    sleep 0.1
-done
-[ -s "$work/display" ] || xvfb_pid=""
-export DISPLAY=":$(head -1 "$work/display" 2>/dev/null)"
-[ -n "$xvfb_pid" ] || fail "Xvfb did not start"
-
-# Lines of the trace matching the pattern.
-count() { grep -c "$1" "$work/trace.jsonl" 2>/dev/null; }
-
-# Waits until the trace has more than $3 (default 0) lines matching the pattern, for at most $2
-# tenths of a second.
-await() {
-    for _ in $(seq "$2"); do
-        [ "$(count "$1")" -gt "${3:-0}" ] && return 0
-        kill -0 "$game_pid" 2>/dev/null || return 1
-        sleep 0.1
-    done
-    return 1
-}
+x_start 1024x768 || fail "Xvfb did not start"
 
 cd "$work" || exit 1
 SDL_AUDIODRIVER=dummy "$game" --window --scale 1 --seed 3 --frames 6000 --trace trace.jsonl >output.txt 2>&1 &
 game_pid=$!
 
-wid=$(timeout 10 xdotool search --sync --name Citadelskyguard | head -1)
+wid=$(game_window_id)
 [ -n "$wid" ] || fail "no game window"
 xdotool windowfocus --sync "$wid" 2>/dev/null
 xdotool mousemove --window "$wid" 320 240
@@ -100,14 +65,7 @@ for _ in 1 2 3; do
 done
 xdotool key --window "$wid" Return
 
-for _ in $(seq 50); do
-    kill -0 "$game_pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$game_pid" 2>/dev/null && fail "QUIT did not end the program"
-wait "$game_pid"
-status=$?
-game_pid=""
+await_game_exit 50 || fail "QUIT did not end the program"
 [ "$status" -eq 0 ] || fail "exit code $status"
 [ -s HiScores.dat ] || fail "no HiScores.dat after the orderly exit"
 
@@ -125,7 +83,7 @@ rm -f trace.jsonl
 SDL_AUDIODRIVER=dummy "$game" --window --scale 1 --seed 3 --frames 12000 --input pad.txt --trace trace.jsonl \
     >output.txt 2>&1 &
 game_pid=$!
-wid=$(timeout 10 xdotool search --sync --name Citadelskyguard | head -1)
+wid=$(game_window_id)
 [ -n "$wid" ] || fail "no game window for the controller"
 xdotool windowfocus --sync "$wid" 2>/dev/null
 await '"ev":"controller","pad":0,"name":"Citadelskyguard scripted controller","plugged":1' 100 ||

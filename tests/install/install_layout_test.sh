@@ -5,14 +5,8 @@
 # keeping the high scores in the user's data folder.
 set -euo pipefail
 
-build=$(realpath "${1:?usage: install_layout_test.sh BUILD_DIR VERSION}")
-version=${2:?usage: install_layout_test.sh BUILD_DIR VERSION}
-work=$(mktemp -d /tmp/csg_install_XXXXXX)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-for tool in desktop-file-validate appstreamcli man file; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (bash scripts/setup.sh test installs it)"
-done
+source "$(dirname "$0")/install_test_start.sh" "$@"
+need_tools desktop-file-validate appstreamcli man file
 
 prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.txt" || { cat "$work/install.txt"; fail "install failed"; }

@@ -4,14 +4,8 @@
 # and metadata checked, and lintian reporting no error (its warnings are printed).
 set -euo pipefail
 
-build=$(realpath "${1:?usage: package_test.sh BUILD_DIR VERSION}")
-version=${2:?usage: package_test.sh BUILD_DIR VERSION}
-work=$(mktemp -d /tmp/csg_package_XXXXXX)
-trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
-for tool in cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli lintian; do
-    command -v "$tool" >/dev/null || fail "$tool is not installed (bash scripts/setup.sh test installs it)"
-done
+source "$(dirname "$0")/install_test_start.sh" "$@"
+need_tools cpack dpkg-deb dpkg-shlibdeps desktop-file-validate appstreamcli lintian
 
 (cd "$build" && cpack -G DEB -B "$work/out") >"$work/cpack.txt" 2>&1 || { cat "$work/cpack.txt"; fail "cpack failed"; }
 deb="$work/out/citadelskyguard_${version}_$(dpkg --print-architecture).deb"

@@ -1,0 +1,14 @@
+# Sourced first by the install tests with their arguments BUILD_DIR VERSION: sets `build` (made
+# absolute), `version` and `work` (a temporary folder removed on exit), and defines fail and
+# need_tools.
+build=$(realpath "${1:?usage: $(basename "$0") BUILD_DIR VERSION}")
+version=${2:?usage: $(basename "$0") BUILD_DIR VERSION}
+work=$(mktemp -d "/tmp/csg_$(basename "$0" _test.sh)_XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+# Fails unless every named program is installed.
+need_tools() {
+    for tool in "$@"; do
+        command -v "$tool" >/dev/null || fail "$tool is not installed (bash scripts/setup.sh test installs it)"
+    done
+}

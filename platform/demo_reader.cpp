@@ -3,9 +3,8 @@
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "platform/text_file_lines.h"
 
 namespace platform {
 
@@ -174,63 +173,79 @@ private:
     bool m_mouseSpeedSeen = false;
 };
 
+// Hands the parser one line at a time, whether from a text or streamed from a file; the result
+// goes to `demo` only when the whole demo parsed.
+class LineFeed {
+public:
+    LineFeed(const std::string& source, const CDemoReader::Fit& fit) : m_source(source), m_parser(fit, m_parsed) {}
+
+    // Line `number` without its '\n'; `whole` says whether it had one.
+    bool Line(std::string_view line, size_t number, bool whole, std::string& error) {
+        if (line.size() > CDemoReader::kMaxLine)
+            return Fail(number, "line longer than " + std::to_string(CDemoReader::kMaxLine) + " characters", error);
+        if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
+        const std::vector<std::string_view> fields = SplitScriptFields(line);
+        if (!whole && !fields.empty()) return Fail(number, "the line is cut short (no end of line)", error);
+        if (fields.empty()) return true;
+        m_parser.m_lineNumber = number;
+        if (auto what = m_parser.Line(fields); !what.empty()) return Fail(number, what, error);
+        return true;
+    }
+
+    // After the last line, numbered `last` (0: none).
+    bool Finish(size_t last, CDemoReader::Demo& demo, std::string& error) {
+        size_t faultLine = 0;
+        if (auto what = m_parser.Finish(faultLine); !what.empty()) return Fail(faultLine != 0 ? faultLine : last, what, error);
+        demo = std::move(m_parsed);
+        return true;
+    }
+
+private:
+    bool Fail(size_t number, const std::string& what, std::string& error) const {
+        error = m_source + ":" + std::to_string(number) + ": " + what;
+        return false;
+    }
+
+    const std::string& m_source;
+    CDemoReader::Demo m_parsed;
+    Parser m_parser;
+};
+
 }  // namespace
 
 bool CDemoReader::Parse(std::string_view text, const std::string& source, const Fit& fit, Demo& demo,
                         std::string& error) {
-    Demo parsed;
-    Parser parser(fit, parsed);
+    LineFeed feed(source, fit);
     size_t lineNumber = 0;
-    size_t pos = 0;
-    auto fail = [&](const std::string& what) {
-        error = source + ":" + std::to_string(lineNumber) + ": " + what;
-        return false;
-    };
-    while (pos < text.size()) {
+    for (size_t pos = 0; pos < text.size();) {
         size_t end = text.find('\n', pos);
         const bool whole = end != std::string_view::npos;
         if (!whole) end = text.size();
-        std::string_view line = text.substr(pos, end - pos);
+        if (!feed.Line(text.substr(pos, end - pos), ++lineNumber, whole, error)) return false;
         pos = end + 1;
-        ++lineNumber;
-        if (size_t hash = line.find('#'); hash != std::string_view::npos) line = line.substr(0, hash);
-        const std::vector<std::string_view> fields = SplitScriptFields(line);
-        if (!whole && !fields.empty()) return fail("the line is cut short (no end of line)");
-        if (fields.empty()) continue;
-        parser.m_lineNumber = lineNumber;
-        if (auto what = parser.Line(fields); !what.empty()) return fail(what);
     }
-    size_t faultLine = 0;
-    if (auto what = parser.Finish(faultLine); !what.empty()) {
-        if (faultLine != 0) lineNumber = faultLine;
-        return fail(what);
-    }
-    demo = std::move(parsed);
-    return true;
+    return feed.Finish(lineNumber, demo, error);
 }
 
 bool CDemoReader::Load(const std::string& path, const Fit& fit, Demo& demo, std::string& error) {
-    std::error_code ec;
-    // Only a regular file is read: a FIFO or a device could block or never end.
-    const bool regular = std::filesystem::is_regular_file(path, ec);
-    const uintmax_t size = regular ? std::filesystem::file_size(path, ec) : 0;
-    if (regular && !ec && size > kMaxBytes) {
-        error = path + ": larger than " + std::to_string(kMaxBytes >> 20) + " MiB, the limit for a demo";
+    LineFeed feed(path, fit);
+    // Each line is parsed when the next one comes, so that the last (after the last '\n', empty
+    // when the file ends with one) is known to lack its end of line.
+    std::string held;
+    size_t heldNumber = 0;
+    auto line = [&](std::string_view text, size_t number) {
+        if (heldNumber != 0 && !feed.Line(held, heldNumber, true, error)) return false;
+        held.assign(text);
+        heldNumber = number;
+        return true;
+    };
+    if (!ReadTextFileLines(path, "a demo", kMaxBytes, kMaxLine, line, error)) return false;
+    size_t last = heldNumber;
+    if (held.empty())
+        --last;  // nothing after the last '\n'
+    else if (!feed.Line(held, heldNumber, false, error))
         return false;
-    }
-    std::ifstream file;
-    if (regular && !ec) file.open(path, std::ios::binary);
-    if (!regular || ec || !file) {
-        error = path + (std::filesystem::exists(path, ec) && !regular ? ": not a regular file" : ": cannot read the demo");
-        return false;
-    }
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) {
-        error = path + ": cannot read the demo";
-        return false;
-    }
-    return Parse(text.str(), path, fit, demo, error);
+    return feed.Finish(last, demo, error);
 }
 
 bool CDemoReader::DecodeName(std::string_view field, std::string& name) {

@@ -30,15 +30,18 @@ public:
 
     // Parses a whole demo. Frame lines come in order: the events of frame N, then "N time MS", then
     // those of N + 1; events after the last time line belong to the frame that never ran (a close, or
-    // the cut of a crash). Every line ends with a newline. On failure returns false with
+    // the cut of a crash). Every line ends with a newline and is at most kMaxLine characters. On failure returns false with
     // "<source>:<line>: <what is wrong>" in `error`, and `demo` is untouched.
     static bool Parse(std::string_view text, const std::string& source, const Fit& fit, Demo& demo,
                       std::string& error);
     // The largest demo read: hours of play with a busy mouse.
     static constexpr uint64_t kMaxBytes = 256u << 20;
+    // The longest line, comments included (a written line is at most a few hundred characters).
+    static constexpr size_t kMaxLine = 4096;
 
-    // Reads and parses the file; a file that cannot be read, is no regular file (a FIFO, a device, a
-    // folder) or is larger than kMaxBytes is an error too.
+    // Reads and parses the file as Parse does, streamed line by line (its memory is the parsed demo's,
+    // never the text's); a file that cannot be read, is no regular file (a FIFO, a device, a folder)
+    // or is larger than kMaxBytes is an error too, with the messages of ReadTextFileLines.
     static bool Load(const std::string& path, const Fit& fit, Demo& demo, std::string& error);
 
     // The name a CDemoWriter::EncodeName field stands for; false for a bad %XX or a 0 byte.

@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
-#include <filesystem>
 #include <thread>
+
+#include "platform/replace_file.h"
 
 namespace platform {
 
@@ -55,9 +56,15 @@ void CDemoSession::Reset() {
 
 void CDemoSession::KeepLastGame(const std::string& path, GameRunning running) {
     if (m_playing || m_file.IsOpen() || path.empty() || running == nullptr) return;
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+    std::string error;
+    if (!m_lastGame.OpenSpool(folder, error)) {
+        std::fprintf(stderr, "citadelskyguard: %s; the last game is not kept in %s\n", error.c_str(), path.c_str());
+        return;
+    }
     m_lastGamePath = path;
     m_gameRunning = running;
-    m_lastGame.OpenInMemory();
 }
 
 void CDemoSession::PassBegins(int64_t frame) {
@@ -138,17 +145,13 @@ void CDemoSession::SaveLastGame(int64_t endFrame) {
     // frame on.
     DemoHeader header = m_header;
     header.start = std::max<int64_t>(m_gameStart, 1);
-    const std::string text = CDemoWriter::FormatHeader(header) + m_lastGame.Text();
-    const std::string temporary = m_lastGamePath + ".tmp";
-    FILE* file = std::fopen(temporary.c_str(), "wb");
-    bool written = file != nullptr && std::fwrite(text.data(), 1, text.size(), file) == text.size();
-    if (file != nullptr) written = std::fclose(file) == 0 && written;
-    std::error_code ec;
-    if (written) std::filesystem::rename(temporary, m_lastGamePath, ec);
-    if (!written || ec) {
-        std::filesystem::remove(temporary, ec);
+    const std::string text = CDemoWriter::FormatHeader(header);
+    // Streamed from the spool: the session is never held in memory.
+    const bool written = ReplaceFile(m_lastGamePath, [&](int fd) {
+        return WriteAll(fd, text.data(), text.size()) && m_lastGame.CopySpoolTo(fd);
+    });
+    if (!written)
         std::fprintf(stderr, "citadelskyguard: cannot write %s; the last game is not kept\n", m_lastGamePath.c_str());
-    }
 }
 
 std::string CDemoSession::TimedemoReport() const {

@@ -1,4 +1,5 @@
-// The run's demo: recording it (--record FILE, and the last whole game kept in memory for last.dem)
+// The run's demo: recording it (--record FILE, and the session spooled to an anonymous file for
+// last.dem)
 // and playing one back (--play, --timedemo). The shared message pass and the frame loop report to it;
 // it writes the lines, hands a playback its recorded times, paces a playback in a window and times a
 // --timedemo.
@@ -39,7 +40,9 @@ public:
 
     void SetHeaderSource(HeaderSource source) { m_headerSource = source; }
     // Keeps each whole game in `path` (replaced by the next one) while the source says a game runs.
-    // Only when neither recording to a file nor playing back.
+    // Only when neither recording to a file nor playing back. The session goes to an anonymous spool
+    // file as it runs (beside `path`, else in the temporary folder) and is copied from it at each
+    // game's end; when no spool can be made, one stderr line says so and no last.dem is kept.
     void KeepLastGame(const std::string& path, GameRunning running);
 
     // The message pass after frame `frame` begins (0: the first, after set-up).
@@ -71,7 +74,7 @@ private:
 
     // Recording.
     CDemoWriter m_file;
-    CDemoWriter m_lastGame;  // the whole session's lines, in memory
+    CDemoWriter m_lastGame;  // the whole session's lines, spooled to an anonymous file
     HeaderSource m_headerSource = nullptr;
     DemoHeader m_header;
     bool m_headerWritten = false;

@@ -1,8 +1,14 @@
 #include "platform/demo_writer.h"
 
-#include "platform/platform.h"
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+
+#include "platform/platform.h"
+#include "platform/replace_file.h"
 
 namespace platform {
 
@@ -27,6 +33,41 @@ bool CDemoWriter::Open(const std::string& path, std::string& error) {
     return true;
 }
 
+bool CDemoWriter::OpenSpool(const std::string& folder, std::string& error) {
+    Close();
+#ifdef O_TMPFILE
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+        m_file = ::fdopen(fd, "w+b");
+        if (m_file == nullptr) ::close(fd);
+    }
+#endif
+    if (m_file == nullptr) m_file = std::tmpfile();
+    if (m_file == nullptr) {
+        error = std::string("cannot make a temporary file (") + std::strerror(errno) + ")";
+        return false;
+    }
+    m_spool = true;
+    return true;
+}
+
+bool CDemoWriter::CopySpoolTo(int fd) {
+    if (!m_spool || m_failed) return false;
+    Flush();
+    if (m_failed || std::fflush(m_file) != 0) return m_failed = true, false;
+    // Read through the descriptor at explicit offsets: the stream's own position keeps appending.
+    const int spool = ::fileno(m_file);
+    char block[64 * 1024];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(spool, block, sizeof block, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return m_failed = true, false;
+        if (got == 0) return true;
+        if (!WriteAll(fd, block, static_cast<size_t>(got))) return false;
+        at += got;
+    }
+}
+
 void CDemoWriter::OpenInMemory() {
     Close();
     m_inMemory = true;
@@ -41,6 +82,13 @@ void CDemoWriter::Write(const ScriptEvent& event) {
 
 void CDemoWriter::Flush() {
     if (m_file == nullptr) return;
+    if (m_spool) {
+        // Left to the stream's buffer; a failure only loses last.dem, which CopySpoolTo reports.
+        if (!m_failed && !m_pending.empty() && std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) != m_pending.size())
+            m_failed = true;
+        m_pending.clear();
+        return;
+    }
     // One write of whole lines: a run cut short between two frames leaves no line cut in two.
     const bool written = (m_pending.empty() || std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) ==
                                                    m_pending.size()) &&
@@ -58,6 +106,7 @@ void CDemoWriter::Close() {
         std::fclose(m_file);
     }
     m_file = nullptr;
+    m_spool = false;
     m_inMemory = false;
     m_failed = false;
     m_text.clear();

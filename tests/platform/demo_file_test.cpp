@@ -1,7 +1,12 @@
 // The demo file: what the writer writes the reader reads back, and every kind of bad file is refused
 // with its line named.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -186,6 +191,73 @@ TEST(DemoFile, BadFilesNameTheLineAndTheFault) {
         EXPECT_NE(error.find(c.fault), std::string::npos) << error;
         EXPECT_EQ(demo.frameTicks, std::vector<int64_t>{99}) << "left untouched";
     }
+}
+
+TEST(DemoFile, AFileStreamedReadsAsItsText) {
+    // Lines across the reader's 64 KiB blocks, with and without an end of line at the end.
+    std::string large = kHeader;
+    for (int frame = 1; frame <= 8000; ++frame)
+        large += std::to_string(frame) + " mouse move 1 -1\n" + std::to_string(frame) + " time 16.666667\n";
+    const std::string body = "1 time 16\n2 mouse down 0\n";
+    const std::string texts[] = {
+        kHeader + body,
+        large,
+        large + "8001 close",
+        large + "# a last comment",
+        "",
+        "\n\n",
+        kHeader.substr(0, kHeader.size() - 1),
+        kHeader + body + "3 mouse move 3 -1",
+        kHeader + "# " + std::string(CDemoReader::kMaxLine, 'x') + "\n" + body,
+        kHeader + "mode tv\n",
+    };
+    const std::string path = testing::TempDir() + "/streamed.dem";
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text.substr(0, 40) + "... " + std::to_string(text.size()) + " bytes");
+        std::ofstream(path, std::ios::binary) << text;
+        CDemoReader::Demo parsed, loaded;
+        std::string parseError, loadError;
+        const bool parsedOk = CDemoReader::Parse(text, path, {}, parsed, parseError);
+        EXPECT_EQ(CDemoReader::Load(path, {}, loaded, loadError), parsedOk);
+        EXPECT_EQ(loadError, parseError);
+        EXPECT_EQ(loaded.frameTicks, parsed.frameTicks);
+        EXPECT_EQ(loaded.events.size(), parsed.events.size());
+    }
+    CDemoReader::Demo demo;
+    std::string error;
+    std::ofstream(path, std::ios::binary) << kHeader + "# " + std::string(CDemoReader::kMaxLine, 'x') + "\n";
+    EXPECT_FALSE(CDemoReader::Load(path, {}, demo, error));
+    EXPECT_EQ(error, path + ":13: line longer than 4096 characters");
+}
+
+TEST(DemoFile, ASpoolCopiesOutWhatMemoryHolds) {
+    CDemoWriter memory, spool;
+    std::string error;
+    memory.OpenInMemory();
+    ASSERT_TRUE(spool.OpenSpool(testing::TempDir(), error)) << error;
+    for (CDemoWriter* writer : {&memory, &spool}) writer->WriteHeader(SampleHeader());
+    // More than one copy block, and a copy in the middle of the run (each game's end) leaves the
+    // spool appending.
+    const std::string path = testing::TempDir() + "/spool-copy.dem";
+    auto copied = [&] {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        EXPECT_GE(fd, 0);
+        EXPECT_TRUE(spool.CopySpoolTo(fd));
+        ::close(fd);
+        std::ifstream in(path, std::ios::binary);
+        std::ostringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    for (int frame = 1; frame <= 6000; ++frame) {
+        for (CDemoWriter* writer : {&memory, &spool}) {
+            writer->Write(Event(frame, ScriptEventKind::MouseMove, frame, -frame));
+            writer->Write(Event(frame, ScriptEventKind::Time, 0, 0, 16666667));
+        }
+        if (frame == 100) EXPECT_EQ(copied(), memory.Text());
+    }
+    EXPECT_GT(memory.Text().size(), 64u * 1024);
+    EXPECT_EQ(copied(), memory.Text());
 }
 
 TEST(DemoFile, AHeaderMustFitTheProgramsTable) {

@@ -1,7 +1,7 @@
 // A long headless run of a generated random script (games started, played, paused and abandoned,
 // idle spells in the front end) that checks the program's resident memory stays flat once the first
-// game is over. The run is recorded to a file (--record), as it goes: without it the session would be
-// kept in memory for last.dem, which grows with the run by design. CSG_SOAK_FRAMES sets the length (the test suite's default is compiled in); e.g.
+// game is over. The run is the default one, without --record: the session kept for last.dem is
+// spooled to a file, so it must not grow the memory either. CSG_SOAK_FRAMES sets the length (the test suite's default is compiled in); e.g.
 //   CSG_SOAK_FRAMES=1000000 build/tests/soak/soak_tests
 #include <signal.h>
 #include <sys/wait.h>
@@ -161,8 +161,8 @@ TEST(Soak, ResidentMemoryStaysFlatAfterTheFirstGame) {
         if (!freopen("output.txt", "w", stdout) || !freopen("output.txt", "a", stderr)) _exit(126);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         execl(CSG_GAME_EXE, CSG_GAME_EXE, "--headless", "--frame-ms", "16", "--seed", "3", "--frames",
-              std::to_string(frames).c_str(), "--input", "input.txt", "--trace", "trace.jsonl", "--record",
-              "soak.dem", static_cast<char*>(nullptr));
+              std::to_string(frames).c_str(), "--input", "input.txt", "--trace", "trace.jsonl",
+              static_cast<char*>(nullptr));
         _exit(127);
     }
     TraceFollower trace(dir / "trace.jsonl");
@@ -223,6 +223,7 @@ TEST(Soak, ResidentMemoryStaysFlatAfterTheFirstGame) {
         // 1 MB in 200,000 frames, then flat. A leak of 10 bytes a frame exceeds it in this run.
         EXPECT_LE(finalLevel, atFirstGameOver + 2048) << "resident memory grew after the first game";
     }
+    EXPECT_GT(fs::file_size(dir / "last.dem"), 0u) << "no last game was kept";
     fs::remove_all(dir);
 }
 

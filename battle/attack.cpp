@@ -26,8 +26,7 @@ CAttack::CAttack() = default;
 
 CAttack::~CAttack() = default;
 
-int32_t CAttack::Load(HDDIDEVICE device)
-{
+int32_t CAttack::Load(HDDIDEVICE device) {
     m_plane.CSprite::Init(device);
     m_plane.LoadFrames("PLANE", 0, 9);
     m_plane.SetFrameTime(100.0f);
@@ -36,13 +35,9 @@ int32_t CAttack::Load(HDDIDEVICE device)
     return 1;
 }
 
-void CAttack::Release()
-{
-    m_plane.Release();
-}
+void CAttack::Release() { m_plane.Release(); }
 
-void CAttack::SetLevel(int32_t level)
-{
+void CAttack::SetLevel(int32_t level) {
     m_level = level;
     m_speed = static_cast<float>(level) * 0.0055555557f + 0.02f;
     if (!(m_speed < kTopSpeed)) {
@@ -62,8 +57,7 @@ void CAttack::SetLevel(int32_t level)
     m_plane.SetPosition(kPlaneHomeX, kPlaneHomeY);
 }
 
-int32_t CAttack::Allowance() const
-{
+int32_t CAttack::Allowance() const {
     int32_t allowance = 0;
     if (m_launched < m_total) {
         allowance = std::min(m_mostInFlight - m_inFlight, m_total - m_launched);
@@ -71,10 +65,9 @@ int32_t CAttack::Allowance() const
     return std::min(allowance, m_perWave);
 }
 
-int32_t CAttack::LaunchMissile(float x0, float y0, int32_t targetX)
-{
-    CMissile* missile = g_missileManager.Launch(x0, y0, static_cast<float>(targetX),
-                                                static_cast<float>(g_screenHeight), 1, m_speed, 1);
+int32_t CAttack::LaunchMissile(float x0, float y0, int32_t targetX) {
+    CMissile* missile =
+        g_missileManager.Launch(x0, y0, static_cast<float>(targetX), static_cast<float>(g_screenHeight), 1, m_speed, 1);
     if (missile == nullptr) {
         return 0;
     }
@@ -82,8 +75,7 @@ int32_t CAttack::LaunchMissile(float x0, float y0, int32_t targetX)
     return 1;
 }
 
-int32_t CAttack::Update(float ms)
-{
+int32_t CAttack::Update(float ms) {
     UpdatePlane(ms);
 
     if (m_launched == m_total && m_inFlight == 0 && !m_plane.IsVisible()) {
@@ -108,8 +100,7 @@ int32_t CAttack::Update(float ms)
     return kRunning;
 }
 
-void CAttack::UpdatePlane(float ms)
-{
+void CAttack::UpdatePlane(float ms) {
     const float planeWidth = static_cast<float>(m_plane.GetWidth());
 
     if (!m_plane.IsVisible()) {
@@ -159,13 +150,9 @@ void CAttack::UpdatePlane(float ms)
     }
 }
 
-void CAttack::Draw()
-{
-    m_plane.CSprite::Draw();
-}
+void CAttack::Draw() { m_plane.CSprite::Draw(); }
 
-void CAttack::OnMissileEnd(void* context, int32_t hit)
-{
+void CAttack::OnMissileEnd(void* context, int32_t hit) {
     CAttack* attack = static_cast<CAttack*>(context);
     attack->m_inFlight -= 1;
     if (hit == 1) {

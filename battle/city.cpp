@@ -6,16 +6,14 @@ CCity::CCity() = default;
 
 CCity::~CCity() = default;
 
-int32_t CCity::Init(HDDIDEVICE device)
-{
+int32_t CCity::Init(HDDIDEVICE device) {
     CSprite::Init(device);
     m_intactPicture.Init(device);
     m_smashedPicture.Init(device);
     return 1;
 }
 
-int32_t CCity::Load()
-{
+int32_t CCity::Load() {
     m_intactPicture.Load("City", LOAD_AUTO);
     m_smashedPicture.Load("SmashedCity", LOAD_AUTO);
     m_state = kIntact;
@@ -23,34 +21,27 @@ int32_t CCity::Load()
     return 1;
 }
 
-void CCity::ShareFrom(CCity& city)
-{
+void CCity::ShareFrom(CCity& city) {
     m_intactPicture.ShareSurface(&city.m_intactPicture);
     m_smashedPicture.ShareSurface(&city.m_smashedPicture);
     m_state = kIntact;
     ShareSurface(&m_intactPicture);
 }
 
-void CCity::Release()
-{
+void CCity::Release() {
     m_intactPicture.Release();
     m_smashedPicture.Release();
     CSprite::Release();
 }
 
-void CCity::Reset()
-{
+void CCity::Reset() {
     m_state = kIntact;
     ShareSurface(&m_intactPicture);
 }
 
-void CCity::Smash()
-{
-    m_state = kSmashed;
-}
+void CCity::Smash() { m_state = kSmashed; }
 
-int32_t CCity::Update(float ms)
-{
+int32_t CCity::Update(float ms) {
     if (!IsIntact()) {
         return 1;
     }
@@ -60,8 +51,7 @@ int32_t CCity::Update(float ms)
     return 1;
 }
 
-void CCity::Draw()
-{
+void CCity::Draw() {
     ShareSurface(IsIntact() ? &m_intactPicture : &m_smashedPicture);
     CSprite::Draw();
 }

@@ -6,15 +6,13 @@ CExplosionManager::CExplosionManager() = default;
 
 CExplosionManager::~CExplosionManager() = default;
 
-int32_t CExplosionManager::Init(HDDIDEVICE device)
-{
+int32_t CExplosionManager::Init(HDDIDEVICE device) {
     m_pool.Fill([device](CExplosion& blast) { blast.CSprite::Init(device); });
     SDI_LoadWav("Explosion", 10, &m_explosionSound);
     return CSprite::Init(device);
 }
 
-int32_t CExplosionManager::Load()
-{
+int32_t CExplosionManager::Load() {
     const int32_t result = LoadFrames();
     if (result != 1) {
         return result;
@@ -23,8 +21,7 @@ int32_t CExplosionManager::Load()
     return 1;
 }
 
-void CExplosionManager::AddBlast(float x, float y)
-{
+void CExplosionManager::AddBlast(float x, float y) {
     CExplosion* blast = m_pool.Take();
     if (blast == nullptr) {
         return;
@@ -33,20 +30,16 @@ void CExplosionManager::AddBlast(float x, float y)
     SDI_Play(m_explosionSound, 0);
 }
 
-int32_t CExplosionManager::Update(float elapsedMs)
-{
-    m_pool.Update(RetireRule::kEveryFinished,
-                  [elapsedMs](CExplosion& blast) { return blast.Update(elapsedMs) != 1; });
+int32_t CExplosionManager::Update(float elapsedMs) {
+    m_pool.Update(RetireRule::kEveryFinished, [elapsedMs](CExplosion& blast) { return blast.Update(elapsedMs) != 1; });
     return 1;
 }
 
-void CExplosionManager::Draw()
-{
+void CExplosionManager::Draw() {
     m_pool.ForEachActive([](CExplosion& blast) { blast.CSprite::Draw(); });
 }
 
-int32_t CExplosionManager::HitTest(float x, float y, float radius) const
-{
+int32_t CExplosionManager::HitTest(float x, float y, float radius) const {
     const bool hit = m_pool.AnyActive([x, y, radius](const CExplosion& blast) {
         const float dx = x - blast.GetX();
         const float dy = y - blast.GetY();
@@ -56,8 +49,7 @@ int32_t CExplosionManager::HitTest(float x, float y, float radius) const
     return hit ? 1 : 0;
 }
 
-void CExplosionManager::Release()
-{
+void CExplosionManager::Release() {
     SDI_ReleaseSound(&m_explosionSound);
     CAnimSprite::Release();
 }

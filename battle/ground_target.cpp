@@ -2,8 +2,7 @@
 
 #include "battle/managers.h"
 
-int32_t BurstIfBlastReaches(CSprite& target)
-{
+int32_t BurstIfBlastReaches(CSprite& target) {
     const int32_t halfWidth = static_cast<int32_t>(target.GetWidth()) / 2;
     const int32_t halfHeight = static_cast<int32_t>(target.GetHeight()) / 2;
     const float cx = target.GetX() + static_cast<float>(halfWidth);

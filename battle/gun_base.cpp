@@ -7,8 +7,7 @@ CGunBase::CGunBase() = default;
 
 CGunBase::~CGunBase() = default;
 
-int32_t CGunBase::Init(HDDIDEVICE device, CBitmapFont* font)
-{
+int32_t CGunBase::Init(HDDIDEVICE device, CBitmapFont* font) {
     CSprite::Init(device);
     m_gunPicture.Init(device);
     m_smashedPicture.Init(device);
@@ -18,8 +17,7 @@ int32_t CGunBase::Init(HDDIDEVICE device, CBitmapFont* font)
     return 1;
 }
 
-int32_t CGunBase::Load(const char* pictureName)
-{
+int32_t CGunBase::Load(const char* pictureName) {
     m_gunPicture.Load(pictureName, LOAD_AUTO);
     m_smashedPicture.Load("SmashedGun", LOAD_AUTO);
     m_stock = kFullStock;
@@ -29,24 +27,21 @@ int32_t CGunBase::Load(const char* pictureName)
     return 1;
 }
 
-void CGunBase::Release()
-{
+void CGunBase::Release() {
     m_gunPicture.Release();
     m_smashedPicture.Release();
     m_stockText.Release();
     CSprite::Release();
 }
 
-void CGunBase::Reset()
-{
+void CGunBase::Reset() {
     m_stock = kFullStock;
     m_state = kIntact;
     m_shotInFlight = 0;
     ShareSurface(&m_gunPicture);
 }
 
-int32_t CGunBase::Update(float ms)
-{
+int32_t CGunBase::Update(float ms) {
     const int32_t wasIntact = IsIntact();
     if (wasIntact) {
         if (BurstIfBlastReaches(*this) == 1) {
@@ -59,8 +54,7 @@ int32_t CGunBase::Update(float ms)
     return wasIntact;
 }
 
-int32_t CGunBase::Fire(float x0, float y0, float x1, float y1, float speed)
-{
+int32_t CGunBase::Fire(float x0, float y0, float x1, float y1, float speed) {
     if (m_stock < 1 || m_state != kIntact || m_shotInFlight != 0) {
         return 0;
     }
@@ -74,14 +68,10 @@ int32_t CGunBase::Fire(float x0, float y0, float x1, float y1, float speed)
     return 1;
 }
 
-void CGunBase::Draw()
-{
+void CGunBase::Draw() {
     ShareSurface(IsIntact() ? &m_gunPicture : &m_smashedPicture);
     CSprite::Draw();
     m_stockText.Draw();
 }
 
-void CGunBase::OnShotEnd(void* context, int32_t hit)
-{
-    static_cast<CGunBase*>(context)->m_shotInFlight = 0;
-}
+void CGunBase::OnShotEnd(void* context, int32_t hit) { static_cast<CGunBase*>(context)->m_shotInFlight = 0; }

@@ -13,8 +13,7 @@ public:
         Node* next = nullptr;
     };
 
-    CItemList()
-    {
+    CItemList() {
         m_head.prev = m_head.next = &m_head;
         for (int32_t i = 0; i < N; ++i) {
             m_nodes[i].next = (i + 1 < N) ? &m_nodes[i + 1] : nullptr;
@@ -32,8 +31,7 @@ public:
     bool Empty() const { return m_head.next == &m_head; }
 
     // Appends the item at the end; false (nothing changes) when all N nodes are in use.
-    bool PushBack(T* item)
-    {
+    bool PushBack(T* item) {
         Node* node = m_spare;
         if (node == nullptr) {
             return false;
@@ -48,8 +46,7 @@ public:
     }
 
     // Unlinks the node, gives it back to the pool and returns the node that followed it.
-    Node* Erase(Node* node)
-    {
+    Node* Erase(Node* node) {
         Node* next = node->next;
         node->prev->next = next;
         next->prev = node->prev;

@@ -27,8 +27,7 @@ public:
     // setUp(item) for every item in index order, each then pushed onto the idle stack (so item
     // N - 1 is the first taken). Pushing onto a full stack is ignored.
     template <typename SetUp>
-    void Fill(SetUp setUp)
-    {
+    void Fill(SetUp setUp) {
         for (T& item : m_items) {
             setUp(item);
             m_idle.Push(&item);
@@ -37,8 +36,7 @@ public:
 
     // f(item) for every item of the pool, idle or not, in index order.
     template <typename F>
-    void ForEachItem(F f)
-    {
+    void ForEachItem(F f) {
         for (T& item : m_items) {
             f(item);
         }
@@ -46,8 +44,7 @@ public:
 
     // Takes the idle item on top of the stack and appends it to the active list; nullptr (nothing
     // changes) when every item is active.
-    T* Take()
-    {
+    T* Take() {
         T* item = m_idle.Top();
         if (item == nullptr || !m_active.PushBack(item)) {
             return nullptr;
@@ -60,8 +57,7 @@ public:
     // Advances the active items oldest first: finished(item) advances one and says whether it has
     // ended. Finished items go back onto the idle stack, as many as the rule lets.
     template <typename Finished>
-    void Update(RetireRule rule, Finished finished)
-    {
+    void Update(RetireRule rule, Finished finished) {
         auto* node = m_active.Begin();
         while (node != m_active.End()) {
             if (finished(*node->item)) {
@@ -77,8 +73,7 @@ public:
 
     // Retires every active item at once, calling onRetire(item) for each, oldest first.
     template <typename OnRetire>
-    void Clear(OnRetire onRetire)
-    {
+    void Clear(OnRetire onRetire) {
         auto* node = m_active.Begin();
         while (node != m_active.End()) {
             onRetire(*node->item);
@@ -88,8 +83,7 @@ public:
 
     // f(item) for every active item, oldest first.
     template <typename F>
-    void ForEachActive(F f)
-    {
+    void ForEachActive(F f) {
         for (auto* node = m_active.Begin(); node != m_active.End(); node = node->next) {
             f(*node->item);
         }
@@ -97,8 +91,7 @@ public:
 
     // True when pred(item) holds for some active item (checked oldest first, stopping there).
     template <typename Pred>
-    bool AnyActive(Pred pred) const
-    {
+    bool AnyActive(Pred pred) const {
         for (const auto* node = m_active.Begin(); node != m_active.End(); node = node->next) {
             if (pred(static_cast<const T&>(*node->item))) {
                 return true;
@@ -108,8 +101,7 @@ public:
     }
 
     // The index-th active item in start order (0 is the oldest), or nullptr.
-    const T* GetActive(int32_t index) const
-    {
+    const T* GetActive(int32_t index) const {
         for (const auto* node = m_active.Begin(); node != m_active.End(); node = node->next) {
             if (index-- == 0) {
                 return node->item;
@@ -117,10 +109,7 @@ public:
         }
         return nullptr;
     }
-    T* GetActive(int32_t index)
-    {
-        return const_cast<T*>(static_cast<const CItemPool&>(*this).GetActive(index));
-    }
+    T* GetActive(int32_t index) { return const_cast<T*>(static_cast<const CItemPool&>(*this).GetActive(index)); }
 
     // Item by index (0..N-1), active or not.
     T& GetItem(int32_t index) { return m_items[index]; }
@@ -132,8 +121,7 @@ public:
 private:
     using Node = typename CItemList<T, N>::Node;
 
-    Node* Retire(Node* node)
-    {
+    Node* Retire(Node* node) {
         m_idle.Push(node->item);
         --m_activeCount;
         return m_active.Erase(node);

@@ -7,8 +7,7 @@ template <typename T, int32_t N>
 class CItemStack {
 public:
     // Pushing onto a full stack is ignored (every item of a pool fits by construction).
-    void Push(T* item)
-    {
+    void Push(T* item) {
         if (m_size < N) {
             m_items[m_size++] = item;
         }

@@ -5,20 +5,13 @@
 
 #include "battle/managers.h"
 
-CMissile::CMissile()
-{
-    SetVisible(0);
-}
+CMissile::CMissile() { SetVisible(0); }
 
 CMissile::~CMissile() = default;
 
-int32_t CMissile::LoadFrames()
-{
-    return CAnimSprite::LoadFrames("Missile", 0, kFrameCount);
-}
+int32_t CMissile::LoadFrames() { return CAnimSprite::LoadFrames("Missile", 0, kFrameCount); }
 
-float CMissile::Heading(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
+float CMissile::Heading(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     const float adx = static_cast<float>(std::abs(x0 - x1));
     const float ady = static_cast<float>(std::abs(y0 - y1));
     float p = 0.0f;
@@ -38,15 +31,12 @@ float CMissile::Heading(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
     return static_cast<float>(heading);
 }
 
-int32_t CMissile::FrameForHeading(float heading)
-{
+int32_t CMissile::FrameForHeading(float heading) {
     const int32_t degrees = static_cast<int32_t>(std::floor(heading)) % 360;
     return static_cast<int32_t>(degrees * 0.1);
 }
 
-void CMissile::Start(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t hittable, float speed,
-                     int32_t explodes)
-{
+void CMissile::Start(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t hittable, float speed, int32_t explodes) {
     if (IsVisible()) {
         return;
     }
@@ -79,21 +69,18 @@ void CMissile::Start(int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t hit
     m_smokeInterval = 20.0f / speed;
 }
 
-void CMissile::SetSpeed(float speed)
-{
+void CMissile::SetSpeed(float speed) {
     SetVisible(0);
     Start(static_cast<int32_t>(GetX()), static_cast<int32_t>(GetY()), m_targetX, m_targetY, m_hittable, speed,
           m_explodes);
 }
 
-void CMissile::SetEndCallback(MissileEndCallback callback, void* context)
-{
+void CMissile::SetEndCallback(MissileEndCallback callback, void* context) {
     m_endCallback = callback;
     m_callbackContext = context;
 }
 
-int32_t CMissile::Update(float ms)
-{
+int32_t CMissile::Update(float ms) {
     if (!IsVisible() || m_frames == nullptr) {
         return 1;
     }

@@ -4,14 +4,12 @@ CSmallExplosionManager::CSmallExplosionManager() = default;
 
 CSmallExplosionManager::~CSmallExplosionManager() = default;
 
-int32_t CSmallExplosionManager::Init(HDDIDEVICE device)
-{
+int32_t CSmallExplosionManager::Init(HDDIDEVICE device) {
     m_pool.Fill([device](CAnimSprite& explosion) { explosion.CSprite::Init(device); });
     return CSprite::Init(device);
 }
 
-int32_t CSmallExplosionManager::Load()
-{
+int32_t CSmallExplosionManager::Load() {
     const int32_t result = LoadFrames("SmallExplosion", 1, 13);
     if (result != 1) {
         return result;
@@ -20,8 +18,7 @@ int32_t CSmallExplosionManager::Load()
     return 1;
 }
 
-void CSmallExplosionManager::Add(float x, float y)
-{
+void CSmallExplosionManager::Add(float x, float y) {
     CAnimSprite* explosion = m_pool.Take();
     if (explosion == nullptr) {
         return;
@@ -33,8 +30,7 @@ void CSmallExplosionManager::Add(float x, float y)
     explosion->CentreHotSpot();
 }
 
-int32_t CSmallExplosionManager::Update(float elapsedMs)
-{
+int32_t CSmallExplosionManager::Update(float elapsedMs) {
     m_pool.Update(RetireRule::kEveryFinished, [elapsedMs](CAnimSprite& explosion) {
         explosion.Animate(elapsedMs);
         return !explosion.IsVisible();
@@ -42,7 +38,6 @@ int32_t CSmallExplosionManager::Update(float elapsedMs)
     return 1;
 }
 
-void CSmallExplosionManager::Draw()
-{
+void CSmallExplosionManager::Draw() {
     m_pool.ForEachActive([](CAnimSprite& explosion) { explosion.Draw(); });
 }

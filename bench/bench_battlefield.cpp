@@ -44,7 +44,7 @@ struct DrawCall {
     enum Kind { Fill, Blit, Stretch } kind;
     HDDISURFACE destination, source;
     bool hasRect, hasSourceRect;
-    RECT rect;        // Fill, Stretch: the destination rectangle; Blit: x, y in left, top
+    RECT rect;  // Fill, Stretch: the destination rectangle; Blit: x, y in left, top
     RECT sourceRect;
     uint32_t colour;
 };
@@ -57,14 +57,16 @@ std::map<HDDISURFACE, uint32_t> g_keys;       // colour key of every keyed surfa
 
 // The library's calls are C++ functions: the linker wraps their mangled names (see battlefield.cmake).
 extern "C" {
-DDIRESULT __real__Z15DDISurface_BlitiiPK4RECTjj(int32_t x, int32_t y, const RECT* sourceRect, HDDISURFACE destination, HDDISURFACE source);
-DDIRESULT __real__Z22DDISurface_StretchBlitPK4RECTS1_jj(const RECT* destRect, const RECT* sourceRect, HDDISURFACE destination, HDDISURFACE source);
+DDIRESULT __real__Z15DDISurface_BlitiiPK4RECTjj(int32_t x, int32_t y, const RECT* sourceRect, HDDISURFACE destination,
+                                                HDDISURFACE source);
+DDIRESULT __real__Z22DDISurface_StretchBlitPK4RECTS1_jj(const RECT* destRect, const RECT* sourceRect,
+                                                        HDDISURFACE destination, HDDISURFACE source);
 DDIRESULT __real__Z21DDISurface_ColourBlitjPK4RECTj(uint32_t colour, const RECT* destRect, HDDISURFACE surface);
 DDIRESULT __real__Z23DDISurface_SetColourKeyjj(uint32_t colour, HDDISURFACE surface);
 DDIRESULT __real__Z26DDISurface_RemoveColourKeyj(HDDISURFACE surface);
 
 DDIRESULT __wrap__Z15DDISurface_BlitiiPK4RECTjj(int32_t x, int32_t y, const RECT* sourceRect, HDDISURFACE destination,
-                                 HDDISURFACE source) {
+                                                HDDISURFACE source) {
     if (g_recording) {
         g_frames.back().push_back({DrawCall::Blit, destination, source, true, sourceRect != nullptr, RECT{x, y, 0, 0},
                                    sourceRect ? *sourceRect : RECT{}, 0});
@@ -72,12 +74,11 @@ DDIRESULT __wrap__Z15DDISurface_BlitiiPK4RECTjj(int32_t x, int32_t y, const RECT
     return __real__Z15DDISurface_BlitiiPK4RECTjj(x, y, sourceRect, destination, source);
 }
 
-DDIRESULT __wrap__Z22DDISurface_StretchBlitPK4RECTS1_jj(const RECT* destRect, const RECT* sourceRect, HDDISURFACE destination,
-                                        HDDISURFACE source) {
+DDIRESULT __wrap__Z22DDISurface_StretchBlitPK4RECTS1_jj(const RECT* destRect, const RECT* sourceRect,
+                                                        HDDISURFACE destination, HDDISURFACE source) {
     if (g_recording) {
-        g_frames.back().push_back({DrawCall::Stretch, destination, source, destRect != nullptr,
-                                   sourceRect != nullptr, destRect ? *destRect : RECT{},
-                                   sourceRect ? *sourceRect : RECT{}, 0});
+        g_frames.back().push_back({DrawCall::Stretch, destination, source, destRect != nullptr, sourceRect != nullptr,
+                                   destRect ? *destRect : RECT{}, sourceRect ? *sourceRect : RECT{}, 0});
     }
     return __real__Z22DDISurface_StretchBlitPK4RECTS1_jj(destRect, sourceRect, destination, source);
 }
@@ -109,8 +110,7 @@ constexpr float kMissileSpeed = 0.1f;  // a puff every 200 ms per missile: more 
 
 class CBattlefieldScene {
 public:
-    CBattlefieldScene()
-    {
+    CBattlefieldScene() {
         g_smokeManager.Init(g_device);
         g_explosionManager.Init(g_device);
         g_smallExplosionManager.Init(g_device);
@@ -157,8 +157,7 @@ public:
         Refresh();
     }
 
-    ~CBattlefieldScene()
-    {
+    ~CBattlefieldScene() {
         for (CGunBase& base : m_gunBases) {
             base.Release();
         }
@@ -174,8 +173,7 @@ public:
     }
 
     // Puts every missile, blast and small explosion back to its starting state.
-    void Refresh()
-    {
+    void Refresh() {
         g_missileManager.Clear();
         for (int32_t i = 0; i < CMissileManager::kPoolSize; ++i) {
             const float x = 3.0f * static_cast<float>(i);
@@ -192,14 +190,12 @@ public:
     }
 
     // One frame as the game runs it during play.
-    void Frame()
-    {
+    void Frame() {
         Update();
         Draw();
     }
 
-    void Update()
-    {
+    void Update() {
         g_explosionManager.Update(kFrameMs);
         g_smallExplosionManager.Update(kFrameMs);
         g_smokeManager.Update(kFrameMs);
@@ -213,8 +209,7 @@ public:
         }
     }
 
-    void Draw()
-    {
+    void Draw() {
         DDISurface_ColourBlit(0, nullptr, g_backBuffer);
         m_stars.Draw();
         g_smokeManager.Draw();
@@ -239,8 +234,7 @@ private:
 CBattlefieldScene* g_scene = nullptr;
 
 // A full frame (update and draw), or with range 0 only the update, which shows what the blits cost.
-void BM_BattlefieldFrame(benchmark::State& state)
-{
+void BM_BattlefieldFrame(benchmark::State& state) {
     const bool draw = state.range(0) != 0;
     int32_t frame = 0;
     for (auto _ : state) {
@@ -265,8 +259,7 @@ void BM_BattlefieldFrame(benchmark::State& state)
 BENCHMARK(BM_BattlefieldFrame)->ArgName("draw")->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond);
 
 // The full frame with no kept scaled copies: every blast is stretched from its picture.
-void BM_BattlefieldFrameWithoutKeptCopies(benchmark::State& state)
-{
+void BM_BattlefieldFrameWithoutKeptCopies(benchmark::State& state) {
     DDIExt_SetScaledCopyCapacity(0);
     BM_BattlefieldFrame(state);
     DDIExt_SetScaledCopyCapacity(ddi::CScaledCopyCache::kDefaultCapacity);
@@ -280,8 +273,7 @@ SDL_Rect ToSdl(const RECT& r) { return {r.left, r.top, r.right - r.left, r.botto
 // SDL surfaces with the pixels and keys of every surface the recorded frames use.
 class CSdlScene {
 public:
-    CSdlScene()
-    {
+    CSdlScene() {
         for (const auto& frame : g_frames) {
             for (const DrawCall& call : frame) {
                 Mirror(call.destination);
@@ -289,40 +281,37 @@ public:
             }
         }
     }
-    ~CSdlScene()
-    {
+    ~CSdlScene() {
         for (auto& [handle, surface] : m_surfaces) SDL_FreeSurface(surface);
     }
 
-    void Draw(const std::vector<DrawCall>& frame)
-    {
+    void Draw(const std::vector<DrawCall>& frame) {
         for (const DrawCall& call : frame) {
             SDL_Surface* d = m_surfaces[call.destination];
             SDL_Rect sourceRect = ToSdl(call.sourceRect);
             SDL_Rect* source = call.hasSourceRect ? &sourceRect : nullptr;
             switch (call.kind) {
-            case DrawCall::Fill: {
-                SDL_Rect rect = ToSdl(call.rect);
-                SDL_FillRect(d, call.hasRect ? &rect : nullptr, call.colour);
-                break;
-            }
-            case DrawCall::Blit: {
-                SDL_Rect at{call.rect.left, call.rect.top, 0, 0};
-                SDL_BlitSurface(m_surfaces[call.source], source, d, &at);
-                break;
-            }
-            case DrawCall::Stretch: {
-                SDL_Rect to = ToSdl(call.rect);
-                SDL_BlitScaled(m_surfaces[call.source], source, d, call.hasRect ? &to : nullptr);
-                break;
-            }
+                case DrawCall::Fill: {
+                    SDL_Rect rect = ToSdl(call.rect);
+                    SDL_FillRect(d, call.hasRect ? &rect : nullptr, call.colour);
+                    break;
+                }
+                case DrawCall::Blit: {
+                    SDL_Rect at{call.rect.left, call.rect.top, 0, 0};
+                    SDL_BlitSurface(m_surfaces[call.source], source, d, &at);
+                    break;
+                }
+                case DrawCall::Stretch: {
+                    SDL_Rect to = ToSdl(call.rect);
+                    SDL_BlitScaled(m_surfaces[call.source], source, d, call.hasRect ? &to : nullptr);
+                    break;
+                }
             }
         }
     }
 
 private:
-    void Mirror(HDDISURFACE handle)
-    {
+    void Mirror(HDDISURFACE handle) {
         if (m_surfaces.count(handle)) return;
         const int32_t w = static_cast<int32_t>(DDISurface_GetWidth(handle));
         const int32_t h = static_cast<int32_t>(DDISurface_GetHeight(handle));
@@ -342,8 +331,7 @@ private:
 
 CSdlScene* g_sdlScene = nullptr;
 
-void BM_BattlefieldDrawnBySdl(benchmark::State& state)
-{
+void BM_BattlefieldDrawnBySdl(benchmark::State& state) {
     size_t frame = 0;
     for (auto _ : state) {
         g_sdlScene->Draw(g_frames[frame]);
@@ -362,8 +350,7 @@ int64_t Width(HDDISURFACE s) { return DDISurface_GetWidth(s); }
 int64_t Height(HDDISURFACE s) { return DDISurface_GetHeight(s); }
 
 // Pixels of a left, top, right, bottom box inside the destination.
-int64_t VisiblePixels(HDDISURFACE d, int64_t l, int64_t t, int64_t r, int64_t b)
-{
+int64_t VisiblePixels(HDDISURFACE d, int64_t l, int64_t t, int64_t r, int64_t b) {
     l = std::max<int64_t>(l, 0);
     t = std::max<int64_t>(t, 0);
     r = std::min(r, Width(d));
@@ -373,8 +360,7 @@ int64_t VisiblePixels(HDDISURFACE d, int64_t l, int64_t t, int64_t r, int64_t b)
 
 // Bytes one frame's drawing moves: each pixel written (2 bytes), its source sample read, and under
 // a keyed source the destination pixel read too.
-Traffic FrameTraffic(const std::vector<DrawCall>& frame)
-{
+Traffic FrameTraffic(const std::vector<DrawCall>& frame) {
     Traffic t;
     for (const DrawCall& call : frame) {
         const HDDISURFACE d = call.destination;
@@ -411,8 +397,7 @@ Traffic FrameTraffic(const std::vector<DrawCall>& frame)
 Traffic g_traffic;  // one frame's, averaged over the recorded round
 
 // memcpy of half the frame's bytes: it reads and writes as many as the frame does.
-void BM_MemcpyFloor(benchmark::State& state)
-{
+void BM_MemcpyFloor(benchmark::State& state) {
     const size_t bytes = static_cast<size_t>((g_traffic.read + g_traffic.written) / 2);
     std::vector<uint8_t> from(bytes, 1), to(bytes, 2);
     for (auto _ : state) {
@@ -426,8 +411,7 @@ BENCHMARK(BM_MemcpyFloor)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) {
         return 1;

@@ -97,8 +97,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
 }
 
 void SetPixelsPerSecond(benchmark::State& state) {
-    state.counters["window_px"] =
-        benchmark::Counter(static_cast<double>(state.range(0) * state.range(1)), benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["window_px"] = benchmark::Counter(static_cast<double>(state.range(0) * state.range(1)),
+                                                     benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_Present_Ours(benchmark::State& state) {

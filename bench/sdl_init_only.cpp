@@ -4,8 +4,7 @@
 
 #include <cstdlib>
 
-int main(int, char**)
-{
+int main(int, char**) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_EVENTS) != 0) return 1;

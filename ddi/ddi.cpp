@@ -106,14 +106,17 @@ DDIRESULT NewSurface(int32_t width, int32_t height, int32_t placement, HDDISURFA
     if (video && static_cast<uint64_t>(width) * static_cast<uint64_t>(height) * 2u > VideoMemoryFree()) {
         return DDIERR_OUTOFMEMORY;
     }
-    const HDDISURFACE handle = Lib().surfaces.Add(fill ? std::make_unique<CSurface>(width, height, video, std::move(fill))
-                                                       : std::make_unique<CSurface>(width, height, video));
+    const HDDISURFACE handle =
+        Lib().surfaces.Add(fill ? std::make_unique<CSurface>(width, height, video, std::move(fill))
+                                : std::make_unique<CSurface>(width, height, video));
     if (handle == 0) return DDIERR_OUTOFMEMORY;
     *out = handle;
     return DDI_OK;
 }
 
-bool IsDeviceSurface(HDDISURFACE handle) { return handle != 0 && (handle == Lib().backBuffer || handle == Lib().primary); }
+bool IsDeviceSurface(HDDISURFACE handle) {
+    return handle != 0 && (handle == Lib().backBuffer || handle == Lib().primary);
+}
 
 void ForwardMouse(int kind, int a, int b) {
     Library& l = Lib();
@@ -438,7 +441,8 @@ DDIRESULT SDI_LoadWav(const char* name, int32_t copies, HSDISOUND* sound) {
         return 0;
     }
     AudioLock lock;
-    *sound = l.mixer->Load(layout.rate, [layout] { return ddi::CWaveDecoder::Samples(layout); }, name, copies);
+    *sound = l.mixer->Load(
+        layout.rate, [layout] { return ddi::CWaveDecoder::Samples(layout); }, name, copies);
     return *sound ? DDI_OK : DDIERR_OUTOFMEMORY;
 }
 

@@ -38,7 +38,7 @@ using IDIMOUSECALLBACK = void (*)(DDIMOUSEEVENT* event);
 
 // A picture of the back buffer to write as a PNG at the Flip of one frame.
 struct DDISHOT {
-    int64_t frame;     // as platform::FrameNumber counts
+    int64_t frame;  // as platform::FrameNumber counts
     std::string path;
 };
 
@@ -48,11 +48,11 @@ using DDITRACESINK = void (*)(const std::string& body);
 
 // How the run uses the library, decided by the layer that sets it up.
 struct DDISETTINGS {
-    bool headless = false;           // in-memory display and sound device, whatever the window
-    double frameMs = 0.0;            // > 0: virtual clock, each Flip stands for frameMs milliseconds and
-                                     // nothing waits (no vertical blank, no pacing); 0: the live clock
-    std::vector<DDISHOT> shots;      // pictures written by Flip, any number
-    DDITRACESINK trace = nullptr;    // nullptr: nothing is traced
+    bool headless = false;         // in-memory display and sound device, whatever the window
+    double frameMs = 0.0;          // > 0: virtual clock, each Flip stands for frameMs milliseconds and
+                                   // nothing waits (no vertical blank, no pacing); 0: the live clock
+    std::vector<DDISHOT> shots;    // pictures written by Flip, any number
+    DDITRACESINK trace = nullptr;  // nullptr: nothing is traced
     // Headless sound: the milliseconds the frame being flipped stands for (a replay's recorded time);
     // nullptr: frameMs, or the live clock.
     double (*frameTime)() = nullptr;
@@ -64,10 +64,10 @@ struct DDISETTINGS {
     // every frame). nullptr: every frame is shown.
     bool capturePointer = true;
     bool (*showFrame)() = nullptr;
-    bool integerScale = false;       // the picture only at whole multiples of its size, black around
-    int32_t presenter = 0;           // how a live picture reaches the window: 0 decided by the
-                                     // machine (its pixels where the only renderer is a software
-                                     // one), 1 the window's pixels, 2 a renderer
+    bool integerScale = false;  // the picture only at whole multiples of its size, black around
+    int32_t presenter = 0;      // how a live picture reaches the window: 0 decided by the
+                                // machine (its pixels where the only renderer is a software
+                                // one), 1 the window's pixels, 2 a renderer
 };
 constexpr int32_t DDI_PRESENT_AUTO = 0;
 constexpr int32_t DDI_PRESENT_PIXELS = 1;
@@ -87,8 +87,8 @@ void DDI_ShutDown();
 
 // ---- Display device --------------------------------------------------------------------------------
 
-DDIRESULT DDI_EnumerateDevices();             // 1 when a usable device exists
-HDDIDEVICE DDI_GetDevice(int32_t index);      // device 0, or 0 if none
+DDIRESULT DDI_EnumerateDevices();         // 1 when a usable device exists
+HDDIDEVICE DDI_GetDevice(int32_t index);  // device 0, or 0 if none
 // Sets up a width x height back buffer and primary surface shown desktop full-screen, scaled in (the
 // game asks for 640 x 480 x 16). 20 unless bitsPerPixel is 16 and both sides are 1 to 8192, or when
 // the display cannot be set up; 4 without memory. The same size again keeps both surfaces.
@@ -128,8 +128,7 @@ DDIRESULT DDISurface_SetColourKey(uint32_t colour, HDDISURFACE surface);
 DDIRESULT DDISurface_RemoveColourKey(HDDISURFACE surface);
 // Copies source (or the part sourceRect, right and bottom exclusive) to (x, y) of destination,
 // clipped to the destination; keyed pixels are skipped. 21 if either surface is lost.
-DDIRESULT DDISurface_Blit(int32_t x, int32_t y, const RECT* sourceRect, HDDISURFACE destination,
-                          HDDISURFACE source);
+DDIRESULT DDISurface_Blit(int32_t x, int32_t y, const RECT* sourceRect, HDDISURFACE destination, HDDISURFACE source);
 // Scales the whole source (or sourceRect) into destRect (nearest pixel), clipped to the destination.
 DDIRESULT DDISurface_StretchBlit(const RECT* destRect, const RECT* sourceRect, HDDISURFACE destination,
                                  HDDISURFACE source);

@@ -40,11 +40,11 @@ CMixer::CMixer(int32_t deviceRate) : m_rate(deviceRate), m_rampFrames(std::max(1
 
 uint32_t CMixer::Load(CWaveDecoder::Wave wave, const std::string& name, int32_t copies) {
     auto samples = std::make_shared<std::vector<float>>(std::move(wave.samples));
-    return Load(wave.rate, [samples] { return std::move(*samples); }, name, copies);
+    return Load(
+        wave.rate, [samples] { return std::move(*samples); }, name, copies);
 }
 
-uint32_t CMixer::Load(int32_t rate, std::function<std::vector<float>()> make, const std::string& name,
-                      int32_t copies) {
+uint32_t CMixer::Load(int32_t rate, std::function<std::vector<float>()> make, const std::string& name, int32_t copies) {
     auto sound = std::make_unique<Sound>();
     sound->name = name;
     sound->step = static_cast<double>(rate) / m_rate;
@@ -107,7 +107,8 @@ void CMixer::StopAll() {
 int32_t CMixer::PlayingCopies(uint32_t sound) const {
     const Sound* s = m_sounds.Get(sound);
     if (!s) return 0;
-    return static_cast<int32_t>(std::count_if(s->voices.begin(), s->voices.end(), [](const Voice& v) { return v.active; }));
+    return static_cast<int32_t>(
+        std::count_if(s->voices.begin(), s->voices.end(), [](const Voice& v) { return v.active; }));
 }
 
 float CMixer::Envelope(const Voice& voice) const {
@@ -229,11 +230,15 @@ void CMixer::Mix(int16_t* out, int32_t frames) {
         const std::vector<float>& samples = *t.samples;
         const double n = static_cast<double>(samples.size());
         for (int32_t f = 0; f < frames && t.left > 0; ++f) {
-            acc[f] += Sample(samples, t.position, t.loop) * t.level * (static_cast<float>(t.left) / m_rampFrames) * kMixGain;
+            acc[f] +=
+                Sample(samples, t.position, t.loop) * t.level * (static_cast<float>(t.left) / m_rampFrames) * kMixGain;
             --t.left;
             t.position += t.step;
             if (t.position >= n) {
-                if (!t.loop) { t.left = 0; break; }
+                if (!t.loop) {
+                    t.left = 0;
+                    break;
+                }
                 t.position = std::fmod(t.position, n);
             }
         }

@@ -73,8 +73,8 @@ private:
     struct Sound {
         std::string name;
         std::shared_ptr<const std::vector<float>> samples;  // nullptr until made
-        std::function<std::vector<float>()> make;          // set until the first Play
-        double step = 1.0;  // source samples per device frame
+        std::function<std::vector<float>()> make;           // set until the first Play
+        double step = 1.0;                                  // source samples per device frame
         std::vector<Voice> voices;
     };
 

@@ -94,8 +94,7 @@ int32_t CLogoScreen::Update(float ms) {
                 if (m_timer > m_logoTime) return 0;
             }
             break;
-        default:
-            break;
+        default: break;
     }
     return 1;
 }

@@ -22,12 +22,8 @@ struct MenuItem {
 };
 
 constexpr MenuItem kItems[CMainMenu::kLineCount] = {
-    {"CITADELSKYGUARD", 0, 0},
-    {"---------------", 0, 0},
-    {"", 0, 0},
-    {"   1 PLAYER", ID_ONE_PLAYER, 1},
-    {"   2 PLAYERS", ID_TWO_PLAYERS, 1},
-    {"", 0, 0},
+    {"CITADELSKYGUARD", 0, 0},         {"---------------", 0, 0},           {"", 0, 0},
+    {"   1 PLAYER", ID_ONE_PLAYER, 1}, {"   2 PLAYERS", ID_TWO_PLAYERS, 1}, {"", 0, 0},
     {"     QUIT", ID_QUIT, 1},
 };
 

@@ -129,9 +129,7 @@ int32_t StripPosition(WPARAM key) {
 
 }  // namespace
 
-int32_t CNameEntry::Types(WPARAM key) {
-    return key == VK_BACK || key == VK_RETURN || StripPosition(key) >= 0 ? 1 : 0;
-}
+int32_t CNameEntry::Types(WPARAM key) { return key == VK_BACK || key == VK_RETURN || StripPosition(key) >= 0 ? 1 : 0; }
 
 void CNameEntry::Type(WPARAM key) {
     if (key == VK_BACK) {

@@ -21,7 +21,7 @@ constexpr int32_t kMissilePoints = 10;
 constexpr int32_t kCityPoints = 100;
 constexpr int32_t kCrossHairMaxY = 350;
 constexpr float kHitFireBlinkMs = 100.0f;  // the blink period of "Hit Fire!"
-constexpr int32_t kLaunchInset = 24;        // missiles leave from this far inside the screen's corners
+constexpr int32_t kLaunchInset = 24;       // missiles leave from this far inside the screen's corners
 
 }  // namespace
 
@@ -300,10 +300,11 @@ void CGame::OnMouseButton(int32_t button, int32_t pressed) {
     }
     if (pressed == 1 && m_firingEnabled == 1 && m_state == kPlay) {
         CGunBase& base = m_gunBases[button & 1];
-        const float launchX = button == 0 ? static_cast<float>(kLaunchInset)
-                                          : static_cast<float>(g_screenWidth - kLaunchInset);
+        const float launchX =
+            button == 0 ? static_cast<float>(kLaunchInset) : static_cast<float>(g_screenWidth - kLaunchInset);
         const float launchY = static_cast<float>(g_screenHeight - kLaunchInset);
-        if (base.Fire(launchX, launchY, static_cast<float>(m_mouseX), static_cast<float>(m_mouseY), kLaunchSpeed) == 1) {
+        if (base.Fire(launchX, launchY, static_cast<float>(m_mouseX), static_cast<float>(m_mouseY), kLaunchSpeed) ==
+            1) {
             ++m_shots[button & 1];
             m_lastTarget[button & 1][0] = m_mouseX;
             m_lastTarget[button & 1][1] = m_mouseY;
@@ -349,67 +350,66 @@ int32_t CGame::Update(float ms) {
     g_missileManager.Update(ms);
 
     switch (m_state) {
-    case kFrontEnd: {
-        const int32_t r = UpdateFrontEnd(ms);
-        if (r == ID_ONE_PLAYER || r == ID_TWO_PLAYERS) {
-            StartGame(r == ID_TWO_PLAYERS ? 1 : 0);
+        case kFrontEnd: {
+            const int32_t r = UpdateFrontEnd(ms);
+            if (r == ID_ONE_PLAYER || r == ID_TWO_PLAYERS) {
+                StartGame(r == ID_TWO_PLAYERS ? 1 : 0);
+                m_hitFireMessage.Stop();
+                return 1;
+            }
+            if (r == ID_QUIT) return kQuit;
+            return 1;
+        }
+        case kPlay: {
+            const int32_t r = UpdatePlay(ms);
+            if (r == CAttack::kBlastsBurning) {
+                m_firingEnabled = 0;
+            } else if (r == CAttack::kOver) {
+                StartTally();
+            }
+            return 1;
+        }
+        case kLevelEnd: {
+            const int32_t r = UpdateTally(ms);
+            if (r == kTallyNextTurn) {
+                m_hitFireMessage.Stop();
+                NextTurn();
+            } else if (r == kTallyBowOut) {
+                SDI_Stop(m_windSound);
+                char text[128];
+                std::snprintf(text, sizeof text, "Player %d bows out with %d pts", m_player + 1,
+                              g_playerScore[g_currentPlayer & 1]);
+                m_bowOutMessage.SetText(text);
+                m_bowOutMessage.Start(0.0f, 5000.0f);
+                m_state = kPlayerOut;
+                SDI_Play(m_gameOverSound, 0);
+            }
+            return 1;
+        }
+        case kBanner:
+            UpdateScorePanel();
+            if (m_bannerMessage.Update(ms) != 1) m_state = kPlay;
+            return 1;
+        case kPlayerOut:
+            if (m_bowOutMessage.Update(ms) == 1) {
+                m_hitFireMessage.Start(kHitFireBlinkMs, 0.0f);
+                return 1;
+            }
+            m_hitFireMessage.Update(ms);
+            if (IsButtonDown() == 0) return 1;
             m_hitFireMessage.Stop();
-            return 1;
-        }
-        if (r == ID_QUIT) return kQuit;
-        return 1;
-    }
-    case kPlay: {
-        const int32_t r = UpdatePlay(ms);
-        if (r == CAttack::kBlastsBurning) {
-            m_firingEnabled = 0;
-        } else if (r == CAttack::kOver) {
-            StartTally();
-        }
-        return 1;
-    }
-    case kLevelEnd: {
-        const int32_t r = UpdateTally(ms);
-        if (r == kTallyNextTurn) {
-            m_hitFireMessage.Stop();
-            NextTurn();
-        } else if (r == kTallyBowOut) {
-            SDI_Stop(m_windSound);
-            char text[128];
-            std::snprintf(text, sizeof text, "Player %d bows out with %d pts", m_player + 1,
-                          g_playerScore[g_currentPlayer & 1]);
-            m_bowOutMessage.SetText(text);
-            m_bowOutMessage.Start(0.0f, 5000.0f);
-            m_state = kPlayerOut;
-            SDI_Play(m_gameOverSound, 0);
-        }
-        return 1;
-    }
-    case kBanner:
-        UpdateScorePanel();
-        if (m_bannerMessage.Update(ms) != 1) m_state = kPlay;
-        return 1;
-    case kPlayerOut:
-        if (m_bowOutMessage.Update(ms) == 1) {
-            m_hitFireMessage.Start(kHitFireBlinkMs, 0.0f);
-            return 1;
-        }
-        m_hitFireMessage.Update(ms);
-        if (IsButtonDown() == 0) return 1;
-        m_hitFireMessage.Stop();
-        if (m_hiScores.Qualifies(g_playerScore[g_currentPlayer & 1]) == 1) {
-            m_nameEntry.Begin();
-            m_state = kNameEntry;
-            return 1;
-        }
-        return AfterTurn();
-    case kNameEntry:
-        if (m_nameEntry.Update(ms) == 1) return 1;
-        m_hiScores.Insert(m_nameEntry.GetName(), g_playerScore[g_currentPlayer & 1]);
-        m_hiScores.Store();  // kept at once: a killed process or a lost display loses nothing
-        return AfterTurn();
-    default:
-        return 1;
+            if (m_hiScores.Qualifies(g_playerScore[g_currentPlayer & 1]) == 1) {
+                m_nameEntry.Begin();
+                m_state = kNameEntry;
+                return 1;
+            }
+            return AfterTurn();
+        case kNameEntry:
+            if (m_nameEntry.Update(ms) == 1) return 1;
+            m_hiScores.Insert(m_nameEntry.GetName(), g_playerScore[g_currentPlayer & 1]);
+            m_hiScores.Store();  // kept at once: a killed process or a lost display loses nothing
+            return AfterTurn();
+        default: return 1;
     }
 }
 
@@ -442,105 +442,100 @@ void CGame::BackToLogo() {
 int32_t CGame::UpdateFrontEnd(float ms) {
     m_frontEndTimer += ms;
     switch (m_frontEndScreen) {
-    case kMainMenu: {
-        if (m_frontEndTimer > m_attractDelay) {
-            ShowHiScores();
+        case kMainMenu: {
+            if (m_frontEndTimer > m_attractDelay) {
+                ShowHiScores();
+            }
+            const int32_t r = m_mainMenu.Update(ms);
+            if (r == 1) return 1;
+            if (r >= ID_ONE_PLAYER && r <= ID_QUIT) return r;
+            m_frontEndTimer = 0.0f;
+            return 1;
         }
-        const int32_t r = m_mainMenu.Update(ms);
-        if (r == 1) return 1;
-        if (r >= ID_ONE_PLAYER && r <= ID_QUIT) return r;
-        m_frontEndTimer = 0.0f;
-        return 1;
-    }
-    case kLogo:
-        if (m_logo.Update(ms) == 1) {
+        case kLogo:
+            if (m_logo.Update(ms) == 1) {
+                m_hitFireMessage.Update(ms);
+                if (IsButtonDown() == 0) return 1;
+                m_hitFireMessage.Stop();
+            }
+            m_credits.Start();
+            m_frontEndScreen = kCredits;
+            m_frontEndTimer = 0.0f;
+            return 1;
+        case kHiScores:
+            m_stars.Update(ms);
+            if (m_hiScores.Update(ms) != 1) {
+                BackToLogo();
+            }
             m_hitFireMessage.Update(ms);
             if (IsButtonDown() == 0) return 1;
             m_hitFireMessage.Stop();
-        }
-        m_credits.Start();
-        m_frontEndScreen = kCredits;
-        m_frontEndTimer = 0.0f;
-        return 1;
-    case kHiScores:
-        m_stars.Update(ms);
-        if (m_hiScores.Update(ms) != 1) {
-            BackToLogo();
-        }
-        m_hitFireMessage.Update(ms);
-        if (IsButtonDown() == 0) return 1;
-        m_hitFireMessage.Stop();
-        m_frontEndScreen = kMainMenu;
-        m_frontEndTimer = 0.0f;
-        return 1;
-    case kCredits:
-        if (m_credits.Update(ms) != 1) {
-            ShowHiScores();
-        }
-        return 1;
-    default:
-        return 1;
+            m_frontEndScreen = kMainMenu;
+            m_frontEndTimer = 0.0f;
+            return 1;
+        case kCredits:
+            if (m_credits.Update(ms) != 1) {
+                ShowHiScores();
+            }
+            return 1;
+        default: return 1;
     }
 }
 
 void CGame::Render() {
     switch (m_state) {
-    case kFrontEnd:
-        switch (m_frontEndScreen) {
-        case kMainMenu:
-            m_title.Draw();
-            m_mainMenu.Draw();
-            m_creditLine.Draw();
+        case kFrontEnd:
+            switch (m_frontEndScreen) {
+                case kMainMenu:
+                    m_title.Draw();
+                    m_mainMenu.Draw();
+                    m_creditLine.Draw();
+                    break;
+                case kLogo:
+                    m_logo.Draw();
+                    m_hitFireMessage.Draw();
+                    m_creditLine.Draw();
+                    break;
+                case kHiScores:
+                    DDISurface_ColourBlit(0, nullptr, g_backBuffer);
+                    m_scoreBackground.Draw();
+                    m_stars.Draw();
+                    m_hiScores.Draw();
+                    m_hitFireMessage.Draw();
+                    m_creditLine.Draw();
+                    break;
+                case kCredits:
+                    m_title.Draw();
+                    m_credits.Draw();
+                    m_creditLine.Draw();
+                    break;
+                default: break;
+            }
             break;
-        case kLogo:
-            m_logo.Draw();
+        case kPlay: DrawBattlefield(); break;
+        case kLevelEnd:
+            DrawBattlefield();
+            m_bonusCityMessage.Draw();
+            m_levelCompleteText.Draw();
+            m_missilesText.Draw();
+            m_citiesText.Draw();
             m_hitFireMessage.Draw();
-            m_creditLine.Draw();
             break;
-        case kHiScores:
-            DDISurface_ColourBlit(0, nullptr, g_backBuffer);
-            m_scoreBackground.Draw();
-            m_stars.Draw();
-            m_hiScores.Draw();
+        case kBanner:
+            DrawBattlefield();
+            m_bannerMessage.Draw();
+            break;
+        case kPlayerOut:
+            DrawBattlefield();
+            m_gameOverPicture.Draw();
+            m_bowOutMessage.Draw();
             m_hitFireMessage.Draw();
-            m_creditLine.Draw();
             break;
-        case kCredits:
-            m_title.Draw();
-            m_credits.Draw();
-            m_creditLine.Draw();
+        case kNameEntry:
+            DrawBattlefield();
+            m_nameEntry.Draw();
             break;
-        default:
-            break;
-        }
-        break;
-    case kPlay:
-        DrawBattlefield();
-        break;
-    case kLevelEnd:
-        DrawBattlefield();
-        m_bonusCityMessage.Draw();
-        m_levelCompleteText.Draw();
-        m_missilesText.Draw();
-        m_citiesText.Draw();
-        m_hitFireMessage.Draw();
-        break;
-    case kBanner:
-        DrawBattlefield();
-        m_bannerMessage.Draw();
-        break;
-    case kPlayerOut:
-        DrawBattlefield();
-        m_gameOverPicture.Draw();
-        m_bowOutMessage.Draw();
-        m_hitFireMessage.Draw();
-        break;
-    case kNameEntry:
-        DrawBattlefield();
-        m_nameEntry.Draw();
-        break;
-    default:
-        break;
+        default: break;
     }
     if (m_state != kNameEntry) m_crossHair.Draw();
     DDIDevice_Flip(g_device, 1);

@@ -85,7 +85,8 @@ private:
             if (m_startLine != 0) return "header item \"start\" given twice";
             m_startLine = m_lineNumber;
             int64_t& start = m_demo.header.start;
-            if (f.size() != 2 || !ParseWhole(f[1], start) || start < 1) return "expected \"start FRAME\", FRAME from 1 on";
+            if (f.size() != 2 || !ParseWhole(f[1], start) || start < 1)
+                return "expected \"start FRAME\", FRAME from 1 on";
             return {};
         }
         int item = 0;
@@ -115,7 +116,8 @@ private:
     }
 
     static std::string Device(const std::vector<std::string_view>& f, DemoDevice& device) {
-        const std::string form = "expected \"" + std::string(f[0]) + " ok\" or \"" + std::string(f[0]) + " failed CODE\"";
+        const std::string form =
+            "expected \"" + std::string(f[0]) + " ok\" or \"" + std::string(f[0]) + " failed CODE\"";
         if (f.size() == 2 && f[1] == "ok") {
             device = DemoDevice{};
             return {};
@@ -195,7 +197,8 @@ public:
     // After the last line, numbered `last` (0: none).
     bool Finish(size_t last, CDemoReader::Demo& demo, std::string& error) {
         size_t faultLine = 0;
-        if (auto what = m_parser.Finish(faultLine); !what.empty()) return Fail(faultLine != 0 ? faultLine : last, what, error);
+        if (auto what = m_parser.Finish(faultLine); !what.empty())
+            return Fail(faultLine != 0 ? faultLine : last, what, error);
         demo = std::move(m_parsed);
         return true;
     }

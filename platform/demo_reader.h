@@ -18,8 +18,8 @@ class CDemoReader {
 public:
     // What this program needs of a header.
     struct Fit {
-        size_t hiScores = 5;     // entries of the high-score table, exactly
-        size_t nameLength = 127; // characters of a name, at most
+        size_t hiScores = 5;      // entries of the high-score table, exactly
+        size_t nameLength = 127;  // characters of a name, at most
     };
 
     struct Demo {
@@ -32,8 +32,7 @@ public:
     // those of N + 1; events after the last time line belong to the frame that never ran (a close, or
     // the cut of a crash). Every line ends with a newline and is at most kMaxLine characters. On failure returns false with
     // "<source>:<line>: <what is wrong>" in `error`, and `demo` is untouched.
-    static bool Parse(std::string_view text, const std::string& source, const Fit& fit, Demo& demo,
-                      std::string& error);
+    static bool Parse(std::string_view text, const std::string& source, const Fit& fit, Demo& demo, std::string& error);
     // The largest demo read: hours of play with a busy mouse.
     static constexpr uint64_t kMaxBytes = 256u << 20;
     // The longest line, comments included (a written line is at most a few hundred characters).

@@ -147,9 +147,8 @@ void CDemoSession::SaveLastGame(int64_t endFrame) {
     header.start = std::max<int64_t>(m_gameStart, 1);
     const std::string text = CDemoWriter::FormatHeader(header);
     // Streamed from the spool: the session is never held in memory.
-    const bool written = ReplaceFile(m_lastGamePath, [&](int fd) {
-        return WriteAll(fd, text.data(), text.size()) && m_lastGame.CopySpoolTo(fd);
-    });
+    const bool written = ReplaceFile(
+        m_lastGamePath, [&](int fd) { return WriteAll(fd, text.data(), text.size()) && m_lastGame.CopySpoolTo(fd); });
     if (!written)
         std::fprintf(stderr, "citadelskyguard: cannot write %s; the last game is not kept\n", m_lastGamePath.c_str());
 }
@@ -157,11 +156,11 @@ void CDemoSession::SaveLastGame(int64_t endFrame) {
 std::string CDemoSession::TimedemoReport() const {
     std::vector<int64_t> costs = m_costNs;
     std::sort(costs.begin(), costs.end());
-    const double seconds =
-        costs.empty() ? 0.0 : std::chrono::duration<double>(m_lastPass - m_firstFrame).count();
+    const double seconds = costs.empty() ? 0.0 : std::chrono::duration<double>(m_lastPass - m_firstFrame).count();
     auto at = [&](double q) {
         if (costs.empty()) return 0.0;
-        const size_t i = std::min(costs.size() - 1, static_cast<size_t>(q * static_cast<double>(costs.size() - 1) + 0.5));
+        const size_t i =
+            std::min(costs.size() - 1, static_cast<size_t>(q * static_cast<double>(costs.size() - 1) + 0.5));
         return static_cast<double>(costs[i]) / 1000.0;
     };
     char line[256];

@@ -84,15 +84,16 @@ void CDemoWriter::Flush() {
     if (m_file == nullptr) return;
     if (m_spool) {
         // Left to the stream's buffer; a failure only loses last.dem, which CopySpoolTo reports.
-        if (!m_failed && !m_pending.empty() && std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) != m_pending.size())
+        if (!m_failed && !m_pending.empty() &&
+            std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) != m_pending.size())
             m_failed = true;
         m_pending.clear();
         return;
     }
     // One write of whole lines: a run cut short between two frames leaves no line cut in two.
-    const bool written = (m_pending.empty() || std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) ==
-                                                   m_pending.size()) &&
-                         std::fflush(m_file) == 0;
+    const bool written =
+        (m_pending.empty() || std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) == m_pending.size()) &&
+        std::fflush(m_file) == 0;
     m_pending.clear();
     if (!written && !m_failed) {
         m_failed = true;

@@ -43,13 +43,13 @@ public:
         virtual void Key(const KeyInfo& key, bool down) = 0;
     };
 
-    static constexpr double kDeadZone = 8000.0;       // stick deflection that does nothing
+    static constexpr double kDeadZone = 8000.0;         // stick deflection that does nothing
     static constexpr double kFullDeflection = 30000.0;  // and from which on the speed is full
-    static constexpr double kFullSpeed = 800.0;       // pixels a second: 640 pixels in 0.8 s
-    static constexpr double kRampMs = 500.0;          // a held direction reaches full speed in this
-    static constexpr double kMaxTickMs = 100.0;       // a longer gap between ticks counts as this
-    static constexpr int32_t kTriggerPress = 16384;   // a trigger presses its button from here up
-    static constexpr int32_t kTriggerRelease = 8192;  // and releases it below this
+    static constexpr double kFullSpeed = 800.0;         // pixels a second: 640 pixels in 0.8 s
+    static constexpr double kRampMs = 500.0;            // a held direction reaches full speed in this
+    static constexpr double kMaxTickMs = 100.0;         // a longer gap between ticks counts as this
+    static constexpr int32_t kTriggerPress = 16384;     // a trigger presses its button from here up
+    static constexpr int32_t kTriggerRelease = 8192;    // and releases it below this
 
     // Pixels a second for a stick deflection (its distance from the centre, 0 to 32768): 0 up to
     // the dead zone, then growing with the square of the deflection beyond it to kFullSpeed at
@@ -111,7 +111,7 @@ private:
     double m_carry[2] = {0.0, 0.0};  // pointer fractions of the sticks and directions
     double m_heldMs = 0.0;           // how long a direction has been held
     std::map<int32_t, Pad> m_pads;
-    std::vector<HeldKey> m_keys;          // keyboard keys held that do something
+    std::vector<HeldKey> m_keys;         // keyboard keys held that do something
     std::vector<uint64_t> m_holders[2];  // what holds button 0 and button 1
 };
 

@@ -111,15 +111,13 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         } else if (name == "--seed") {
             if (!takeValue()) return fail("missing value (a whole number)");
             uint32_t seed = 0;
-            if (!ParseWhole(value, seed))
-                return fail(quoted() + " is not a whole number from 0 to 4294967295");
+            if (!ParseWhole(value, seed)) return fail(quoted() + " is not a whole number from 0 to 4294967295");
             o.hasSeed = true;
             o.seed = seed;
         } else if (name == "--frames") {
             if (!takeValue()) return fail("missing value (a number of frames)");
             int64_t frames = 0;
-            if (!ParseWhole(value, frames) || frames < 1)
-                return fail(quoted() + " is not a positive whole number");
+            if (!ParseWhole(value, frames) || frames < 1) return fail(quoted() + " is not a positive whole number");
             o.frames = frames;
         } else if (name == "--mouse-speed") {
             if (!takeValue()) return fail("missing value (a factor from 0.01 to 100)");

@@ -9,10 +9,26 @@ namespace {
 
 // In the order of the enums.
 const char* const kAxisNames[] = {"leftx", "lefty", "rightx", "righty", "lefttrigger", "righttrigger"};
-const char* const kButtonNames[] = {"a",         "b",          "x",         "y",           "back",
-                                    "guide",     "start",      "leftstick", "rightstick",  "leftshoulder",
-                                    "rightshoulder", "dpup",   "dpdown",    "dpleft",      "dpright",
-                                    "misc1",     "paddle1",    "paddle2",   "paddle3",     "paddle4",
+const char* const kButtonNames[] = {"a",
+                                    "b",
+                                    "x",
+                                    "y",
+                                    "back",
+                                    "guide",
+                                    "start",
+                                    "leftstick",
+                                    "rightstick",
+                                    "leftshoulder",
+                                    "rightshoulder",
+                                    "dpup",
+                                    "dpdown",
+                                    "dpleft",
+                                    "dpright",
+                                    "misc1",
+                                    "paddle1",
+                                    "paddle2",
+                                    "paddle3",
+                                    "paddle4",
                                     "touchpad"};
 static_assert(std::size(kAxisNames) == static_cast<size_t>(PadAxis::Count));
 static_assert(std::size(kButtonNames) == static_cast<size_t>(PadButton::Count));
@@ -40,9 +56,7 @@ bool Find(std::string_view name, const char* const (&names)[N], Enum& out) {
 
 bool IsTrigger(PadAxis axis) { return axis == PadAxis::LeftTrigger || axis == PadAxis::RightTrigger; }
 
-const char* PadAxisName(PadAxis axis) {
-    return axis < PadAxis::Count ? kAxisNames[static_cast<size_t>(axis)] : "?";
-}
+const char* PadAxisName(PadAxis axis) { return axis < PadAxis::Count ? kAxisNames[static_cast<size_t>(axis)] : "?"; }
 
 const char* PadButtonName(PadButton button) {
     return button < PadButton::Count ? kButtonNames[static_cast<size_t>(button)] : "?";

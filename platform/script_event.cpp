@@ -18,7 +18,7 @@ struct Grammar {
     const char* group;  // first word: several kinds may share it ("key", "mouse", ...)
     const char* verb;   // second word, or nullptr
     Args args;
-    const char* form;   // shown when a line of this kind is malformed
+    const char* form;  // shown when a line of this kind is malformed
 };
 
 // Every kind of event, in the order the group's alternatives are named in messages.
@@ -171,8 +171,8 @@ std::string ParseScriptEvent(const std::vector<std::string_view>& f, ScriptEvent
 }
 
 std::string FormatScriptEvent(const ScriptEvent& ev) {
-    const Grammar* g = std::find_if(std::begin(kGrammar), std::end(kGrammar),
-                                    [&](const Grammar& row) { return row.kind == ev.kind; });
+    const Grammar* g =
+        std::find_if(std::begin(kGrammar), std::end(kGrammar), [&](const Grammar& row) { return row.kind == ev.kind; });
     std::string line = std::to_string(ev.frame) + ' ' + g->group;
     if (g->verb != nullptr) line += std::string(" ") + g->verb;
     switch (g->args) {

@@ -19,8 +19,7 @@ std::string Mebibytes(uint64_t bytes) {
 }  // namespace
 
 bool ReadTextFileLines(const std::string& path, std::string_view kind, uint64_t maxBytes, size_t maxLine,
-                       const std::function<bool(std::string_view line, size_t number)>& line,
-                       std::string& error) {
+                       const std::function<bool(std::string_view line, size_t number)>& line, std::string& error) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) {
         error = path + ": cannot read the file (" + std::strerror(errno) + ")";
@@ -52,8 +51,8 @@ bool ReadTextFileLines(const std::string& path, std::string_view kind, uint64_t 
     auto deliver = [&](std::string_view text) {
         ++number;
         if (text.size() > maxLine) {
-            error = path + ":" + std::to_string(number) + ": line longer than " + std::to_string(maxLine) +
-                    " characters";
+            error =
+                path + ":" + std::to_string(number) + ": line longer than " + std::to_string(maxLine) + " characters";
             return false;
         }
         return line(text, number);

@@ -16,7 +16,6 @@ namespace platform {
 // "<path>: <what is wrong>" in `error`, e.g. "s.txt: larger than 16 MiB, the limit for an input script" (or "<path>:<line>: line longer than ..." for a line of more
 // than maxLine characters).
 bool ReadTextFileLines(const std::string& path, std::string_view kind, uint64_t maxBytes, size_t maxLine,
-                       const std::function<bool(std::string_view line, size_t number)>& line,
-                       std::string& error);
+                       const std::function<bool(std::string_view line, size_t number)>& line, std::string& error);
 
 }  // namespace platform

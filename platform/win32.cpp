@@ -102,8 +102,8 @@ void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     msg.message = message;
     msg.wParam = wParam;
     msg.lParam = lParam;
-    msg.time = static_cast<DWORD>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_state.start).count());
+    msg.time =
+        static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - g_state.start).count());
     g_state.queue.push_back(msg);
 }
 
@@ -448,7 +448,8 @@ bool IsPaused() { return g_state.paused; }
 
 bool WantsPointer() {
     HWND__* w = MainWindow();
-    const bool fullScreen = w != nullptr && w->native != nullptr && g_host != nullptr && g_host->IsFullScreen(w->native);
+    const bool fullScreen =
+        w != nullptr && w->native != nullptr && g_host != nullptr && g_host->IsFullScreen(w->native);
     return g_state.focus && g_mouseSink != nullptr && (fullScreen || !g_state.paused);
 }
 
@@ -487,8 +488,8 @@ HWND WindowFailed(std::string reason) {
 
 }  // namespace
 
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                     HWND parent, HMENU menu, HINSTANCE instance, void* param) {
     auto cls = g_state.classes.find(className != nullptr ? className : "");
     if (cls == g_state.classes.end()) {
         return WindowFailed(std::string("no window class \"") + (className ? className : "") + "\"");
@@ -621,7 +622,8 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     HWND__* w = platform::MainWindow();
     platform::g_host->ShowMessageBox(w != nullptr ? w->native : nullptr, caption != nullptr ? caption : "", body);
     // A termination signal ended the wait. During the start-up nothing is kept yet: end at once.
-    if (const int signal = platform::TerminationSignal(); signal != 0 && !g_state.passBegun) platform::EndAtOnce(signal);
+    if (const int signal = platform::TerminationSignal(); signal != 0 && !g_state.passBegun)
+        platform::EndAtOnce(signal);
     return IDOK;
 }
 
@@ -639,8 +641,7 @@ BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
         count->QuadPart = static_cast<LONGLONG>(static_cast<uint64_t>(g_state.frame) * tick +
                                                 static_cast<uint64_t>(std::llround(g_state.clockOffsetMs * 1e6)));
     } else {
-        count->QuadPart =
-            std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+        count->QuadPart = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
     }
     return TRUE;
 }
@@ -671,12 +672,10 @@ DWORD timeGetTime() {
     }
     if (options.hasSeed) {
         return options.seed +
-               static_cast<DWORD>(
-                   std::chrono::duration_cast<std::chrono::milliseconds>(now - s.firstTime).count());
+               static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now - s.firstTime).count());
     }
     // Milliseconds of the monotonic clock, which counts from boot: a different seed every run.
-    return static_cast<DWORD>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
+    return static_cast<DWORD>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count());
 }
 
 BOOL OffsetRect(RECT* rect, int dx, int dy) {

@@ -127,8 +127,8 @@ ATOM RegisterClassA(const WNDCLASSA* wc);
 // desktop (WS_POPUP) or a resizable window whose client area is --scale times 640 x 480. Headless, an
 // in-memory window that receives every message. Returns nullptr (and writes why on stderr, kept for
 // platform::CreateWindowError) when the class is unknown or there is no display (or no host).
-HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width,
-                     int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
+HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style, int x, int y, int width, int height,
+                     HWND parent, HMENU menu, HINSTANCE instance, void* param);
 BOOL ShowWindow(HWND hwnd, int showCommand);
 // The live window of that class (and title, unless nullptr); nullptr when there is none.
 HWND FindWindowA(LPCSTR className, LPCSTR windowName);

@@ -17,9 +17,9 @@ struct WindowFrame {
 };
 
 struct WindowPlacement {
-    int32_t scale = 1;       // the client area is scale x the picture
-    int32_t x = 0, y = 0;    // top-left corner of the client area
-    bool clamped = false;    // the scale asked for did not fit and was lowered
+    int32_t scale = 1;     // the client area is scale x the picture
+    int32_t x = 0, y = 0;  // top-left corner of the client area
+    bool clamped = false;  // the scale asked for did not fit and was lowered
 };
 
 // `requestedScale` 0 takes the largest scale that fits (at least 1); any other value is used

@@ -30,7 +30,7 @@ bool Less(const Resource& a, const Resource& b) {
 struct Table {
     std::vector<Resource> items;
     std::set<std::string> omitted;
-    std::deque<std::string> testNames;           // stable storage for AddForTest
+    std::deque<std::string> testNames;  // stable storage for AddForTest
     std::deque<std::vector<uint8_t>> testData;
 
     Table() {
@@ -46,8 +46,8 @@ struct Table {
             const uint32_t dataOffset = ReadLe32(e + 8), dataSize = ReadLe32(e + 12);
             if (nameOffset >= size || dataOffset > size || dataSize > size - dataOffset) continue;
             if (!std::memchr(blob + nameOffset, 0, size - nameOffset)) continue;
-            items.push_back({reinterpret_cast<const char*>(blob + nameOffset), Kind(kind),
-                             blob + dataOffset, dataSize});
+            items.push_back(
+                {reinterpret_cast<const char*>(blob + nameOffset), Kind(kind), blob + dataOffset, dataSize});
         }
         std::sort(items.begin(), items.end(), Less);
     }
@@ -86,9 +86,8 @@ std::string WaveLine(const Resource& r) {
     if (!haveFormat || !haveData || rate == 0 || frameBytes == 0) return " wave damaged";
     const uint64_t frames = dataBytes / frameBytes;
     const uint64_t tenths = (frames * 10 + rate / 2) / rate;
-    return " wave " + std::to_string(rate) + " " + std::to_string(bits) + " " +
-           std::to_string(channels) + " " + std::to_string(tenths / 10) + "." +
-           std::to_string(tenths % 10);
+    return " wave " + std::to_string(rate) + " " + std::to_string(bits) + " " + std::to_string(channels) + " " +
+           std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
 }
 
 std::string BitmapLine(const Resource& r) {
@@ -98,8 +97,7 @@ std::string BitmapLine(const Resource& r) {
     int64_t height = int32_t(ReadLe32(d + 22));
     if (height < 0) height = -height;
     const uint32_t bits = ReadLe16(d + 28);
-    return " bitmap " + std::to_string(width) + "x" + std::to_string(height) + "x" +
-           std::to_string(bits);
+    return " bitmap " + std::to_string(width) + "x" + std::to_string(height) + "x" + std::to_string(bits);
 }
 
 }  // namespace
@@ -142,9 +140,8 @@ void AddForTest(Kind kind, const std::string& name, std::vector<uint8_t> data) {
     const std::string key = Upper(name);
     table.testData.push_back(std::move(data));
     const std::vector<uint8_t>& bytes = table.testData.back();
-    auto it = std::find_if(table.items.begin(), table.items.end(), [&](const Resource& r) {
-        return r.kind == kind && key == r.name;
-    });
+    auto it = std::find_if(table.items.begin(), table.items.end(),
+                           [&](const Resource& r) { return r.kind == kind && key == r.name; });
     if (it != table.items.end()) {
         it->data = bytes.data();
         it->size = bytes.size();

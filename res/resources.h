@@ -13,9 +13,9 @@ namespace res {
 enum class Kind : uint8_t { Bitmap = 1, Wave = 2 };
 
 struct Resource {
-    const char* name;       // upper case, NUL-terminated
+    const char* name;  // upper case, NUL-terminated
     Kind kind;
-    const uint8_t* data;    // the whole BMP or WAVE file
+    const uint8_t* data;  // the whole BMP or WAVE file
     size_t size;
 };
 

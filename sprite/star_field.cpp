@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int32_t kSkyHeight = 350;   // stars start in the rows above the cities
+constexpr int32_t kSkyHeight = 350;  // stars start in the rows above the cities
 constexpr float kSparkleFrameMs = 100;
 constexpr float kRandScale = 1.0f / 32767.0f;
 
@@ -58,10 +58,8 @@ int32_t CStarField::Init(int32_t count, HDDIDEVICE device) {
 
 void CStarField::SetVelocity(float minX, float maxX, float minY, float maxY) {
     for (int32_t i = 0; i < m_starCount; ++i) {
-        if (maxX - minX != 0)
-            m_velocityX[i] = static_cast<float>(csg::rand()) * kRandScale * (maxX - minX) + minX;
-        if (maxY - minY != 0)
-            m_velocityY[i] = static_cast<float>(csg::rand()) * kRandScale * (maxY - minY) + minY;
+        if (maxX - minX != 0) m_velocityX[i] = static_cast<float>(csg::rand()) * kRandScale * (maxX - minX) + minX;
+        if (maxY - minY != 0) m_velocityY[i] = static_cast<float>(csg::rand()) * kRandScale * (maxY - minY) + minY;
     }
 }
 

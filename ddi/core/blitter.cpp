@@ -72,8 +72,8 @@ void CopyKeyedRow(uint16_t* __restrict d, const uint16_t* __restrict s, int32_t 
 }
 
 // Samples gathered through the column table, blended over the destination.
-void StretchKeyedRow(uint16_t* __restrict d, const uint16_t* __restrict srow, const int32_t* __restrict cols,
-                     int32_t n, uint16_t key) {
+void StretchKeyedRow(uint16_t* __restrict d, const uint16_t* __restrict srow, const int32_t* __restrict cols, int32_t n,
+                     uint16_t key) {
 #if defined(__SSE2__)
     if (n >= 8) {
         const __m128i k = _mm_set1_epi16(static_cast<short>(key));
@@ -130,8 +130,14 @@ void CBlitter::Blit(CSurface& destination, int32_t x, int32_t y, const CSurface&
         dx += s.left - sourceRect->left;
         dy += s.top - sourceRect->top;
     }
-    if (dx < 0) { s.left -= dx; dx = 0; }
-    if (dy < 0) { s.top -= dy; dy = 0; }
+    if (dx < 0) {
+        s.left -= dx;
+        dx = 0;
+    }
+    if (dy < 0) {
+        s.top -= dy;
+        dy = 0;
+    }
     const int64_t w = std::min<int64_t>(s.right - s.left, destination.Width() - dx);
     const int64_t h = std::min<int64_t>(s.bottom - s.top, destination.Height() - dy);
     if (w <= 0 || h <= 0) return;
@@ -184,8 +190,9 @@ void CBlitter::StretchBlit(CSurface& destination, const RECT& destRect, const CS
     const Area part{static_cast<int32_t>(s.left), static_cast<int32_t>(s.top), static_cast<int32_t>(s.right),
                     static_cast<int32_t>(s.bottom)};
     if (source.Keyed() && dw <= std::numeric_limits<int32_t>::max() && dh <= std::numeric_limits<int32_t>::max()) {
-        const CScaledCopyCache::Key key{source.Stamp(), part.left, part.top, part.right, part.bottom,
-                                        static_cast<int32_t>(dw), static_cast<int32_t>(dh)};
+        const CScaledCopyCache::Key key{
+            source.Stamp(),          part.left, part.top, part.right, part.bottom, static_cast<int32_t>(dw),
+            static_cast<int32_t>(dh)};
         CSurface* copy = m_cache.Find(key);
         if (!copy) {
             copy = m_cache.Make(key, source);

@@ -13,11 +13,20 @@ constexpr int64_t kMaxSide = 16384;
 }  // namespace
 
 bool CBmpDecoder::Read(const uint8_t* data, size_t size, Layout& out, std::string& error) {
-    if (!data || size < 14 + 40) { error = "too short for a BMP header"; return false; }
-    if (data[0] != 'B' || data[1] != 'M') { error = "not a BMP file"; return false; }
+    if (!data || size < 14 + 40) {
+        error = "too short for a BMP header";
+        return false;
+    }
+    if (data[0] != 'B' || data[1] != 'M') {
+        error = "not a BMP file";
+        return false;
+    }
     const uint64_t pixelOffset = res::ReadLe32(data + 10);
     const uint64_t infoSize = res::ReadLe32(data + 14);
-    if (infoSize < 40 || 14 + infoSize > size) { error = "unsupported or truncated info header"; return false; }
+    if (infoSize < 40 || 14 + infoSize > size) {
+        error = "unsupported or truncated info header";
+        return false;
+    }
     const int64_t width = static_cast<int32_t>(res::ReadLe32(data + 18));
     const int64_t rawHeight = static_cast<int32_t>(res::ReadLe32(data + 22));
     const uint32_t planes = res::ReadLe16(data + 26);
@@ -26,18 +35,36 @@ bool CBmpDecoder::Read(const uint8_t* data, size_t size, Layout& out, std::strin
     const uint64_t coloursUsed = res::ReadLe32(data + 46);
     const bool topDown = rawHeight < 0;
     const int64_t height = topDown ? -rawHeight : rawHeight;
-    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) { error = "bad picture size"; return false; }
-    if (planes != 1) { error = "bad plane count"; return false; }
-    if (compression != 0) { error = "compressed BMP not supported"; return false; }
-    if (bits != 8 && bits != 24) { error = "only 8- and 24-bit BMP supported"; return false; }
+    if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+        error = "bad picture size";
+        return false;
+    }
+    if (planes != 1) {
+        error = "bad plane count";
+        return false;
+    }
+    if (compression != 0) {
+        error = "compressed BMP not supported";
+        return false;
+    }
+    if (bits != 8 && bits != 24) {
+        error = "only 8- and 24-bit BMP supported";
+        return false;
+    }
 
     uint16_t* palette = out.palette;
     uint64_t paletteCount = 0;
     if (bits == 8) {
         paletteCount = coloursUsed == 0 ? 256 : coloursUsed;
-        if (paletteCount > 256) { error = "bad palette size"; return false; }
+        if (paletteCount > 256) {
+            error = "bad palette size";
+            return false;
+        }
         const uint64_t paletteStart = 14 + infoSize;
-        if (paletteStart + paletteCount * 4 > size) { error = "truncated palette"; return false; }
+        if (paletteStart + paletteCount * 4 > size) {
+            error = "truncated palette";
+            return false;
+        }
         for (uint64_t i = 0; i < paletteCount; ++i) {
             const uint8_t* e = data + paletteStart + i * 4;  // blue, green, red, reserved
             palette[i] = ToRgb565(e[2], e[1], e[0]);
@@ -61,7 +88,10 @@ bool CBmpDecoder::Read(const uint8_t* data, size_t size, Layout& out, std::strin
             const uint8_t* row = out.rows + static_cast<uint64_t>(y) * stride;
             uint8_t highest = 0;
             for (int64_t x = 0; x < width; ++x) highest = std::max(highest, row[x]);
-            if (highest >= paletteCount) { error = "colour index outside the palette"; return false; }
+            if (highest >= paletteCount) {
+                error = "colour index outside the palette";
+                return false;
+            }
         }
     }
     return true;

@@ -15,7 +15,8 @@ void CHeadlessBackend::Present(const CSurface& backBuffer) {
     if (!m_mixer) return;
     const auto now = std::chrono::steady_clock::now();
     double ms = m_frameTime != nullptr ? m_frameTime() : m_frameMs;
-    if (ms <= 0.0 && m_frameTime == nullptr) ms = std::min(std::chrono::duration<double, std::milli>(now - m_last).count(), 250.0);
+    if (ms <= 0.0 && m_frameTime == nullptr)
+        ms = std::min(std::chrono::duration<double, std::milli>(now - m_last).count(), 250.0);
     m_last = now;
     // Longer than any sound: a huge virtual frame ends every copy without mixing all of its time.
     m_pendingFrames += std::min(ms, 10000.0) * kAudioRate / 1000.0;

@@ -62,7 +62,7 @@ inline void Widen8(__m128i p, __m128i& low, __m128i& high) {
     const __m128i r = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 8), mF8), _mm_srli_epi16(p, 13));
     const __m128i g = _mm_or_si128(_mm_and_si128(_mm_srli_epi16(p, 3), mFC), _mm_and_si128(_mm_srli_epi16(p, 9), m03));
     const __m128i b = _mm_or_si128(_mm_and_si128(_mm_slli_epi16(p, 3), mF8), _mm_and_si128(_mm_srli_epi16(p, 2), m07));
-    const __m128i gb = _mm_or_si128(b, _mm_slli_epi16(g, 8));        // bytes B G
+    const __m128i gb = _mm_or_si128(b, _mm_slli_epi16(g, 8));             // bytes B G
     const __m128i ar = _mm_or_si128(r, _mm_set1_epi16(int16_t(0xFF00)));  // bytes R FF
     low = _mm_unpacklo_epi16(gb, ar);
     high = _mm_unpackhi_epi16(gb, ar);
@@ -98,8 +98,7 @@ void DoubleRow(const uint16_t* in, uint16_t* out, int32_t count) {
 
 // Any other width: each source pixel is written with one four-pixel store at the start of its run
 // of window columns, the next store overwriting what the run did not need. Runs of at most four.
-void SpreadRow(const uint32_t* line, const CPresentScaler::Span* spans, size_t count, uint32_t* out,
-               int32_t width) {
+void SpreadRow(const uint32_t* line, const CPresentScaler::Span* spans, size_t count, uint32_t* out, int32_t width) {
     for (size_t i = 0; i < count; ++i) {
         const CPresentScaler::Span s = spans[i];
         if (s.start + 4 <= width) {
@@ -183,8 +182,8 @@ void CPresentScaler::Draw(const CSurface& source, Pixel* window, int32_t windowW
     }
 }
 
-void CPresentScaler::ToXrgb8888(const CSurface& source, uint32_t* window, int32_t windowWidth,
-                                int32_t windowHeight, int32_t pitch) {
+void CPresentScaler::ToXrgb8888(const CSurface& source, uint32_t* window, int32_t windowWidth, int32_t windowHeight,
+                                int32_t pitch) {
     Draw(source, window, windowWidth, windowHeight, pitch);
 }
 

@@ -30,11 +30,9 @@ public:
 
     // Draws the picture into 32-bit pixels 0xFFRRGGBB (pitch in pixels, at least windowWidth) and
     // blackens the bars; every pixel of the window is written. A lost picture writes nothing.
-    void ToXrgb8888(const CSurface& source, uint32_t* window, int32_t windowWidth, int32_t windowHeight,
-                    int32_t pitch);
+    void ToXrgb8888(const CSurface& source, uint32_t* window, int32_t windowWidth, int32_t windowHeight, int32_t pitch);
     // The same into RGB565 pixels (pitch in pixels).
-    void ToRgb565(const CSurface& source, uint16_t* window, int32_t windowWidth, int32_t windowHeight,
-                  int32_t pitch);
+    void ToRgb565(const CSurface& source, uint16_t* window, int32_t windowWidth, int32_t windowHeight, int32_t pitch);
 
     static uint32_t Widen(uint16_t pixel) {
         const uint32_t r = pixel >> 11, g = (pixel >> 5) & 0x3F, b = pixel & 0x1F;

@@ -35,10 +35,10 @@ public:
     };
 
     struct Counters {
-        int64_t hits = 0;       // stretches drawn from a kept copy
-        int64_t misses = 0;     // stretches drawn without one (first sight, or the copy was dropped)
-        int64_t made = 0;       // copies made
-        int64_t evicted = 0;    // copies dropped to stay within the capacity
+        int64_t hits = 0;     // stretches drawn from a kept copy
+        int64_t misses = 0;   // stretches drawn without one (first sight, or the copy was dropped)
+        int64_t made = 0;     // copies made
+        int64_t evicted = 0;  // copies dropped to stay within the capacity
     };
 
     explicit CScaledCopyCache(size_t capacity = kDefaultCapacity) : m_capacity(capacity) {}
@@ -63,7 +63,7 @@ private:
     };
     struct Entry {
         Key key;
-        const CSurface* owner;         // only compared, never read
+        const CSurface* owner;  // only compared, never read
         int32_t sights;
         std::unique_ptr<CSurface> copy;  // nullptr until the key's kSightsForCopy-th sight
     };

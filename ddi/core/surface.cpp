@@ -10,7 +10,9 @@ std::atomic<uint64_t> g_lastStamp{0};
 }  // namespace
 
 CSurface::CSurface(int32_t width, int32_t height, bool videoMemory)
-    : m_width(width), m_height(height), m_videoMemory(videoMemory),
+    : m_width(width),
+      m_height(height),
+      m_videoMemory(videoMemory),
       m_pixels(static_cast<size_t>(width) * static_cast<size_t>(height), 0) {}
 
 CSurface::CSurface(int32_t width, int32_t height, bool videoMemory, std::function<void(uint16_t*)> fill)

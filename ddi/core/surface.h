@@ -54,7 +54,10 @@ public:
 
     bool Keyed() const { return m_keyed; }
     uint16_t Key() const { return m_key; }
-    void SetKey(uint16_t colour) { m_keyed = true; m_key = colour; }
+    void SetKey(uint16_t colour) {
+        m_keyed = true;
+        m_key = colour;
+    }
     void RemoveKey() { m_keyed = false; }
 
     // A lost surface keeps its size, key and placement but no pixels until Restore.

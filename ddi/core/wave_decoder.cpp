@@ -41,20 +41,41 @@ bool CWaveDecoder::Read(const uint8_t* data, size_t size, Layout& out, std::stri
     while (pos + 8 <= size) {
         const uint8_t* chunk = data + pos;
         const uint64_t chunkSize = res::ReadLe32(chunk + 4);
-        if (chunkSize > size - pos - 8) { error = "truncated chunk"; return false; }
+        if (chunkSize > size - pos - 8) {
+            error = "truncated chunk";
+            return false;
+        }
         const uint8_t* body = chunk + 8;
         if (std::memcmp(chunk, "fmt ", 4) == 0) {
-            if (chunkSize < 16) { error = "short format chunk"; return false; }
-            if (res::ReadLe16(body) != 1) { error = "not PCM"; return false; }
+            if (chunkSize < 16) {
+                error = "short format chunk";
+                return false;
+            }
+            if (res::ReadLe16(body) != 1) {
+                error = "not PCM";
+                return false;
+            }
             channels = res::ReadLe16(body + 2);
             rate = res::ReadLe32(body + 4);
             bits = res::ReadLe16(body + 14);
-            if (channels != 1) { error = "not mono"; return false; }
-            if (bits != 8 && bits != 16) { error = "only 8- and 16-bit samples supported"; return false; }
-            if (rate < 1000 || rate > 192000) { error = "bad sample rate"; return false; }
+            if (channels != 1) {
+                error = "not mono";
+                return false;
+            }
+            if (bits != 8 && bits != 16) {
+                error = "only 8- and 16-bit samples supported";
+                return false;
+            }
+            if (rate < 1000 || rate > 192000) {
+                error = "bad sample rate";
+                return false;
+            }
             haveFormat = true;
         } else if (std::memcmp(chunk, "data", 4) == 0) {
-            if (!haveFormat) { error = "data before format"; return false; }
+            if (!haveFormat) {
+                error = "data before format";
+                return false;
+            }
             const size_t bytesPerSample = bits / 8;
             const size_t count = static_cast<size_t>(chunkSize) / bytesPerSample;
             out.rate = static_cast<int32_t>(rate);

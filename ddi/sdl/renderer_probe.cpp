@@ -44,7 +44,8 @@ std::string AskChild() {
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(3);
         char buffer[64];
         for (;;) {
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+            const auto left =
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
             if (left.count() <= 0) break;
             pollfd p{out[0], POLLIN, 0};
             const int ready = poll(&p, 1, static_cast<int>(left.count()));
@@ -55,8 +56,7 @@ std::string AskChild() {
             answer.append(buffer, static_cast<size_t>(n));
         }
         kill(pid, SIGKILL);  // done or too slow; either way it has nothing more to say
-        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
     }
     close(out[0]);
     while (!answer.empty() && (answer.back() == '\n' || answer.back() == ' ')) answer.pop_back();

@@ -122,7 +122,8 @@ void CSdlBackend::Present(const CSurface& backBuffer) {
 void CSdlBackend::PresentWithRenderer(const CSurface& picture) {
     const bool usable = !picture.Lost() && picture.Width() == m_width && picture.Height() == m_height;
     // An unchanged picture is not uploaded again: the texture still holds it.
-    if (usable && m_shown.Changed(picture)) SDL_UpdateTexture(m_texture, nullptr, picture.Pixels(), picture.Pitch() * 2);
+    if (usable && m_shown.Changed(picture))
+        SDL_UpdateTexture(m_texture, nullptr, picture.Pixels(), picture.Pitch() * 2);
     if (!usable) m_shown.Forget();
     SDL_SetRenderDrawColor(m_renderer, 0, 0, 0, 255);
     SDL_RenderClear(m_renderer);
@@ -156,16 +157,15 @@ void CSdlBackend::PresentToWindowSurface(const CSurface& picture) {
             m_scaler.ToXrgb8888(picture, static_cast<uint32_t*>(window->pixels), window->w, window->h,
                                 window->pitch / 4);
         } else {
-            m_scaler.ToRgb565(picture, static_cast<uint16_t*>(window->pixels), window->w, window->h,
-                              window->pitch / 2);
+            m_scaler.ToRgb565(picture, static_cast<uint16_t*>(window->pixels), window->w, window->h, window->pitch / 2);
         }
         if (SDL_MUSTLOCK(window)) SDL_UnlockSurface(window);
-    } else if (SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(
-                   const_cast<uint16_t*>(picture.Pixels()), picture.Width(), picture.Height(), 16,
-                   picture.Pitch() * 2, SDL_PIXELFORMAT_RGB565)) {
+    } else if (SDL_Surface* source = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint16_t*>(picture.Pixels()),
+                                                                        picture.Width(), picture.Height(), 16,
+                                                                        picture.Pitch() * 2, SDL_PIXELFORMAT_RGB565)) {
         // Any other window layout: SDL converts and scales (slower, but right).
-        const CPresentScaler::Area a = CPresentScaler::Letterbox(picture.Width(), picture.Height(), window->w,
-                                                                 window->h, m_settings.integerScale);
+        const CPresentScaler::Area a =
+            CPresentScaler::Letterbox(picture.Width(), picture.Height(), window->w, window->h, m_settings.integerScale);
         SDL_Rect area{a.x, a.y, a.width, a.height};
         SDL_FillRect(window, nullptr, SDL_MapRGB(window->format, 0, 0, 0));
         SDL_BlitScaled(source, nullptr, window, &area);

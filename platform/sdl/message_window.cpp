@@ -154,14 +154,14 @@ bool CMessageWindow::Show(SDL_Window* owner, const std::string& caption, const s
                     others.push_back(e);
                 } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                     done = true;
-                } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED || e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                           e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                     Draw(window, lines, layout, pressed);
                 }
                 break;
             case SDL_KEYDOWN:
-                if (e.key.windowID == id &&
-                    (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER ||
-                     e.key.keysym.sym == SDLK_SPACE || e.key.keysym.sym == SDLK_ESCAPE))
+                if (e.key.windowID == id && (e.key.keysym.sym == SDLK_RETURN || e.key.keysym.sym == SDLK_KP_ENTER ||
+                                             e.key.keysym.sym == SDLK_SPACE || e.key.keysym.sym == SDLK_ESCAPE))
                     done = true;
                 break;
             case SDL_MOUSEBUTTONDOWN:

@@ -40,17 +40,16 @@ void* CSdlHost::CreateNativeWindow(const std::string& title, int width, int heig
     m_pictureHeight = height;
     // Placed as if undecorated; ShowNativeWindow places it again once a window manager framed it.
     const WindowPlacement place = Place(WindowFrame{}, false);
-    SDL_Window* window = SDL_CreateWindow(title.c_str(), place.x, place.y, width * place.scale,
-                                          height * place.scale, flags);
+    SDL_Window* window =
+        SDL_CreateWindow(title.c_str(), place.x, place.y, width * place.scale, height * place.scale, flags);
     if (window == nullptr) {
         error = std::string("cannot create the window: ") + SDL_GetError();
         return nullptr;
     }
     if (m_iconPixels != nullptr) {
         // SDL copies the pixels; a surface it cannot make leaves the desktop's own icon.
-        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<uint32_t*>(m_iconPixels), m_iconSize,
-                                                               m_iconSize, 32, m_iconSize * 4,
-                                                               SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* icon = SDL_CreateRGBSurfaceWithFormatFrom(
+            const_cast<uint32_t*>(m_iconPixels), m_iconSize, m_iconSize, 32, m_iconSize * 4, SDL_PIXELFORMAT_ARGB8888);
         if (icon != nullptr) {
             SDL_SetWindowIcon(window, icon);
             SDL_FreeSurface(icon);

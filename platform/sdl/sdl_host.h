@@ -74,13 +74,13 @@ private:
     void UpdatePointer();
 
     int m_scale = 0;
-    SDL_Window* m_main = nullptr;  // the first window made: the game's
+    SDL_Window* m_main = nullptr;     // the first window made: the game's
     SDL_Window* m_placing = nullptr;  // shown, waiting for its frame to be placed by it
     uint32_t m_placingUntil = 0;
     int m_pictureWidth = 640, m_pictureHeight = 480;
     bool m_cursorShown = true;
-    bool m_swallowedKeys[kScancodes] = {};   // toggle keys whose release is swallowed too
-    bool m_swallowedButtons[2] = {};         // clicks that took the pointer, until released
+    bool m_swallowedKeys[kScancodes] = {};  // toggle keys whose release is swallowed too
+    bool m_swallowedButtons[2] = {};        // clicks that took the pointer, until released
     bool m_videoReady = false;
     int m_iconSize = 0;
     const uint32_t* m_iconPixels = nullptr;

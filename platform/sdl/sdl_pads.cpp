@@ -45,7 +45,8 @@ bool CSdlPads::Handle(const SDL_Event& e) {
                 return true;
             }
             int32_t number = 0;
-            while (std::any_of(m_pads.begin(), m_pads.end(), [&](const auto& pad) { return pad.second.number == number; }))
+            while (
+                std::any_of(m_pads.begin(), m_pads.end(), [&](const auto& pad) { return pad.second.number == number; }))
                 ++number;
             m_pads[id] = {controller, number};
             const char* name = SDL_GameControllerName(controller);

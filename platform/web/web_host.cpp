@@ -60,9 +60,7 @@ void CWebHost::PumpEvents() {
             case 7:
                 if (FindPadButton(e.name, button)) detail::LivePadButton(e.a, button, e.b != 0);
                 break;
-            case 8:
-                detail::LivePadRemoved(e.a);
-                break;
+            case 8: detail::LivePadRemoved(e.a); break;
             case 9: detail::LivePadAdded(e.a, e.name); break;
             default: break;
         }

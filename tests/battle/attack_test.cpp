@@ -9,23 +9,20 @@ namespace {
 
 class AttackTest : public BattlefieldTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BattlefieldTest::SetUp();
         ASSERT_EQ(m_attack.Load(g_device), 1);
         m_attack.SetLevel(1);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         m_attack.Release();
         BattlefieldTest::TearDown();
     }
 
     // Calls Update(10) until the condition holds (at most `limit` calls); returns the calls made.
     template <typename Condition>
-    int32_t UpdateUntil(Condition condition, int32_t limit = 20000)
-    {
+    int32_t UpdateUntil(Condition condition, int32_t limit = 20000) {
         int32_t calls = 0;
         while (!condition() && calls < limit) {
             m_attack.Update(10.0f);
@@ -35,8 +32,7 @@ protected:
     }
 
     // The next `count` draws of the generator after `skip` draws from `seed`.
-    static std::vector<int32_t> Draws(uint32_t seed, int32_t skip, int32_t count)
-    {
+    static std::vector<int32_t> Draws(uint32_t seed, int32_t skip, int32_t count) {
         csg::srand(seed);
         for (int32_t i = 0; i < skip; ++i) {
             csg::rand();
@@ -51,26 +47,23 @@ protected:
     CAttack m_attack;
 };
 
-TEST(AttackTargets, SitInsideTheGunBasesAndTheCities)
-{
+TEST(AttackTargets, SitInsideTheGunBasesAndTheCities) {
     const int32_t expected[kAttackTargetCount] = {16, 624, 116, 216, 316, 416, 516};
     for (int32_t i = 0; i < kAttackTargetCount; ++i) {
         EXPECT_EQ(g_attackTargetX[i], expected[i]) << i;
     }
 }
 
-TEST_F(AttackTest, LevelSetsSpeedTotalWaveSizeAndPlaneLoad)
-{
+TEST_F(AttackTest, LevelSetsSpeedTotalWaveSizeAndPlaneLoad) {
     struct Case {
         int32_t level;
         float speed;
         int32_t total, perWave, planeLoad;
     };
     const Case cases[] = {
-        {1, 0.0255556f, 12, 2, 0},  {2, 0.0311111f, 15, 3, 0},  {3, 0.0366667f, 18, 3, 1},
-        {4, 0.0422222f, 21, 4, 1},  {6, 0.0533333f, 27, 5, 2},  {8, 0.0644444f, 33, 6, 2},
-        {9, 0.07f, 36, 6, 3},       {12, 0.0866667f, 45, 6, 4}, {23, 0.1477778f, 78, 6, 4},
-        {24, 0.15f, 81, 6, 4},      {40, 0.15f, 129, 6, 4},
+        {1, 0.0255556f, 12, 2, 0},  {2, 0.0311111f, 15, 3, 0}, {3, 0.0366667f, 18, 3, 1}, {4, 0.0422222f, 21, 4, 1},
+        {6, 0.0533333f, 27, 5, 2},  {8, 0.0644444f, 33, 6, 2}, {9, 0.07f, 36, 6, 3},      {12, 0.0866667f, 45, 6, 4},
+        {23, 0.1477778f, 78, 6, 4}, {24, 0.15f, 81, 6, 4},     {40, 0.15f, 129, 6, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.level);
@@ -84,8 +77,7 @@ TEST_F(AttackTest, LevelSetsSpeedTotalWaveSizeAndPlaneLoad)
     }
 }
 
-TEST_F(AttackTest, RestartAndNextLevelBeginTheLevelAfresh)
-{
+TEST_F(AttackTest, RestartAndNextLevelBeginTheLevelAfresh) {
     UpdateUntil([&] { return m_attack.GetLaunched() > 0; });
     m_attack.RestartLevel();
     EXPECT_EQ(m_attack.GetLevel(), 1);
@@ -100,8 +92,7 @@ TEST_F(AttackTest, RestartAndNextLevelBeginTheLevelAfresh)
     EXPECT_EQ(m_attack.GetLevel(), 1);
 }
 
-TEST_F(AttackTest, FirstWaveComesAfter1000MsThenEvery3000Ms)
-{
+TEST_F(AttackTest, FirstWaveComesAfter1000MsThenEvery3000Ms) {
     const std::vector<int32_t> draws = Draws(77, 0, 4);
     csg::srand(77);
     for (int32_t i = 0; i < 100; ++i) {
@@ -135,8 +126,7 @@ TEST_F(AttackTest, FirstWaveComesAfter1000MsThenEvery3000Ms)
     EXPECT_EQ(m_attack.GetLaunched(), 4);
 }
 
-TEST_F(AttackTest, NoWaveWhileEightAreInFlightAndTheNextTryIsAWholeIntervalLater)
-{
+TEST_F(AttackTest, NoWaveWhileEightAreInFlightAndTheNextTryIsAWholeIntervalLater) {
     m_attack.SetLevel(2);  // waves of 3, no plane
     UpdateUntil([&] { return m_attack.GetLaunched() == 8; });
     EXPECT_EQ(m_attack.GetInFlight(), 8);  // 3 + 3 + 2
@@ -149,8 +139,7 @@ TEST_F(AttackTest, NoWaveWhileEightAreInFlightAndTheNextTryIsAWholeIntervalLater
     EXPECT_EQ(UpdateUntil([&] { return m_attack.GetLaunched() == 9; }, 400), 301);
 }
 
-TEST_F(AttackTest, MissileEndsLowerTheCountAndOnlyHitsScore)
-{
+TEST_F(AttackTest, MissileEndsLowerTheCountAndOnlyHitsScore) {
     struct Case {
         int32_t hit;
         int32_t points;
@@ -170,8 +159,7 @@ TEST_F(AttackTest, MissileEndsLowerTheCountAndOnlyHitsScore)
     }
 }
 
-TEST_F(AttackTest, PlaneWaitsForTheAllowanceAndReleasesOncePerPass)
-{
+TEST_F(AttackTest, PlaneWaitsForTheAllowanceAndReleasesOncePerPass) {
     constexpr uint32_t kSeed = 12345;
     // Waves of 6 and then 2 take 16 draws before the plane's height and release x.
     const std::vector<int32_t> draws = Draws(kSeed, 16, 4);
@@ -218,8 +206,7 @@ TEST_F(AttackTest, PlaneWaitsForTheAllowanceAndReleasesOncePerPass)
     EXPECT_TRUE(m_attack.GetPlane().IsVisible());
 }
 
-TEST_F(AttackTest, PlaneShotDownScores200WithoutBlast)
-{
+TEST_F(AttackTest, PlaneShotDownScores200WithoutBlast) {
     m_attack.SetLevel(3);
     UpdateUntil([&] { return m_attack.GetPlane().IsVisible() != 0; });
     g_explosionManager.AddBlast(m_attack.GetPlane().GetX() - 30.0f, m_attack.GetPlane().GetY());
@@ -233,8 +220,7 @@ TEST_F(AttackTest, PlaneShotDownScores200WithoutBlast)
     EXPECT_EQ(UpdateUntil([&] { return m_attack.GetPlane().IsVisible() != 0; }), 501);
 }
 
-TEST_F(AttackTest, WholeLevelEndsWithBlastsBurningThenOver)
-{
+TEST_F(AttackTest, WholeLevelEndsWithBlastsBurningThenOver) {
     const float ms = 20.0f;
     std::vector<int32_t> results;
     for (int32_t frame = 0; frame < 20000; ++frame) {

@@ -11,8 +11,7 @@ namespace {
 
 class BattlefieldEnvironment : public ::testing::Environment {
 public:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_display = std::make_unique<CHeadlessDisplay>();
         ASSERT_NE(g_device, 0u);
         g_smokeManager.Init(g_device);
@@ -28,8 +27,7 @@ public:
         ASSERT_EQ(g_font.Load("Font"), 1);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         g_explosionManager.Release();
         g_smallExplosionManager.Release();
         g_smokeManager.Release();
@@ -44,18 +42,13 @@ private:
 
 }  // namespace
 
-int32_t CountLit(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
-{
+int32_t CountLit(int32_t x0, int32_t y0, int32_t x1, int32_t y1) {
     return CHeadlessDisplay::CountNonZero(RECT{x0, y0, x1, y1});
 }
 
-void ClearBackBuffer()
-{
-    DDISurface_ColourBlit(0, nullptr, g_backBuffer);
-}
+void ClearBackBuffer() { DDISurface_ColourBlit(0, nullptr, g_backBuffer); }
 
-void ExpectDrawnCentred(const char* name, int32_t size, float x, float y, void (*draw)(float x, float y))
-{
+void ExpectDrawnCentred(const char* name, int32_t size, float x, float y, void (*draw)(float x, float y)) {
     const float left = x - static_cast<float>(size / 2);
     const float top = y - static_cast<float>(size / 2);
     CSprite reference;
@@ -73,8 +66,7 @@ void ExpectDrawnCentred(const char* name, int32_t size, float x, float y, void (
     EXPECT_EQ(ReadPixels(g_backBuffer), expected) << name;
 }
 
-void ResetBattlefield()
-{
+void ResetBattlefield() {
     g_missileManager.Clear();
     g_smokeManager.Clear();
     for (int32_t i = 0; i < 10 && g_explosionManager.GetCount() > 0; ++i) {
@@ -88,18 +80,11 @@ void ResetBattlefield()
     ClearBackBuffer();
 }
 
-void BattlefieldTest::SetUp()
-{
-    ResetBattlefield();
-}
+void BattlefieldTest::SetUp() { ResetBattlefield(); }
 
-void BattlefieldTest::TearDown()
-{
-    ResetBattlefield();
-}
+void BattlefieldTest::TearDown() { ResetBattlefield(); }
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::AddGlobalTestEnvironment(new BattlefieldEnvironment);
     return RUN_ALL_TESTS();

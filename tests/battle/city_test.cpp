@@ -8,8 +8,7 @@ namespace {
 // Five cities placed as at the start of a level; city 0 owns the pictures.
 class CityTest : public BattlefieldTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BattlefieldTest::SetUp();
         for (int32_t i = 0; i < 5; ++i) {
             m_cities[i].Init(g_device);
@@ -22,23 +21,20 @@ protected:
         }
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         for (int32_t i = 4; i >= 0; --i) {
             m_cities[i].Release();
         }
         BattlefieldTest::TearDown();
     }
 
-    void UpdateAll()
-    {
+    void UpdateAll() {
         for (CCity& city : m_cities) {
             city.Update(10.0f);
         }
     }
 
-    int32_t IntactMask() const
-    {
+    int32_t IntactMask() const {
         int32_t mask = 0;
         for (int32_t i = 0; i < 5; ++i) {
             mask |= m_cities[i].IsIntact() << i;
@@ -49,15 +45,13 @@ protected:
     CCity m_cities[5];
 };
 
-TEST_F(CityTest, PlacedOnTheGroundWithItsCentreInsideTheAimedColumn)
-{
+TEST_F(CityTest, PlacedOnTheGroundWithItsCentreInsideTheAimedColumn) {
     EXPECT_EQ(m_cities[0].GetWidth(), 48u);
     EXPECT_FLOAT_EQ(m_cities[0].GetY(), 437.0f);
     EXPECT_EQ(IntactMask(), 0b11111);
 }
 
-TEST_F(CityTest, BlastEdgeAtExactlyTheRadiusSmashes)
-{
+TEST_F(CityTest, BlastEdgeAtExactlyTheRadiusSmashes) {
     // City 0's centre is (124, 452) and its radius 24; a new blast reaches 5 pixels.
     struct Case {
         float blastX;
@@ -76,8 +70,7 @@ TEST_F(CityTest, BlastEdgeAtExactlyTheRadiusSmashes)
     }
 }
 
-TEST_F(CityTest, TwoBlastsSmashOnceAndSmashedCitiesAreNotTestedAgain)
-{
+TEST_F(CityTest, TwoBlastsSmashOnceAndSmashedCitiesAreNotTestedAgain) {
     const HSDISOUND sound = g_explosionManager.GetSound();
     g_explosionManager.AddBlast(120.0f, 450.0f);
     g_explosionManager.AddBlast(128.0f, 455.0f);
@@ -99,8 +92,7 @@ TEST_F(CityTest, TwoBlastsSmashOnceAndSmashedCitiesAreNotTestedAgain)
     EXPECT_EQ(DDIExt_PlayingCopies(sound), 0);
 }
 
-TEST_F(CityTest, DestructionChainsFromCityToCity)
-{
+TEST_F(CityTest, DestructionChainsFromCityToCity) {
     g_explosionManager.AddBlast(224.0f, 452.0f);  // on city 1
     UpdateAll();
     EXPECT_EQ(IntactMask(), 0b11101);
@@ -116,8 +108,7 @@ TEST_F(CityTest, DestructionChainsFromCityToCity)
     EXPECT_EQ(IntactMask(), 0b10000);
 }
 
-TEST_F(CityTest, SmashShowsTheRuinWithoutBlastAndResetShowsTheCityAtOnce)
-{
+TEST_F(CityTest, SmashShowsTheRuinWithoutBlastAndResetShowsTheCityAtOnce) {
     CSprite ruin;
     ruin.Init(g_device);
     ASSERT_EQ(ruin.Load("SmashedCity", LOAD_SYSTEM), 1);
@@ -137,8 +128,7 @@ TEST_F(CityTest, SmashShowsTheRuinWithoutBlastAndResetShowsTheCityAtOnce)
     ruin.Release();
 }
 
-TEST_F(CityTest, OnlyTheLoadingCityFreesThePictures)
-{
+TEST_F(CityTest, OnlyTheLoadingCityFreesThePictures) {
     const int32_t before = DDIExt_LiveSurfaceCount();
     m_cities[3].Release();
     EXPECT_EQ(DDIExt_LiveSurfaceCount(), before);

@@ -7,21 +7,18 @@ namespace {
 using ExplosionTest = BattlefieldTest;
 
 // The index-th running blast, oldest first.
-CExplosion& Blast(int32_t index)
-{
+CExplosion& Blast(int32_t index) {
     CExplosion* blast = g_explosionManager.GetActive(index);
     EXPECT_NE(blast, nullptr);
     return blast != nullptr ? *blast : g_explosionManager.GetBlast(0);
 }
 
-TEST_F(ExplosionTest, NothingRunningHitsNothing)
-{
+TEST_F(ExplosionTest, NothingRunningHitsNothing) {
     EXPECT_EQ(g_explosionManager.GetCount(), 0);
     EXPECT_EQ(g_explosionManager.HitTest(320.0f, 240.0f, 1000.0f), 0);
 }
 
-TEST_F(ExplosionTest, BlastGrowsPast100ThenShrinksAndEndsOneUpdateAfterReachingZero)
-{
+TEST_F(ExplosionTest, BlastGrowsPast100ThenShrinksAndEndsOneUpdateAfterReachingZero) {
     g_explosionManager.AddBlast(320.0f, 200.0f);
     CExplosion& blast = Blast(0);
     EXPECT_FLOAT_EQ(blast.GetSize(), 10.0f);
@@ -48,8 +45,7 @@ TEST_F(ExplosionTest, BlastGrowsPast100ThenShrinksAndEndsOneUpdateAfterReachingZ
     EXPECT_EQ(g_explosionManager.HitTest(320.0f, 200.0f, 1.0f), 0);
 }
 
-TEST_F(ExplosionTest, LongStepCarriesTheSizePastTheMaximum)
-{
+TEST_F(ExplosionTest, LongStepCarriesTheSizePastTheMaximum) {
     g_explosionManager.AddBlast(320.0f, 200.0f);
     CExplosion& blast = Blast(0);
     g_explosionManager.Update(2000.0f);
@@ -59,8 +55,7 @@ TEST_F(ExplosionTest, LongStepCarriesTheSizePastTheMaximum)
     EXPECT_FLOAT_EQ(blast.GetSize(), 169.2f);
 }
 
-TEST_F(ExplosionTest, HitTestCountsTouchingEdges)
-{
+TEST_F(ExplosionTest, HitTestCountsTouchingEdges) {
     g_explosionManager.AddBlast(200.0f, 200.0f);  // 10 across
     struct Case {
         float x, y, radius;
@@ -68,19 +63,15 @@ TEST_F(ExplosionTest, HitTestCountsTouchingEdges)
     };
     const Case cases[] = {
         {221.0f, 200.0f, 16.0f, 1},  // edge to edge: 21 = 5 + 16
-        {222.0f, 200.0f, 16.0f, 0},
-        {200.0f, 179.0f, 16.0f, 1},
-        {212.0f, 216.0f, 15.0f, 1},  // 20 away diagonally
-        {212.0f, 216.0f, 14.9f, 0},
-        {200.0f, 200.0f, 0.0f, 1},   // inside
+        {222.0f, 200.0f, 16.0f, 0}, {200.0f, 179.0f, 16.0f, 1}, {212.0f, 216.0f, 15.0f, 1},  // 20 away diagonally
+        {212.0f, 216.0f, 14.9f, 0}, {200.0f, 200.0f, 0.0f, 1},                               // inside
     };
     for (const Case& c : cases) {
         EXPECT_EQ(g_explosionManager.HitTest(c.x, c.y, c.radius), c.hit) << c.x << ", " << c.y << " r " << c.radius;
     }
 }
 
-TEST_F(ExplosionTest, FullPoolIgnoresFurtherBlastsAndReusesTheOneFinishedLast)
-{
+TEST_F(ExplosionTest, FullPoolIgnoresFurtherBlastsAndReusesTheOneFinishedLast) {
     const HSDISOUND sound = g_explosionManager.GetSound();
     ASSERT_NE(sound, 0u);
     g_explosionManager.AddBlast(100.0f, 100.0f);
@@ -113,8 +104,7 @@ TEST_F(ExplosionTest, FullPoolIgnoresFurtherBlastsAndReusesTheOneFinishedLast)
     EXPECT_EQ(oldest.GetCurrentFrame(), frame);  // the frame cycle goes on where it stood
 }
 
-TEST_F(ExplosionTest, BlastsFinishingTogetherLeaveTheOthersAdvancedOnce)
-{
+TEST_F(ExplosionTest, BlastsFinishingTogetherLeaveTheOthersAdvancedOnce) {
     for (int32_t i = 0; i < 3; ++i) {
         g_explosionManager.AddBlast(100.0f * (i + 1), 100.0f);
     }
@@ -131,8 +121,7 @@ TEST_F(ExplosionTest, BlastsFinishingTogetherLeaveTheOthersAdvancedOnce)
     EXPECT_EQ(g_explosionManager.HitTest(100.0f, 100.0f, 0.0f), 0);
 }
 
-TEST_F(ExplosionTest, DrawnScaledToTheSizeOfThePreviousUpdate)
-{
+TEST_F(ExplosionTest, DrawnScaledToTheSizeOfThePreviousUpdate) {
     g_explosionManager.AddBlast(320.0f, 240.0f);
     g_explosionManager.Update(1000.0f);  // size 90, drawn at 10
     g_explosionManager.Draw();

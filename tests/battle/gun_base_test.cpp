@@ -9,8 +9,7 @@ namespace {
 // Both gun bases set up and placed as the game does it.
 class GunBaseTest : public BattlefieldTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BattlefieldTest::SetUp();
         const char* pictures[2] = {"RightGunBase", "LeftGunBase"};
         for (int32_t i = 0; i < 2; ++i) {
@@ -22,8 +21,7 @@ protected:
                                466.0f - static_cast<float>(m_bases[1].GetHeight()));
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         m_bases[0].Release();
         m_bases[1].Release();
         BattlefieldTest::TearDown();
@@ -32,8 +30,7 @@ protected:
     int32_t FireLeft(float x, float y) { return m_bases[0].Fire(24.0f, 456.0f, x, y, 0.5f); }
 
     // Runs the missiles until none is in flight.
-    static void LandEverything()
-    {
+    static void LandEverything() {
         for (int32_t i = 0; i < 10000 && g_missileManager.GetCount() > 0; ++i) {
             g_missileManager.Update(10.0f);
         }
@@ -42,8 +39,7 @@ protected:
     CGunBase m_bases[2];
 };
 
-TEST_F(GunBaseTest, FiresOneCounterMissileAtATime)
-{
+TEST_F(GunBaseTest, FiresOneCounterMissileAtATime) {
     EXPECT_FLOAT_EQ(m_bases[0].GetY(), 401.0f);
     EXPECT_FLOAT_EQ(m_bases[1].GetX(), 592.0f);
 
@@ -67,8 +63,7 @@ TEST_F(GunBaseTest, FiresOneCounterMissileAtATime)
     EXPECT_EQ(m_bases[0].GetAmmo(), 23);
 }
 
-TEST_F(GunBaseTest, LastMissileOfTheStockCanBeFiredOnce)
-{
+TEST_F(GunBaseTest, LastMissileOfTheStockCanBeFiredOnce) {
     for (int32_t shot = 0; shot < CGunBase::kFullStock; ++shot) {
         ASSERT_EQ(FireLeft(24.0f, 200.0f + shot), 1) << "shot " << shot + 1;
         LandEverything();
@@ -78,8 +73,7 @@ TEST_F(GunBaseTest, LastMissileOfTheStockCanBeFiredOnce)
     EXPECT_EQ(g_missileManager.GetCount(), 0);
 }
 
-TEST_F(GunBaseTest, AimingAtTheLaunchPointBurstsAtTheFirstUpdate)
-{
+TEST_F(GunBaseTest, AimingAtTheLaunchPointBurstsAtTheFirstUpdate) {
     ASSERT_EQ(FireLeft(24.0f, 456.0f), 1);
     g_missileManager.Update(10.0f);
     EXPECT_EQ(g_missileManager.GetCount(), 0);
@@ -87,8 +81,7 @@ TEST_F(GunBaseTest, AimingAtTheLaunchPointBurstsAtTheFirstUpdate)
     EXPECT_EQ(g_explosionManager.HitTest(24.0f, 456.0f, 0.0f), 1);
 }
 
-TEST_F(GunBaseTest, UpdateReportsIntactInTheFrameOfTheSmashingAndNotAfter)
-{
+TEST_F(GunBaseTest, UpdateReportsIntactInTheFrameOfTheSmashingAndNotAfter) {
     ASSERT_EQ(FireLeft(300.0f, 100.0f), 1);
     g_explosionManager.AddBlast(24.0f, 433.0f);
 
@@ -113,8 +106,7 @@ TEST_F(GunBaseTest, UpdateReportsIntactInTheFrameOfTheSmashingAndNotAfter)
     EXPECT_EQ(FireLeft(300.0f, 100.0f), 1);
 }
 
-TEST_F(GunBaseTest, StockNumberIsShownUnderTheBase)
-{
+TEST_F(GunBaseTest, StockNumberIsShownUnderTheBase) {
     struct Case {
         bool smash;
         int32_t shown;
@@ -143,17 +135,14 @@ TEST_F(GunBaseTest, StockNumberIsShownUnderTheBase)
     }
 }
 
-TEST_F(GunBaseTest, NoFreeMissileMeansNoShotAndNoStockTaken)
-{
-    while (g_missileManager.Launch(0.0f, 0.0f, 600.0f, 0.0f, 0, 0.01f, 0) != nullptr) {
-    }
+TEST_F(GunBaseTest, NoFreeMissileMeansNoShotAndNoStockTaken) {
+    while (g_missileManager.Launch(0.0f, 0.0f, 600.0f, 0.0f, 0, 0.01f, 0) != nullptr) {}
     EXPECT_EQ(FireLeft(300.0f, 100.0f), 0);
     EXPECT_EQ(m_bases[0].GetAmmo(), 25);
     EXPECT_EQ(m_bases[0].IsShotInFlight(), 0);
 }
 
-TEST_F(GunBaseTest, DrawShowsTheRuinOnceSmashed)
-{
+TEST_F(GunBaseTest, DrawShowsTheRuinOnceSmashed) {
     CSprite ruin;
     ruin.Init(g_device);
     ASSERT_EQ(ruin.Load("SmashedGun", LOAD_SYSTEM), 1);

@@ -18,14 +18,12 @@ using Pool = CItemPool<Item, kN>;
 
 class ItemPoolTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         int32_t next = 0;
         m_pool.Fill([&next](Item& item) { item.id = next++; });
     }
 
-    std::vector<int32_t> ActiveIds() const
-    {
+    std::vector<int32_t> ActiveIds() const {
         std::vector<int32_t> ids;
         for (int32_t i = 0; const Item* item = m_pool.GetActive(i); ++i) {
             ids.push_back(item->id);
@@ -33,8 +31,7 @@ protected:
         return ids;
     }
 
-    void Advance(RetireRule rule)
-    {
+    void Advance(RetireRule rule) {
         m_pool.Update(rule, [](Item& item) {
             ++item.advanced;
             return item.done;
@@ -44,8 +41,7 @@ protected:
     Pool m_pool;
 };
 
-TEST_F(ItemPoolTest, TakesTheLastFilledFirstAndRefusesWhenEveryItemIsActive)
-{
+TEST_F(ItemPoolTest, TakesTheLastFilledFirstAndRefusesWhenEveryItemIsActive) {
     EXPECT_EQ(m_pool.GetIdleCount(), kN);
     for (int32_t expected = kN - 1; expected >= 0; --expected) {
         Item* item = m_pool.Take();
@@ -59,8 +55,7 @@ TEST_F(ItemPoolTest, TakesTheLastFilledFirstAndRefusesWhenEveryItemIsActive)
     EXPECT_EQ(m_pool.GetActive(kN), nullptr);
 }
 
-TEST_F(ItemPoolTest, EveryFinishedRuleRetiresAllFinishedAndKeepsTheOrderOfTheRest)
-{
+TEST_F(ItemPoolTest, EveryFinishedRuleRetiresAllFinishedAndKeepsTheOrderOfTheRest) {
     for (int32_t i = 0; i < kN; ++i) {
         m_pool.Take();
     }
@@ -78,8 +73,7 @@ TEST_F(ItemPoolTest, EveryFinishedRuleRetiresAllFinishedAndKeepsTheOrderOfTheRes
     EXPECT_EQ(ActiveIds(), (std::vector<int32_t>{3, 1, 0, 2}));
 }
 
-TEST_F(ItemPoolTest, FirstFinishedRuleRetiresOneAndLeavesTheYoungerOnesUntilTheNextCall)
-{
+TEST_F(ItemPoolTest, FirstFinishedRuleRetiresOneAndLeavesTheYoungerOnesUntilTheNextCall) {
     for (int32_t i = 0; i < kN; ++i) {
         m_pool.Take();  // active order 3, 2, 1, 0
     }
@@ -104,8 +98,7 @@ TEST_F(ItemPoolTest, FirstFinishedRuleRetiresOneAndLeavesTheYoungerOnesUntilTheN
     EXPECT_EQ(m_pool.GetIdleCount(), 2);
 }
 
-TEST_F(ItemPoolTest, ClearRetiresEveryActiveItemOldestFirst)
-{
+TEST_F(ItemPoolTest, ClearRetiresEveryActiveItemOldestFirst) {
     m_pool.Take();
     m_pool.Take();
     m_pool.Take();
@@ -119,8 +112,7 @@ TEST_F(ItemPoolTest, ClearRetiresEveryActiveItemOldestFirst)
     EXPECT_EQ(m_pool.Take()->id, 1);
 }
 
-TEST_F(ItemPoolTest, QueriesSeeOnlyActiveItemsThroughAConstPool)
-{
+TEST_F(ItemPoolTest, QueriesSeeOnlyActiveItemsThroughAConstPool) {
     m_pool.Take();
     m_pool.Take();
     const Pool& pool = m_pool;

@@ -8,15 +8,13 @@ namespace {
 // Records the order in which flights end.
 std::vector<int32_t> g_ends;
 
-void RecordEnd(void* context, int32_t hit)
-{
+void RecordEnd(void* context, int32_t hit) {
     g_ends.push_back(static_cast<int32_t>(reinterpret_cast<intptr_t>(context)));
 }
 
 class MissileManagerTest : public BattlefieldTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BattlefieldTest::SetUp();
         g_ends.clear();
     }
@@ -27,8 +25,7 @@ protected:
     static CMissile* LaunchShort(float x) { return g_missileManager.Launch(x, 50.0f, x, 50.0f, 0, 0.5f, 1); }
 };
 
-TEST_F(MissileManagerTest, The201stLaunchFindsNoMissileAndTheRetiredOneIsReusedNext)
-{
+TEST_F(MissileManagerTest, The201stLaunchFindsNoMissileAndTheRetiredOneIsReusedNext) {
     CMissile* first = LaunchShort(100.0f);
     first->SetEndCallback(&RecordEnd, reinterpret_cast<void*>(intptr_t{1}));
     for (int32_t i = 1; i < CMissileManager::kPoolSize; ++i) {
@@ -49,8 +46,7 @@ TEST_F(MissileManagerTest, The201stLaunchFindsNoMissileAndTheRetiredOneIsReusedN
     EXPECT_EQ(g_missileManager.GetCount(), 199);
 }
 
-TEST_F(MissileManagerTest, OneFlightIsRetiredPerFrameAndYoungerMissilesWait)
-{
+TEST_F(MissileManagerTest, OneFlightIsRetiredPerFrameAndYoungerMissilesWait) {
     CMissile* older = LaunchShort(100.0f);
     CMissile* younger = LaunchShort(200.0f);
     older->SetEndCallback(&RecordEnd, reinterpret_cast<void*>(intptr_t{1}));
@@ -68,8 +64,7 @@ TEST_F(MissileManagerTest, OneFlightIsRetiredPerFrameAndYoungerMissilesWait)
     EXPECT_EQ(g_explosionManager.GetCount(), 2);
 }
 
-TEST_F(MissileManagerTest, LaunchTruncatesTheCoordinatesAndPassesTheFlags)
-{
+TEST_F(MissileManagerTest, LaunchTruncatesTheCoordinatesAndPassesTheFlags) {
     CMissile* missile = g_missileManager.Launch(10.9f, -0.7f, 300.99f, 480.5f, 1, 0.25f, 1);
     ASSERT_NE(missile, nullptr);
     EXPECT_FLOAT_EQ(missile->GetX(), 10.0f);
@@ -82,8 +77,7 @@ TEST_F(MissileManagerTest, LaunchTruncatesTheCoordinatesAndPassesTheFlags)
     EXPECT_TRUE(missile->IsVisible());
 }
 
-TEST_F(MissileManagerTest, ClearRetiresEverythingWithoutCallbacksOrBlasts)
-{
+TEST_F(MissileManagerTest, ClearRetiresEverythingWithoutCallbacksOrBlasts) {
     for (int32_t i = 0; i < 3; ++i) {
         LaunchLong()->SetEndCallback(&RecordEnd, nullptr);
     }
@@ -102,8 +96,7 @@ TEST_F(MissileManagerTest, ClearRetiresEverythingWithoutCallbacksOrBlasts)
     EXPECT_EQ(g_smallExplosionManager.GetCount(), 0);
 }
 
-TEST_F(MissileManagerTest, SetSpeedAllReaimsEveryMissileInFlight)
-{
+TEST_F(MissileManagerTest, SetSpeedAllReaimsEveryMissileInFlight) {
     CMissile* a = LaunchLong();
     CMissile* b = g_missileManager.Launch(600.0f, 0.0f, 100.0f, 480.0f, 1, 0.05f, 1);
     for (int32_t i = 0; i < 5; ++i) {
@@ -120,8 +113,7 @@ TEST_F(MissileManagerTest, SetSpeedAllReaimsEveryMissileInFlight)
     EXPECT_EQ(g_missileManager.GetCount(), 2);
 }
 
-TEST_F(MissileManagerTest, DrawShowsEveryMissileInFlight)
-{
+TEST_F(MissileManagerTest, DrawShowsEveryMissileInFlight) {
     g_missileManager.Launch(100.0f, 100.0f, 100.0f, 400.0f, 0, 0.5f, 0);
     g_missileManager.Launch(400.0f, 100.0f, 400.0f, 400.0f, 0, 0.5f, 0);
     g_missileManager.Update(0.0f);

@@ -13,8 +13,7 @@ struct EndRecord {
     int32_t hit = -1;
 };
 
-void RecordEnd(void* context, int32_t hit)
-{
+void RecordEnd(void* context, int32_t hit) {
     auto* record = static_cast<EndRecord*>(context);
     ++record->calls;
     record->hit = hit;
@@ -23,8 +22,7 @@ void RecordEnd(void* context, int32_t hit)
 // A missile of its own that shows the manager's frames.
 class MissileTest : public BattlefieldTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         BattlefieldTest::SetUp();
         m_missile.Init(g_device);
         m_missile.ShareFrames(&g_missileManager);
@@ -42,21 +40,20 @@ struct HeadingCase {
 };
 
 const HeadingCase kHeadingCases[] = {
-    {100, 100, 100, 400, 180.0f, 18},    // straight down
-    {100, 100, 400, 100, 90.0f, 9},      // right
-    {100, 100, 100, 0, 0.0f, 0},         // up
-    {100, 100, 0, 100, 270.0f, 27},      // left
-    {100, 100, 100, 100, 0.0f, 0},       // no course at all
-    {0, 0, 100, 100, 134.9818f, 13},     // down-right: atan(1) x K + 90
-    {0, 100, 100, 0, 44.9818f, 4},       // up-right
-    {100, 0, 0, 100, 224.9818f, 22},     // down-left
-    {100, 100, 0, 0, 314.9818f, 31},     // up-left
-    {1, 1000, 0, 0, 359.9065f, 35},      // almost straight up from the right: stays below 360
-    {0, 0, 1, 1000, 179.9065f, 17},      // almost straight down
+    {100, 100, 100, 400, 180.0f, 18},  // straight down
+    {100, 100, 400, 100, 90.0f, 9},    // right
+    {100, 100, 100, 0, 0.0f, 0},       // up
+    {100, 100, 0, 100, 270.0f, 27},    // left
+    {100, 100, 100, 100, 0.0f, 0},     // no course at all
+    {0, 0, 100, 100, 134.9818f, 13},   // down-right: atan(1) x K + 90
+    {0, 100, 100, 0, 44.9818f, 4},     // up-right
+    {100, 0, 0, 100, 224.9818f, 22},   // down-left
+    {100, 100, 0, 0, 314.9818f, 31},   // up-left
+    {1, 1000, 0, 0, 359.9065f, 35},    // almost straight up from the right: stays below 360
+    {0, 0, 1, 1000, 179.9065f, 17},    // almost straight down
 };
 
-TEST_F(MissileTest, HeadingAndDirectionPictureFollowTheCourse)
-{
+TEST_F(MissileTest, HeadingAndDirectionPictureFollowTheCourse) {
     for (const HeadingCase& c : kHeadingCases) {
         SCOPED_TRACE(testing::Message() << "(" << c.x0 << ", " << c.y0 << ") -> (" << c.x1 << ", " << c.y1 << ")");
         CMissile missile;
@@ -77,8 +74,7 @@ TEST_F(MissileTest, HeadingAndDirectionPictureFollowTheCourse)
     }
 }
 
-TEST_F(MissileTest, FlightOf300PixelsBurstsInThe61stCallAtTheTarget)
-{
+TEST_F(MissileTest, FlightOf300PixelsBurstsInThe61stCallAtTheTarget) {
     m_missile.Start(100, 200, 400, 200, 0, 0.5f, 1);
     EXPECT_FLOAT_EQ(m_missile.GetFlightTime(), 600.0f);
     EXPECT_TRUE(m_missile.IsVisible());
@@ -97,15 +93,14 @@ TEST_F(MissileTest, FlightOf300PixelsBurstsInThe61stCallAtTheTarget)
     EXPECT_EQ(m_end.hit, 0);
     EXPECT_EQ(g_explosionManager.GetCount(), 1);
     EXPECT_EQ(g_smallExplosionManager.GetCount(), 1);
-    EXPECT_EQ(g_explosionManager.HitTest(400.0f, 200.0f, 0.0f), 1);   // blast centred on the target
+    EXPECT_EQ(g_explosionManager.HitTest(400.0f, 200.0f, 0.0f), 1);  // blast centred on the target
     EXPECT_EQ(g_explosionManager.HitTest(406.0f, 200.0f, 0.0f), 0);
 
     EXPECT_EQ(m_missile.Update(10.0f), 1);  // idle again
     EXPECT_EQ(m_end.calls, 1);
 }
 
-TEST_F(MissileTest, MissileThatDoesNotExplodeEndsWithoutBlast)
-{
+TEST_F(MissileTest, MissileThatDoesNotExplodeEndsWithoutBlast) {
     m_missile.Start(10, 10, 20, 10, 0, 1.0f, 0);
     int32_t calls = 0;
     while (m_missile.Update(5.0f) == 1 && calls < 100) {
@@ -116,8 +111,7 @@ TEST_F(MissileTest, MissileThatDoesNotExplodeEndsWithoutBlast)
     EXPECT_EQ(g_smallExplosionManager.GetCount(), 0);
 }
 
-TEST_F(MissileTest, ZeroLengthFlightBurstsAtFirstUpdateWithTime)
-{
+TEST_F(MissileTest, ZeroLengthFlightBurstsAtFirstUpdateWithTime) {
     m_missile.Start(50, 60, 50, 60, 0, 0.5f, 1);
     EXPECT_EQ(m_missile.Update(0.0f), 1);
     EXPECT_FLOAT_EQ(m_missile.GetX(), 50.0f);
@@ -129,8 +123,7 @@ TEST_F(MissileTest, ZeroLengthFlightBurstsAtFirstUpdateWithTime)
     EXPECT_EQ(g_explosionManager.HitTest(50.0f, 60.0f, 0.0f), 1);
 }
 
-TEST_F(MissileTest, OnlyHittableMissilesAreDestroyedByBlasts)
-{
+TEST_F(MissileTest, OnlyHittableMissilesAreDestroyedByBlasts) {
     struct Case {
         int32_t hittable;
         float ms;  // 10: mid-flight; 3000: the flight time (2200) runs out in the same call
@@ -155,8 +148,7 @@ TEST_F(MissileTest, OnlyHittableMissilesAreDestroyedByBlasts)
     }
 }
 
-TEST_F(MissileTest, StartInFlightChangesNothing)
-{
+TEST_F(MissileTest, StartInFlightChangesNothing) {
     m_missile.Start(0, 0, 100, 0, 1, 0.5f, 1);
     m_missile.Update(10.0f);
     m_missile.Start(300, 300, 0, 300, 0, 2.0f, 0);
@@ -167,8 +159,7 @@ TEST_F(MissileTest, StartInFlightChangesNothing)
     EXPECT_EQ(m_missile.IsHittable(), 1);
 }
 
-TEST_F(MissileTest, SetSpeedRestartsFromTheTruncatedPosition)
-{
+TEST_F(MissileTest, SetSpeedRestartsFromTheTruncatedPosition) {
     m_missile.Start(0, 0, 100, 100, 1, 0.3f, 1);
     m_missile.Update(10.0f);
     m_missile.Update(10.0f);  // about (4.24, 4.24)
@@ -187,8 +178,7 @@ TEST_F(MissileTest, SetSpeedRestartsFromTheTruncatedPosition)
     EXPECT_FLOAT_EQ(m_missile.GetSmokeInterval(), 20.0f);
 }
 
-TEST_F(MissileTest, SmokeFallsEveryTwentyPixelsOfTravel)
-{
+TEST_F(MissileTest, SmokeFallsEveryTwentyPixelsOfTravel) {
     struct Case {
         float speed;
         float interval;

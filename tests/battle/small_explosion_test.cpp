@@ -9,15 +9,13 @@ namespace {
 using SmallExplosionTest = BattlefieldTest;
 
 // The index-th playing small explosion, oldest first.
-CAnimSprite& Playing(int32_t index)
-{
+CAnimSprite& Playing(int32_t index) {
     CAnimSprite* explosion = g_smallExplosionManager.GetActive(index);
     EXPECT_NE(explosion, nullptr);
     return explosion != nullptr ? *explosion : g_smallExplosionManager.GetExplosion(0);
 }
 
-TEST_F(SmallExplosionTest, PlaysTwelveFramesAndGoesAwayAfter1080Ms)
-{
+TEST_F(SmallExplosionTest, PlaysTwelveFramesAndGoesAwayAfter1080Ms) {
     g_smallExplosionManager.Add(200.0f, 200.0f);
     CAnimSprite& explosion = Playing(0);
     std::set<int32_t> shown{explosion.GetCurrentFrame()};
@@ -32,15 +30,13 @@ TEST_F(SmallExplosionTest, PlaysTwelveFramesAndGoesAwayAfter1080Ms)
     EXPECT_FALSE(explosion.IsVisible());
 }
 
-TEST_F(SmallExplosionTest, OneLongUpdateEndsItAtOnce)
-{
+TEST_F(SmallExplosionTest, OneLongUpdateEndsItAtOnce) {
     g_smallExplosionManager.Add(200.0f, 200.0f);
     g_smallExplosionManager.Update(2000.0f);
     EXPECT_EQ(g_smallExplosionManager.GetCount(), 0);
 }
 
-TEST_F(SmallExplosionTest, FullPoolIgnoresAddsAndReusesTheOneFinishedLast)
-{
+TEST_F(SmallExplosionTest, FullPoolIgnoresAddsAndReusesTheOneFinishedLast) {
     g_smallExplosionManager.Add(10.0f, 10.0f);
     CAnimSprite& oldest = Playing(0);
     g_smallExplosionManager.Update(500.0f);
@@ -61,8 +57,7 @@ TEST_F(SmallExplosionTest, FullPoolIgnoresAddsAndReusesTheOneFinishedLast)
     EXPECT_FLOAT_EQ(oldest.GetX(), 600.0f);
 }
 
-TEST_F(SmallExplosionTest, SeveralEndingTogetherLeaveTheOthersAdvancedOnce)
-{
+TEST_F(SmallExplosionTest, SeveralEndingTogetherLeaveTheOthersAdvancedOnce) {
     for (int32_t i = 0; i < 3; ++i) {
         g_smallExplosionManager.Add(100.0f * (i + 1), 100.0f);
     }
@@ -77,8 +72,7 @@ TEST_F(SmallExplosionTest, SeveralEndingTogetherLeaveTheOthersAdvancedOnce)
     EXPECT_EQ(middle.GetCurrentFrame(), 1);
 }
 
-TEST_F(SmallExplosionTest, DrawnCentredOnItsPoint)
-{
+TEST_F(SmallExplosionTest, DrawnCentredOnItsPoint) {
     ExpectDrawnCentred("SmallExplosion1", 64, 320.0f, 240.0f, [](float x, float y) {
         g_smallExplosionManager.Add(x, y);
         g_smallExplosionManager.Draw();

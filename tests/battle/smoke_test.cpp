@@ -8,15 +8,13 @@ namespace {
 using SmokeTest = BattlefieldTest;
 
 // The index-th living puff, oldest first.
-CSmoke& Puff(int32_t index)
-{
+CSmoke& Puff(int32_t index) {
     CSmoke* puff = g_smokeManager.GetActive(index);
     EXPECT_NE(puff, nullptr);
     return puff != nullptr ? *puff : g_smokeManager.GetPuff(0);
 }
 
-TEST_F(SmokeTest, BillowsRisingUntilPast1500MsThenDissolvesFromWhereItRose)
-{
+TEST_F(SmokeTest, BillowsRisingUntilPast1500MsThenDissolvesFromWhereItRose) {
     g_smokeManager.Add(100.0f, 300.0f);
     CSmoke& puff = Puff(0);
     g_smokeManager.Update(1500.0f);
@@ -42,8 +40,7 @@ TEST_F(SmokeTest, BillowsRisingUntilPast1500MsThenDissolvesFromWhereItRose)
     EXPECT_EQ(g_smokeManager.GetCount(), 0);
 }
 
-TEST_F(SmokeTest, FullPoolIgnoresAddsUntilCleared)
-{
+TEST_F(SmokeTest, FullPoolIgnoresAddsUntilCleared) {
     for (int32_t i = 0; i < CSmokeManager::kPoolSize; ++i) {
         g_smokeManager.Add(static_cast<float>(i % 640), 100.0f);
     }
@@ -61,8 +58,7 @@ TEST_F(SmokeTest, FullPoolIgnoresAddsUntilCleared)
     EXPECT_EQ(g_smokeManager.GetCount(), 1000);
 }
 
-TEST_F(SmokeTest, SeveralEndingTogetherLeaveTheOthersUpdatedOnce)
-{
+TEST_F(SmokeTest, SeveralEndingTogetherLeaveTheOthersUpdatedOnce) {
     for (int32_t i = 0; i < 3; ++i) {
         g_smokeManager.Add(100.0f * (i + 1), 100.0f);
     }
@@ -76,8 +72,7 @@ TEST_F(SmokeTest, SeveralEndingTogetherLeaveTheOthersUpdatedOnce)
     EXPECT_FLOAT_EQ(Puff(0).GetElapsed(), 10.0f);  // the middle one, now first
 }
 
-TEST_F(SmokeTest, DrawnCentredOnItsPoint)
-{
+TEST_F(SmokeTest, DrawnCentredOnItsPoint) {
     ExpectDrawnCentred("Smoke1", 32, 200.0f, 200.0f, [](float x, float y) {
         g_smokeManager.Add(x, y);
         g_smokeManager.Draw();

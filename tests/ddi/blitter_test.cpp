@@ -123,12 +123,14 @@ TEST(StretchBlit, AKeptCopyNeverOutlivesThePixelsItWasMadeFrom) {
     };
     const std::vector<Change> changes = {
         {"filled", [](CSurface& s) { CBlitter::Fill(s, 0x1234, nullptr); }},
-        {"drawn into", [](CSurface& s) {
+        {"drawn into",
+         [](CSurface& s) {
              CSurface other(8, 8, false);
              Paint(other, 3);
              CBlitter::Blit(s, 2, 2, other, nullptr);
          }},
-        {"lost and restored", [](CSurface& s) {
+        {"lost and restored",
+         [](CSurface& s) {
              s.MarkLost();
              s.Restore();
          }},
@@ -142,7 +144,8 @@ TEST(StretchBlit, AKeptCopyNeverOutlivesThePixelsItWasMadeFrom) {
         source.SetKey(0);
         const RECT to{4, 4, 50, 41};
         CSurface ours(64, 64, false), expected(64, 64, false);
-        for (int32_t pass = 0; pass <= CScaledCopyCache::kSightsForCopy; ++pass) blitter.StretchBlit(ours, to, source, nullptr);
+        for (int32_t pass = 0; pass <= CScaledCopyCache::kSightsForCopy; ++pass)
+            blitter.StretchBlit(ours, to, source, nullptr);
         ASSERT_EQ(blitter.Cache().Count().hits, 1);
         change.apply(source);
         for (int32_t pass = 0; pass <= CScaledCopyCache::kSightsForCopy; ++pass) {
@@ -251,7 +254,8 @@ TEST(ScaledCopyCache, EvictsTheLeastRecentlyUsedToStayWithinItsCapacity) {
     const CSurface owner(8, 8, false);
     auto make = [&](uint64_t stamp) {
         CSurface* copy = nullptr;
-        for (int32_t sight = 0; sight < CScaledCopyCache::kSightsForCopy; ++sight) copy = cache.Make(KeyOf(stamp, 10, 10), owner);
+        for (int32_t sight = 0; sight < CScaledCopyCache::kSightsForCopy; ++sight)
+            copy = cache.Make(KeyOf(stamp, 10, 10), owner);
         return copy;
     };
     for (uint64_t stamp = 1; stamp <= 4; ++stamp) ASSERT_NE(make(stamp), nullptr);

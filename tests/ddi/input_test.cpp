@@ -31,8 +31,7 @@ std::string ReadFile(const std::string& path) {
 // Runs the message pass before frame 1.
 void PumpOnce() {
     MSG msg{};
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-    }
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
 }
 
 TEST(Keyboard, AnswersFromTheKeyStateAndTheZeroHandleAnswersZero) {
@@ -62,9 +61,7 @@ TEST(Mouse, EveryMovementAndButtonChangeReachesTheCallback) {
     g_events.clear();
     ASSERT_EQ(IDIMouse_SetCallBack(&Record, &user, g_mouse), DDI_OK);
     PumpOnce();
-    const struct {
-        int32_t type, a, b;
-    } expected[] = {{1, 3, -4}, {2, 0, 1}, {2, 1, 1}, {1, -7, 0}, {2, 0, 0}};
+    const struct { int32_t type, a, b; } expected[] = {{1, 3, -4}, {2, 0, 1}, {2, 1, 1}, {1, -7, 0}, {2, 0, 0}};
     ASSERT_EQ(g_events.size(), std::size(expected));
     for (size_t i = 0; i < g_events.size(); ++i) {
         SCOPED_TRACE(i);
@@ -106,8 +103,9 @@ TEST(SoundTrace, EachRequestWritesOneLineWithTheNameAsGivenFreeCopyOrNot) {
     SDI_Play(sound, 0);  // no free copy: silent, but asked for all the same
     EXPECT_EQ(DDIExt_PlayingCopies(sound), 1);
     platform::FlushTrace();
-    EXPECT_EQ(ReadFile(options.traceFile), "{\"f\":0,\"ev\":\"sound\",\"name\":\"Launch\"}\n"
-                                           "{\"f\":0,\"ev\":\"sound\",\"name\":\"Launch\"}\n");
+    EXPECT_EQ(ReadFile(options.traceFile),
+              "{\"f\":0,\"ev\":\"sound\",\"name\":\"Launch\"}\n"
+              "{\"f\":0,\"ev\":\"sound\",\"name\":\"Launch\"}\n");
 }
 
 std::vector<std::string> g_records;

@@ -44,9 +44,7 @@ protected:
 };
 
 TEST_F(MixerTest, EachFormatPlaysAtItsLevelForItsLengthThenFrees) {
-    const struct {
-        int rate, bits;
-    } formats[] = {{11025, 8}, {22050, 8}, {11025, 16}, {22050, 16}};
+    const struct { int rate, bits; } formats[] = {{11025, 8}, {22050, 8}, {11025, 16}, {22050, 16}};
     ASSERT_EQ(DDIExt_AudioRate(), 44100);
     for (const auto& f : formats) {
         SCOPED_TRACE(std::to_string(f.bits) + " bits at " + std::to_string(f.rate));
@@ -121,7 +119,7 @@ TEST_F(MixerTest, ManyLoudCopiesSaturateWithoutWrapping) {
 TEST(MixerLimiter, PassesQuietSamplesAndBendsLoudOnesBelowFullScale) {
     const struct {
         float in, low, high;
-    } cases[] = {{0.0f, 0.0f, 0.0f}, {0.3f, 0.3f, 0.3f}, {-0.5f, -0.5f, -0.5f},
+    } cases[] = {{0.0f, 0.0f, 0.0f},    {0.3f, 0.3f, 0.3f},     {-0.5f, -0.5f, -0.5f},
                  {0.75f, 0.70f, 0.74f}, {-4.0f, -1.0f, -0.99f}, {1000.0f, 0.99f, 1.0f}};
     for (const auto& c : cases) {
         EXPECT_GE(ddi::CMixer::Limit(c.in), c.low) << c.in;
@@ -157,7 +155,12 @@ TEST_F(MixerTest, DamagedWavesFailToLoad) {
         {"data longer than the file", with(40, 1000, 4)},
         {"format chunk longer than the file", with(16, 0xFFFFFFF0u, 4)},
         {"no data chunk", std::vector<uint8_t>(good.begin(), good.begin() + 36)},
-        {"data before format", [&] { auto v = good; std::copy_n("data", 4, v.begin() + 12); return v; }()},
+        {"data before format",
+         [&] {
+             auto v = good;
+             std::copy_n("data", 4, v.begin() + 12);
+             return v;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -257,10 +260,19 @@ TEST(MixerAdvance, LeavesEveryCopyWhereMixingTheSameTimeWould) {
         SCOPED_TRACE(step);
         const uint32_t sound = handles[next(static_cast<uint32_t>(handles.size()))];
         switch (next(4)) {
-        case 0: heard.Play(sound, false); unheard.Play(sound, false); break;
-        case 1: heard.Play(sound, true); unheard.Play(sound, true); break;
-        case 2: heard.Stop(sound); unheard.Stop(sound); break;
-        default: break;
+            case 0:
+                heard.Play(sound, false);
+                unheard.Play(sound, false);
+                break;
+            case 1:
+                heard.Play(sound, true);
+                unheard.Play(sound, true);
+                break;
+            case 2:
+                heard.Stop(sound);
+                unheard.Stop(sound);
+                break;
+            default: break;
         }
         const int32_t frames = chunks[next(std::size(chunks))];
         std::vector<int16_t> out(static_cast<size_t>(frames));

@@ -20,12 +20,12 @@ struct LetterboxCase {
 
 TEST(PresentScalerTest, LetterboxKeepsTheAspectRatioCentred) {
     const LetterboxCase cases[] = {
-        {640, 480, {0, 0, 640, 480}},    // unscaled
-        {1280, 960, {0, 0, 1280, 960}},  // exactly twice
+        {640, 480, {0, 0, 640, 480}},        // unscaled
+        {1280, 960, {0, 0, 1280, 960}},      // exactly twice
         {1920, 1080, {240, 0, 1440, 1080}},  // wide: bars left and right
-        {640, 600, {0, 60, 640, 480}},   // tall: bars above and below
-        {641, 480, {0, 0, 640, 480}},    // odd extra column: the bar takes it
-        {0, 480, {0, 0, 0, 0}},          // minimised
+        {640, 600, {0, 60, 640, 480}},       // tall: bars above and below
+        {641, 480, {0, 0, 640, 480}},        // odd extra column: the bar takes it
+        {0, 480, {0, 0, 0, 0}},              // minimised
     };
     for (const LetterboxCase& c : cases) {
         const CPresentScaler::Area a = CPresentScaler::Letterbox(640, 480, c.windowWidth, c.windowHeight);
@@ -89,7 +89,7 @@ TEST(PresentScalerTest, IntegerScaleTakesTheLargestWholeMultipleThatFits) {
         {1366, 768, {363, 144, 640, 480}},   // only 1x fits the height
         {1920, 1440, {0, 0, 1920, 1440}},    // exactly 3x
         {2000, 1500, {40, 30, 1920, 1440}},
-        {600, 450, {0, 0, 600, 450}},        // smaller than the picture: fitted all the same
+        {600, 450, {0, 0, 600, 450}},  // smaller than the picture: fitted all the same
     };
     for (const LetterboxCase& c : cases) {
         const CPresentScaler::Area a = CPresentScaler::Letterbox(640, 480, c.windowWidth, c.windowHeight, true);
@@ -122,9 +122,10 @@ std::vector<Pixel> Reference(const CSurface& source, int32_t width, int32_t heig
         for (int32_t x = 0; x < width; ++x) {
             const bool inside = x >= a.x && x < a.x + a.width && y >= a.y && y < a.y + a.height;
             window[static_cast<size_t>(y) * pitch + x] =
-                inside ? convert(source.Row(static_cast<int32_t>(int64_t{y - a.y} * source.Height() / a.height))[
-                             int64_t{x - a.x} * source.Width() / a.width])
-                       : black;
+                inside
+                    ? convert(source.Row(static_cast<int32_t>(int64_t{y - a.y} * source.Height() /
+                                                              a.height))[int64_t{x - a.x} * source.Width() / a.width])
+                    : black;
         }
     }
     return window;
@@ -139,21 +140,19 @@ struct ExactCase {
 
 TEST(PresentScalerTest, EveryWindowPixelMatchesThePlainReference) {
     const ExactCase cases[] = {
-        {640, 480, 640, 480, 0, false},    // 1x
-        {640, 480, 1280, 960, 0, false},   // 2x
-        {640, 480, 1920, 1440, 3, false},  // 3x, padded rows
-        {640, 480, 2560, 1920, 0, false},  // 4x
-        {640, 480, 1920, 1080, 0, false},  // 2.25x with bars left and right
-        {640, 480, 1366, 768, 0, false},   // 1.6x
-        {640, 480, 1024, 1000, 0, false},  // bars above and below
-        {640, 480, 3840, 2160, 0, false},  // 4.5x: runs longer than four columns
-        {640, 480, 500, 300, 0, false},    // smaller than the picture
-        {640, 480, 1920, 1080, 0, true},   // whole multiple: 2x, black all round
-        {640, 480, 1366, 768, 0, true},
-        {13, 7, 41, 23, 5, false},         // odd sizes everywhere
-        {13, 7, 41, 23, 0, true},
-        {9, 3, 37, 11, 1, false},          // rows shorter than one vector, odd factor
-        {17, 5, 34, 10, 0, false},         // 2x with a tail after the last vector
+        {640, 480, 640, 480, 0, false},                               // 1x
+        {640, 480, 1280, 960, 0, false},                              // 2x
+        {640, 480, 1920, 1440, 3, false},                             // 3x, padded rows
+        {640, 480, 2560, 1920, 0, false},                             // 4x
+        {640, 480, 1920, 1080, 0, false},                             // 2.25x with bars left and right
+        {640, 480, 1366, 768, 0, false},                              // 1.6x
+        {640, 480, 1024, 1000, 0, false},                             // bars above and below
+        {640, 480, 3840, 2160, 0, false},                             // 4.5x: runs longer than four columns
+        {640, 480, 500, 300, 0, false},                               // smaller than the picture
+        {640, 480, 1920, 1080, 0, true},                              // whole multiple: 2x, black all round
+        {640, 480, 1366, 768, 0, true},   {13, 7, 41, 23, 5, false},  // odd sizes everywhere
+        {13, 7, 41, 23, 0, true},         {9, 3, 37, 11, 1, false},   // rows shorter than one vector, odd factor
+        {17, 5, 34, 10, 0, false},                                    // 2x with a tail after the last vector
     };
     std::mt19937 random(7);
     for (const ExactCase& c : cases) {
@@ -162,16 +161,14 @@ TEST(PresentScalerTest, EveryWindowPixelMatchesThePlainReference) {
             for (int32_t x = 0; x < c.sourceWidth; ++x) picture.Row(y)[x] = static_cast<uint16_t>(random());
         const int32_t pitch = c.width + c.extraPitch;
         const std::string what = std::to_string(c.sourceWidth) + "x" + std::to_string(c.sourceHeight) + " into " +
-                                 std::to_string(c.width) + "x" + std::to_string(c.height) +
-                                 (c.integer ? " whole" : "");
+                                 std::to_string(c.width) + "x" + std::to_string(c.height) + (c.integer ? " whole" : "");
         CPresentScaler scaler;
         scaler.SetIntegerScale(c.integer);
 
         std::vector<uint32_t> wide(static_cast<size_t>(pitch) * c.height, 0x12345678u);
         scaler.ToXrgb8888(picture, wide.data(), c.width, c.height, pitch);
-        const std::vector<uint32_t> wideExpected =
-            Reference<uint32_t>(picture, c.width, c.height, pitch, c.integer, &CPresentScaler::Widen, 0xFF000000u,
-                                0x12345678u);
+        const std::vector<uint32_t> wideExpected = Reference<uint32_t>(
+            picture, c.width, c.height, pitch, c.integer, &CPresentScaler::Widen, 0xFF000000u, 0x12345678u);
         size_t wrong = 0;
         for (size_t i = 0; i < wide.size(); ++i) wrong += wide[i] != wideExpected[i];
         EXPECT_EQ(wrong, 0u) << "32-bit pixels wrong, " << what;

@@ -94,8 +94,8 @@ TEST_F(SdlBackendTest, WindowPixelsShowTheBackBufferAndBlackOnceItIsLost) {
             ASSERT_EQ(shown->format->BytesPerPixel, 4);
             int nonBlack = 0;
             for (int y = 0; y < shown->h; ++y) {
-                const auto* row = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(shown->pixels) +
-                                                                    y * shown->pitch);
+                const auto* row =
+                    reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch);
                 for (int x = 0; x < shown->w; ++x) nonBlack += (row[x] & 0xFFFFFF) != 0;
             }
             EXPECT_EQ(nonBlack, c.nonBlack);

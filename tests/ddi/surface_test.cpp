@@ -134,11 +134,20 @@ struct StretchCase {
 TEST_F(SurfaceTest, StretchBlitSamplesNearestAndClips) {
     // Source 4 x 2: row 0 = 0x101..0x104, row 1 = 0x201..0x204.
     const std::vector<StretchCase> cases = {
-        {"double", {10, 10, 18, 14}, false, {}, {{10, 10, 0x101}, {11, 11, 0x101}, {12, 10, 0x102}, {17, 13, 0x204}}, 32},
+        {"double",
+         {10, 10, 18, 14},
+         false,
+         {},
+         {{10, 10, 0x101}, {11, 11, 0x101}, {12, 10, 0x102}, {17, 13, 0x204}},
+         32},
         {"halve", {10, 10, 12, 11}, false, {}, {{10, 10, 0x202}, {11, 10, 0x204}}, 2},
         {"same size", {5, 5, 9, 7}, false, {}, {{5, 5, 0x101}, {8, 6, 0x204}}, 8},
-        {"three to five wide", {0, 100, 5, 101}, true, {0, 0, 3, 1},
-         {{0, 100, 0x101}, {1, 100, 0x101}, {2, 100, 0x102}, {3, 100, 0x103}, {4, 100, 0x103}}, 5},
+        {"three to five wide",
+         {0, 100, 5, 101},
+         true,
+         {0, 0, 3, 1},
+         {{0, 100, 0x101}, {1, 100, 0x101}, {2, 100, 0x102}, {3, 100, 0x103}, {4, 100, 0x103}},
+         5},
         {"source rectangle", {20, 20, 22, 22}, true, {3, 0, 4, 2}, {{20, 20, 0x104}, {21, 21, 0x204}}, 4},
         {"clipped top-left", {-4, -2, 4, 2}, false, {}, {{0, 0, 0x203}, {3, 1, 0x204}}, 8},
         {"clipped bottom-right", {636, 478, 644, 482}, false, {}, {{636, 478, 0x101}, {639, 479, 0x102}}, 8},
@@ -264,7 +273,7 @@ TEST_F(SurfaceTest, LoadsPalettisedAndTrueColourBitmapsInBothRowOrders) {
     const std::vector<Rgb> palette = {{0, 0, 0}, {255, 255, 255}, {0x88, 0x44, 0x22}};
     // 3 x 2 so that every row carries padding.
     const std::vector<uint8_t> indices = {0, 1, 2, 2, 1, 0};
-    const std::vector<Rgb> colours = {{0, 0, 0}, {255, 255, 255}, {0x88, 0x44, 0x22},
+    const std::vector<Rgb> colours = {{0, 0, 0},          {255, 255, 255}, {0x88, 0x44, 0x22},
                                       {0x88, 0x44, 0x22}, {255, 255, 255}, {0, 0, 0}};
     // 0x88 >> 3 = 17, 0x44 >> 2 = 17, 0x22 >> 3 = 4.
     const uint16_t brown = (17 << 11) | (17 << 5) | 4;
@@ -306,7 +315,12 @@ TEST_F(SurfaceTest, DamagedBitmapsFailCleanly) {
         {"huge size", with(18, 0x7FFFFFFF, 4)},
         {"pixels past the end", with(10, 0xFFFFFF00, 4)},
         {"palette too big", with(46, 300, 4)},
-        {"index outside palette", [&] { auto v = good; v[good.size() - 4] = 7; return v; }()},
+        {"index outside palette",
+         [&] {
+             auto v = good;
+             v[good.size() - 4] = 7;
+             return v;
+         }()},
     };
     const int32_t live = DDIExt_LiveSurfaceCount();
     for (const auto& c : cases) {

@@ -14,7 +14,8 @@ namespace {
 // Steps for the whole page: L + 2 per line of L characters.
 int32_t PageSteps() {
     int32_t steps = 0;
-    for (int32_t i = 0; i < CCredits::kLineCount; ++i) steps += static_cast<int32_t>(std::strlen(CCredits::GetText(i))) + 2;
+    for (int32_t i = 0; i < CCredits::kLineCount; ++i)
+        steps += static_cast<int32_t>(std::strlen(CCredits::GetText(i))) + 2;
     return steps;
 }
 
@@ -67,10 +68,8 @@ TEST_P(CreditsSteps, TypingState) {
 }
 
 const StepCase kStepCases[] = {
-    {"ExactlyOneStepTimeTakesNoStep", {100}, 0, 0, 100},
-    {"FirstStepShowsNoCharacter", {101}, 0, 1, 1},
-    {"ThreeStepsKeepTheRest", {160, 250}, 0, 4, 10},
-    {"CompleteLineAfterNineSteps", {900.5f}, 0, 9, 0.5f},
+    {"ExactlyOneStepTimeTakesNoStep", {100}, 0, 0, 100}, {"FirstStepShowsNoCharacter", {101}, 0, 1, 1},
+    {"ThreeStepsKeepTheRest", {160, 250}, 0, 4, 10},     {"CompleteLineAfterNineSteps", {900.5f}, 0, 9, 0.5f},
     {"TenthStepMovesOn", {1000.5f}, 1, 0, 0.5f},
 };
 
@@ -128,7 +127,8 @@ TEST_F(CreditsTest, StartBlanksThePageAndTypesAgain) {
     m_credits.Start();
     EXPECT_EQ(m_credits.IsDone(), 0);
     EXPECT_EQ(m_credits.GetCurrentLine(), 0);
-    for (int32_t i = 0; i < CCredits::kLineCount; ++i) EXPECT_EQ(CountNonZeroPixels(m_credits.GetLine(i).GetSurface()), 0) << i;
+    for (int32_t i = 0; i < CCredits::kLineCount; ++i)
+        EXPECT_EQ(CountNonZeroPixels(m_credits.GetLine(i).GetSurface()), 0) << i;
     EXPECT_EQ(m_credits.Update(16), 1);
 }
 

@@ -163,8 +163,12 @@ TEST_F(HiScoreScreenTest, DrawsTitleNamesAndScoresAtTheirPlaces) {
     const struct {
         int32_t x, y, width;
         const char* text;
-    } cells[] = {{210, 100, 208, "Top Defenders"}, {230, 150, 96, "ABC"}, {330, 150, 96, "20000"},
-                 {230, 170, 96, "XY"},            {330, 170, 96, "-25"}, {330, 190, 96, "0"}};
+    } cells[] = {{210, 100, 208, "Top Defenders"},
+                 {230, 150, 96, "ABC"},
+                 {330, 150, 96, "20000"},
+                 {230, 170, 96, "XY"},
+                 {330, 170, 96, "-25"},
+                 {330, 190, 96, "0"}};
     for (const auto& c : cells) {
         ReferenceText expected(g_device, &g_font, c.width, c.text);
         EXPECT_TRUE(RegionEquals(g_backBuffer, c.x, c.y, expected.Surface())) << c.text;

@@ -113,7 +113,9 @@ TEST_P(HiScoreTableSave, WritesTheContentByteForByteAndReadsItBack) {
 }
 
 const SaveCase kSaveCases[] = {
-    {"DefaultTableIs664BytesWithoutLineFeed", {{"VZQ", 1000}, {"VZQ", 5000}, {"VZQ", 10000}, {"VZQ", 15000}, {"VZQ", 20000}}, 664},
+    {"DefaultTableIs664BytesWithoutLineFeed",
+     {{"VZQ", 1000}, {"VZQ", 5000}, {"VZQ", 10000}, {"VZQ", 15000}, {"VZQ", 20000}},
+     664},
     {"ScoreOfTenIsOneByteLonger", {{"VZQ", 20000}, {"VZQ", 15000}, {"VZQ", 10000}, {"VZQ", 5000}, {"TEN", 10}}, 665},
     {"LineFeedsAndReturnsInNamesAndScores", {{"A\nB", 0x0A0A}, {"\r\n", 0x0D0A0D}, {"\r", 3}, {"C", 2}, {"D", 1}}, 669},
 };
@@ -146,12 +148,17 @@ const LoadCase kLoadCases[] = {
     {"NegativeCountGivesNoRecords", Records(-1, 5), kEmpty},
     {"CountAboveTheRecordsStopsAtTheEnd", Records(5, 2), {{"P0", 900}, {"P1", 899}, {"", 0}, {"", 0}, {"", 0}}},
     // The file ends two bytes into the second record's score: only its low bytes 0x78 0x56 are read.
-    {"EndWithinAScoreFillsItsLowBytes", CutAfter(Stored(Content(5, {{"P0", 900}, {"P1", 0x12345678}})), 4 + 132 + 130),
+    {"EndWithinAScoreFillsItsLowBytes",
+     CutAfter(Stored(Content(5, {{"P0", 900}, {"P1", 0x12345678}})), 4 + 132 + 130),
      {{"P0", 900}, {"P1", 0x5678}, {"", 0}, {"", 0}, {"", 0}}},
     {"EndWithinANameKeepsWhatWasRead", CutAfter(Records(5, 1), 4 + 1), {{"P", 0}, {"", 0}, {"", 0}, {"", 0}, {"", 0}}},
-    {"CountOfTenStoredAsReturnLineFeed", Records(10, 10), {{"P0", 900}, {"P1", 899}, {"P2", 898}, {"P3", 897}, {"P4", 896}}},
+    {"CountOfTenStoredAsReturnLineFeed",
+     Records(10, 10),
+     {{"P0", 900}, {"P1", 899}, {"P2", 898}, {"P3", 897}, {"P4", 896}}},
     {"LoneReturnIsKept", Stored(Content(1, {{"X\rY", 2}})), {{"X\rY", 2}, {"", 0}, {"", 0}, {"", 0}, {"", 0}}},
-    {"ReturnBeforeAPairGivesReturnAndLineFeed", Stored(Content(1, {{"\r\n\r", 13}})), {{"\r\n\r", 13}, {"", 0}, {"", 0}, {"", 0}, {"", 0}}},
+    {"ReturnBeforeAPairGivesReturnAndLineFeed",
+     Stored(Content(1, {{"\r\n\r", 13}})),
+     {{"\r\n\r", 13}, {"", 0}, {"", 0}, {"", 0}, {"", 0}}},
 };
 
 class HiScoreTableLoad : public HiScoreTableTest, public ::testing::WithParamInterface<LoadCase> {};
@@ -215,11 +222,14 @@ struct InsertCase {
 const InsertCase kInsertCases[] = {
     {"LowerThanAllChangesNothing", {{"LOW", 999}}, kDefault},
     {"EqualToTheLastChangesNothing", {{"EQ", 1000}}, kDefault},
-    {"JustAboveTheLastReplacesIt", {{"NEW", 1005}},
+    {"JustAboveTheLastReplacesIt",
+     {{"NEW", 1005}},
      {{"VZQ", 20000}, {"VZQ", 15000}, {"VZQ", 10000}, {"VZQ", 5000}, {"NEW", 1005}}},
-    {"EqualScoreGoesBelow", {{"NEW", 10000}},
+    {"EqualScoreGoesBelow",
+     {{"NEW", 10000}},
      {{"VZQ", 20000}, {"VZQ", 15000}, {"VZQ", 10000}, {"NEW", 10000}, {"VZQ", 5000}}},
-    {"BestGoesOnTop", {{"TOP", 30000}, {"AB", 16000}},
+    {"BestGoesOnTop",
+     {{"TOP", 30000}, {"AB", 16000}},
      {{"TOP", 30000}, {"VZQ", 20000}, {"AB", 16000}, {"VZQ", 15000}, {"VZQ", 10000}}},
 };
 

@@ -109,7 +109,7 @@ TEST_F(LogoScreenTest, SalvoDrawsHeightThenStartForEachOfFiveMissiles) {
 
 TEST_F(LogoScreenTest, StreamMissileDrawsHeightSpeedThenStartAfter300Ms) {
     m_logo.Start();
-    m_logo.Update(2001);    // salvo
+    m_logo.Update(2001);     // salvo
     m_logo.Update(3000.5f);  // phase 3; the half millisecond lands in every sparkle timer
     ASSERT_EQ(m_logo.GetPhase(), 3);
     m_logo.Update(300);  // stream timer 300: not yet over
@@ -185,8 +185,8 @@ TEST_F(LogoScreenTest, DrawClearsTheSkyAndShowsTheLogoOpaqueInPhaseFour) {
     while (m_logo.GetLogo().GetX() < 100) m_logo.Update(250);
     m_logo.Draw();
     // Opaque: the logo's pixels, black included, cover the stars and missiles behind it.
-    EXPECT_TRUE(RegionEquals(g_backBuffer, static_cast<int32_t>(m_logo.GetLogo().GetX()), 100,
-                             m_logo.GetLogo().GetSurface()));
+    EXPECT_TRUE(
+        RegionEquals(g_backBuffer, static_cast<int32_t>(m_logo.GetLogo().GetX()), 100, m_logo.GetLogo().GetSurface()));
 }
 
 }  // namespace

@@ -43,8 +43,9 @@ TEST_F(MainMenuTest, HoldsTheSevenItemsWithOnePlayerHighlighted) {
     const struct {
         const char* label;
         int32_t id;
-    } expected[] = {{"CITADELSKYGUARD", 0}, {"---------------", 0}, {"", 0},          {"   1 PLAYER", ID_ONE_PLAYER},
-                    {"   2 PLAYERS", ID_TWO_PLAYERS}, {"", 0},   {"     QUIT", ID_QUIT}};
+    } expected[] = {{"CITADELSKYGUARD", 0},         {"---------------", 0},           {"", 0},
+                    {"   1 PLAYER", ID_ONE_PLAYER}, {"   2 PLAYERS", ID_TWO_PLAYERS}, {"", 0},
+                    {"     QUIT", ID_QUIT}};
     ASSERT_EQ(m_menu.GetList().GetCount(), 7);
     for (int32_t i = 0; i < 7; ++i) {
         const char* label = nullptr;
@@ -62,9 +63,9 @@ TEST_F(MainMenuTest, ArrowKeysWalkTheChoicesAndStopAtTheEnds) {
         uint8_t key;
         int32_t result;
         int32_t selection;
-    } steps[] = {{kUp, MENU_NONE, 3},   {0, MENU_NONE, 3},     {kDown, MENU_MOVED, 4}, {0, MENU_NONE, 4},
-                 {kDown, MENU_MOVED, 6}, {0, MENU_NONE, 6},    {kDown, MENU_NONE, 6},  {0, MENU_NONE, 6},
-                 {kReturn, ID_QUIT, 6}, {kReturn, MENU_NONE, 6}};
+    } steps[] = {{kUp, MENU_NONE, 3},    {0, MENU_NONE, 3},      {kDown, MENU_MOVED, 4}, {0, MENU_NONE, 4},
+                 {kDown, MENU_MOVED, 6}, {0, MENU_NONE, 6},      {kDown, MENU_NONE, 6},  {0, MENU_NONE, 6},
+                 {kReturn, ID_QUIT, 6},  {kReturn, MENU_NONE, 6}};
     for (size_t i = 0; i < std::size(steps); ++i) {
         EXPECT_EQ(Frame(steps[i].key), steps[i].result) << "step " << i;
         EXPECT_EQ(m_menu.GetList().GetSelection(), steps[i].selection) << "step " << i;

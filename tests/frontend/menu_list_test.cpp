@@ -18,9 +18,9 @@ constexpr uint8_t kSelect = 0x1C;
 enum Keys : int { kNone = 0, D = 1, U = 2, S = 4 };
 
 struct Frame {
-    int held;            // keys down during this frame
-    int32_t result;      // Update's result
-    int32_t selection;   // highlighted index afterwards
+    int held;           // keys down during this frame
+    int32_t result;     // Update's result
+    int32_t selection;  // highlighted index afterwards
 };
 
 struct LatchCase {
@@ -53,25 +53,41 @@ protected:
 };
 
 const LatchCase kLatchCases[] = {
-    {"HeldDownMovesOnce", {1, 1, 1, 1}, 0,
+    {"HeldDownMovesOnce",
+     {1, 1, 1, 1},
+     0,
      {{D, MENU_MOVED, 1}, {D, MENU_NONE, 1}, {kNone, MENU_NONE, 1}, {D, MENU_MOVED, 2}}},
-    {"DisabledItemsSkipped", {0, 0, 0, 1, 1, 0, 1}, 3,
-     {{D, MENU_MOVED, 4}, {kNone, MENU_NONE, 4}, {D, MENU_MOVED, 6}, {kNone, MENU_NONE, 6},
-      {D, MENU_NONE, 6}, {kNone, MENU_NONE, 6}, {U, MENU_MOVED, 4}, {kNone, MENU_NONE, 4},
-      {U, MENU_MOVED, 3}, {kNone, MENU_NONE, 3}, {U, MENU_NONE, 3}}},
+    {"DisabledItemsSkipped",
+     {0, 0, 0, 1, 1, 0, 1},
+     3,
+     {{D, MENU_MOVED, 4},
+      {kNone, MENU_NONE, 4},
+      {D, MENU_MOVED, 6},
+      {kNone, MENU_NONE, 6},
+      {D, MENU_NONE, 6},
+      {kNone, MENU_NONE, 6},
+      {U, MENU_MOVED, 4},
+      {kNone, MENU_NONE, 4},
+      {U, MENU_MOVED, 3},
+      {kNone, MENU_NONE, 3},
+      {U, MENU_NONE, 3}}},
     // A key with nowhere to go is still latched: select cannot act until it is released.
     {"KeyWithoutTargetStillLatches", {0, 0, 0, 1}, 3, {{U, MENU_NONE, 3}, {U | S, MENU_NONE, 3}}},
-    {"SelectWhileDownHeldWaitsForRelease", {1, 1, 1}, 0,
+    {"SelectWhileDownHeldWaitsForRelease",
+     {1, 1, 1},
+     0,
      {{D, MENU_MOVED, 1}, {D | S, MENU_NONE, 1}, {S, MENU_SELECTED, 1}, {S, MENU_NONE, 1}}},
-    {"DownAndSelectInOneFrame", {1, 1, 1}, 0,
-     {{D | S, MENU_MOVED, 1}, {D | S, MENU_NONE, 1}, {S, MENU_SELECTED, 1}}},
-    {"DownWinsOverUpInOneFrame", {1, 1, 1}, 1,
-     {{D | U, MENU_MOVED, 2}, {D | U, MENU_NONE, 2}, {U, MENU_MOVED, 1}}},
+    {"DownAndSelectInOneFrame", {1, 1, 1}, 0, {{D | S, MENU_MOVED, 1}, {D | S, MENU_NONE, 1}, {S, MENU_SELECTED, 1}}},
+    {"DownWinsOverUpInOneFrame", {1, 1, 1}, 1, {{D | U, MENU_MOVED, 2}, {D | U, MENU_NONE, 2}, {U, MENU_MOVED, 1}}},
     // Down is polled before up: it sees the latch still held by up and acts only one frame later.
-    {"KeyPolledEarlierActsNextFrame", {1, 1, 1}, 1,
+    {"KeyPolledEarlierActsNextFrame",
+     {1, 1, 1},
+     1,
      {{U, MENU_MOVED, 0}, {U | D, MENU_NONE, 0}, {D, MENU_NONE, 0}, {D, MENU_MOVED, 1}}},
-    {"HeldSelectChoosesOnce", {1, 1}, 1, {{S, MENU_SELECTED, 1}, {S, MENU_NONE, 1}, {kNone, MENU_NONE, 1},
-                                          {S, MENU_SELECTED, 1}}},
+    {"HeldSelectChoosesOnce",
+     {1, 1},
+     1,
+     {{S, MENU_SELECTED, 1}, {S, MENU_NONE, 1}, {kNone, MENU_NONE, 1}, {S, MENU_SELECTED, 1}}},
 };
 
 class MenuListLatch : public MenuListTest, public ::testing::WithParamInterface<LatchCase> {};

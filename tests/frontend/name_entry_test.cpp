@@ -178,8 +178,10 @@ TEST_F(NameEntryTest, TypedCharactersAreChosenAsOnTheStrip) {
         EXPECT_TRUE(Shows(m_entry.GetSelectedCharacter(), 16, selected));
         EXPECT_TRUE(Shows(m_entry.GetNameLine(), 64, c.name));
     }
-    for (WPARAM key : {WPARAM{'A'}, WPARAM{'P'}, WPARAM{'0'}, VK_SPACE, VK_BACK, VK_RETURN}) EXPECT_EQ(CNameEntry::Types(key), 1) << key;
-    for (WPARAM key : {VK_LEFT, VK_UP, VK_PAUSE, VK_ESCAPE, WPARAM{0}, WPARAM{'a'}}) EXPECT_EQ(CNameEntry::Types(key), 0) << key;
+    for (WPARAM key : {WPARAM{'A'}, WPARAM{'P'}, WPARAM{'0'}, VK_SPACE, VK_BACK, VK_RETURN})
+        EXPECT_EQ(CNameEntry::Types(key), 1) << key;
+    for (WPARAM key : {VK_LEFT, VK_UP, VK_PAUSE, VK_ESCAPE, WPARAM{0}, WPARAM{'a'}})
+        EXPECT_EQ(CNameEntry::Types(key), 0) << key;
 }
 
 TEST_F(NameEntryTest, DrawPlacesTheStripsEnlarged) {

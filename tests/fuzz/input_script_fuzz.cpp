@@ -15,8 +15,7 @@
 namespace {
 
 bool Same(const platform::ScriptEvent& x, const platform::ScriptEvent& y) {
-    return x.frame == y.frame && x.kind == y.kind && x.key == y.key && x.a == y.a && x.b == y.b &&
-           x.ticks == y.ticks;
+    return x.frame == y.frame && x.kind == y.kind && x.key == y.key && x.a == y.a && x.b == y.b && x.ticks == y.ticks;
 }
 
 }  // namespace

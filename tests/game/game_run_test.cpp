@@ -130,11 +130,11 @@ struct RunPlan {
     double frameMs = 50.0;
     int64_t frames = 100;
     uint32_t seed = 7;
-    std::string input;                               // the --input script, empty for none
+    std::string input;                                   // the --input script, empty for none
     std::vector<std::pair<int64_t, std::string>> shots;  // frame, file name in the run's folder
-    std::vector<std::string> extra;                  // further options
-    std::vector<std::string> env;                    // "NAME=VALUE" set, "NAME" unset
-    bool unprivileged = false;                       // run as user nobody when the test runs as root
+    std::vector<std::string> extra;                      // further options
+    std::vector<std::string> env;                        // "NAME=VALUE" set, "NAME" unset
+    bool unprivileged = false;                           // run as user nobody when the test runs as root
     std::string killOnceWritten;  // a file of the run's folder: SIGKILL the run as soon as it exists
     int signalAfterTrace = 0;     // a signal sent once the run's trace file has begun
 };
@@ -145,7 +145,7 @@ constexpr int kCannotRunAsNobody = 77;  // the build folder is closed to other u
 struct RunResult {
     int exitCode = -1;
     Trace trace;
-    std::string output;  // stdout and stderr
+    std::string output;    // stdout and stderr
     bool written = false;  // killOnceWritten: the file appeared while the run went on
 };
 
@@ -175,8 +175,8 @@ private:
     std::ostringstream m_text;
 };
 
-constexpr int32_t kOnePlayerY = 218;  // inside "   1 PLAYER" (y 210 to 226)
-constexpr int32_t kTwoPlayersY = 238; // inside "   2 PLAYERS" (y 230 to 246)
+constexpr int32_t kOnePlayerY = 218;   // inside "   1 PLAYER" (y 210 to 226)
+constexpr int32_t kTwoPlayersY = 238;  // inside "   2 PLAYERS" (y 230 to 246)
 constexpr int64_t kMenuStart = 2;
 constexpr int64_t kGameStart = kMenuStart + 3;
 
@@ -196,7 +196,8 @@ protected:
             std::ofstream(m_dir / "input.txt") << plan.input;
             args.insert(args.end(), {"--input", "input.txt"});
         }
-        for (const auto& [frame, name] : plan.shots) args.insert(args.end(), {"--shot", std::to_string(frame) + ":" + name});
+        for (const auto& [frame, name] : plan.shots)
+            args.insert(args.end(), {"--shot", std::to_string(frame) + ":" + name});
         args.insert(args.end(), plan.extra.begin(), plan.extra.end());
 
         RunResult result;
@@ -507,7 +508,7 @@ TEST_F(GameRunTest, FrontEndCyclesUnattended) {
 
 TEST_F(GameRunTest, IdleMainMenuGivesWayToTheHighScores) {
     Script script;
-    script.At(5, "mouse down left").At(6, "mouse up left");  // any click on the logo: main menu
+    script.At(5, "mouse down left").At(6, "mouse up left");        // any click on the logo: main menu
     script.At(400, "mouse down right").At(401, "mouse up right");  // a click on the high scores: menu
     RunResult r = Run({.frames = 1200, .input = script.Text()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
@@ -525,7 +526,7 @@ TEST_F(GameRunTest, KeyMovingTheMenuSelectionRestartsTheIdleCount) {
     script.At(200, "key down DOWN").At(201, "key up DOWN");
     RunResult r = Run({.frames = 700, .input = script.Text()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
-        // The key's frame sets the count to 0 after adding its own time.
+    // The key's frame sets the count to 0 after adding its own time.
     EXPECT_EQ(r.trace.FirstFrame(1, 3), 200 + 301);
 }
 
@@ -636,8 +637,8 @@ TEST_F(GameRunTest, NewHighScoreIsEnteredAndSavedAtExit) {
 
     // The same game again, entering "III".
     fs::remove(m_dir / "HiScores.dat");
-    RunResult r = Run({.frames = entry + 40, .seed = 10, .input = EntersIII(entry).Text(),
-                       .shots = {{entry + 3, "entry.png"}}});
+    RunResult r =
+        Run({.frames = entry + 40, .seed = 10, .input = EntersIII(entry).Text(), .shots = {{entry + 3, "entry.png"}}});
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.trace.FirstFrame(6), entry);
     EXPECT_EQ(r.trace.FirstFrame(1, 3, entry), entry + 6);
@@ -695,8 +696,8 @@ TEST_F(GameRunTest, ControllerStartsAGameAimsWithTheStickAndFiresFromEachBase) {
     EXPECT_EQ(r.trace.Of("turn").size(), 1u);
     EXPECT_EQ(r.trace.FirstFrame(2), kPlayFrom);
     using Shot = std::tuple<std::string, int64_t, int64_t>;
-    EXPECT_EQ(Shots(r.trace), (std::vector<Shot>{{"right", 480, 240}, {"left", 480, 200}, {"left", 480, 200},
-                                                   {"right", 480, 200}}));
+    EXPECT_EQ(Shots(r.trace),
+              (std::vector<Shot>{{"right", 480, 240}, {"left", 480, 200}, {"left", 480, 200}, {"right", 480, 200}}));
 }
 
 TEST_F(GameRunTest, StartPausesAndBackAbandonsTheGame) {
@@ -771,8 +772,8 @@ TEST_F(GameRunTest, AnEnteredHighScoreSurvivesAKillRightAfterTheEntry) {
     // "III" entered, then a long front end; the process is killed the moment the file appears.
     const Script script = EntersIII(entry);
     fs::remove(m_dir / "HiScores.dat");
-    RunResult killed = Run({.frames = int64_t{1} << 40, .seed = 10, .input = script.Text(),
-                            .killOnceWritten = "HiScores.dat"});
+    RunResult killed =
+        Run({.frames = int64_t{1} << 40, .seed = 10, .input = script.Text(), .killOnceWritten = "HiScores.dat"});
     ASSERT_TRUE(killed.written) << "no HiScores.dat while the run went on after the entry: " << killed.output;
     const std::string kept = FileBytes(m_dir / "HiScores.dat");
     const std::vector<HiScoreEntry> table = ReadHiScores(m_dir / "HiScores.dat");
@@ -869,8 +870,8 @@ TEST_F(GameRunTest, MissingTitleStopsTheStartUp) {
         const char* omitted;
         const char* box;
     };
-    for (const Case& c : {Case{"Title", "failed Title"}, Case{"QORCOPYRIGHT", "failed QORCOPYRIGHT"},
-                          Case{"Mouse", "failed Mouse"}}) {
+    for (const Case& c :
+         {Case{"Title", "failed Title"}, Case{"QORCOPYRIGHT", "failed QORCOPYRIGHT"}, Case{"Mouse", "failed Mouse"}}) {
         SCOPED_TRACE(c.omitted);
         RunResult r = Run({.frames = 50, .extra = {"--omit-resource", c.omitted}});
         const std::vector<std::string> boxes = r.trace.Boxes();
@@ -931,7 +932,8 @@ TEST_F(GameRunTest, TableWrittenInTheDataFolderIsReadBackOnTheNextStart) {
     Script script;
     script.ChooseMenuLine(kMenuStart, kOnePlayerY);
     for (int i = 0; i < 3; ++i) script.At(entry + 1 + 2 * i, "mouse up left").At(entry + 2 + 2 * i, "mouse down left");
-    RunResult entered = Run({.frames = entry + 40, .seed = 10, .input = script.Text(), .extra = {"--user-data"}, .env = env});
+    RunResult entered =
+        Run({.frames = entry + 40, .seed = 10, .input = script.Text(), .extra = {"--user-data"}, .env = env});
     ASSERT_EQ(entered.exitCode, 0) << entered.output;
     const std::vector<HiScoreEntry> table = ReadHiScores(file);
     ASSERT_EQ(table.size(), 5u);

@@ -99,10 +99,17 @@ TEST_F(GameTest, CrossHairStaysAboveTheGroundAndOnTheScreen) {
         int32_t dx, dy, x, y;
     };
     const Case cases[] = {
-        {1000, 0, 640, 240}, {-1000, 0, 0, 240}, {0, 500, 320, 350}, {0, -500, 320, 0},
-        {319, 110, 639, 350}, {-320, 109, 0, 349}, {1000, 1000, 640, 350},
+        {1000, 0, 640, 240},
+        {-1000, 0, 0, 240},
+        {0, 500, 320, 350},
+        {0, -500, 320, 0},
+        {319, 110, 639, 350},
+        {-320, 109, 0, 349},
+        {1000, 1000, 640, 350},
         // The far ends of 32 bits (a script's, a device's) are clamped, never wrapped.
-        {INT32_MAX, INT32_MAX, 640, 350}, {INT32_MIN, INT32_MIN, 0, 0}, {INT32_MAX, INT32_MIN, 640, 0},
+        {INT32_MAX, INT32_MAX, 640, 350},
+        {INT32_MIN, INT32_MIN, 0, 0},
+        {INT32_MAX, INT32_MIN, 640, 0},
     };
     for (const Case& c : cases) {
         m_game->OnMouseMove(320 - m_game->GetMouseX(), 240 - m_game->GetMouseY());
@@ -271,7 +278,11 @@ TEST_F(GameTest, EscapeReturnsToTheLogoFromAnyState) {
 TEST(GameStartUpTest, DisplayFailureLeavesTheHighScoreFileAlone) {
     const ScopedTempDir dir("csg_game_test");
     const std::string table = "a table written by an earlier run";
-    { std::FILE* f = std::fopen("HiScores.dat", "wb"); std::fputs(table.c_str(), f); std::fclose(f); }
+    {
+        std::FILE* f = std::fopen("HiScores.dat", "wb");
+        std::fputs(table.c_str(), f);
+        std::fclose(f);
+    }
 
     platform::ResetForTest();
     platform::Options options;

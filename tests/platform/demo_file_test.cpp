@@ -276,10 +276,17 @@ TEST(DemoFile, MillisecondsAreExactNanoseconds) {
         bool ok;
         int64_t ticks;
     } cases[] = {
-        {"0", true, 0},           {"16", true, 16000000},     {"16.666667", true, 16666667},
-        {"0.5", true, 500000},    {"1000000000", true, 1000000000000000},
-        {"1000000000.000001", false, 0}, {"16.", false, 0}, {".5", false, 0},
-        {"+1", false, 0},         {"1.2.3", false, 0},        {"", false, 0},
+        {"0", true, 0},
+        {"16", true, 16000000},
+        {"16.666667", true, 16666667},
+        {"0.5", true, 500000},
+        {"1000000000", true, 1000000000000000},
+        {"1000000000.000001", false, 0},
+        {"16.", false, 0},
+        {".5", false, 0},
+        {"+1", false, 0},
+        {"1.2.3", false, 0},
+        {"", false, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -66,10 +66,10 @@ TEST(StickSpeed, DeadZoneThenTheSquareOfTheDeflectionUpToFullSpeed) {
         double deflection;
         double pixelsPerSecond;
     } cases[] = {
-        {0, 0},        {7999, 0},        {8000, 0},      // the dead zone
-        {8220, 0.08},  {10200, 8},       {10750, 12.5},  // small pushes: a pixel at a time
-        {13500, 50},   {19000, 200},     {24500, 450},    // a quarter, half, three quarters of the way
-        {30000, 800},  {32767, 800},     {32768 * 1.4143, 800},  // full, and a stick's corner
+        {0, 0},       {7999, 0},    {8000, 0},              // the dead zone
+        {8220, 0.08}, {10200, 8},   {10750, 12.5},          // small pushes: a pixel at a time
+        {13500, 50},  {19000, 200}, {24500, 450},           // a quarter, half, three quarters of the way
+        {30000, 800}, {32767, 800}, {32768 * 1.4143, 800},  // full, and a stick's corner
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.deflection);
@@ -146,8 +146,8 @@ TEST_F(InputMapperTest, AButtonIsReleasedWhenItsLastHolderLetsGo) {
     Control("pad leftshoulder", false, InputMode::Aim);
     m_mapper.OnMouseButton(0, true);
     m_mapper.OnPadButton(1, PadButton::A, false, InputMode::Aim);
-    EXPECT_EQ(m_log.Take(), (std::vector<std::string>{"button 0 down", "button 0 down", "button 0 down",
-                                                       "button 0 down"}));
+    EXPECT_EQ(m_log.Take(),
+              (std::vector<std::string>{"button 0 down", "button 0 down", "button 0 down", "button 0 down"}));
     m_mapper.OnMouseButton(0, false);
     EXPECT_EQ(m_log.Take(), (std::vector<std::string>{"button 0 up"}));
 
@@ -157,8 +157,7 @@ TEST_F(InputMapperTest, AButtonIsReleasedWhenItsLastHolderLetsGo) {
     m_mapper.OnMouseButton(1, true);
     m_mapper.OnMouseButton(1, false);
     m_mapper.OnMouseButton(2, true);
-    EXPECT_EQ(m_log.Take(),
-              (std::vector<std::string>{"button 1 up", "button 1 down", "button 1 down", "button 1 up"}));
+    EXPECT_EQ(m_log.Take(), (std::vector<std::string>{"button 1 up", "button 1 down", "button 1 down", "button 1 up"}));
 }
 
 TEST_F(InputMapperTest, AReleaseUndoesItsPressWhateverTheModeIsByThen) {
@@ -169,7 +168,7 @@ TEST_F(InputMapperTest, AReleaseUndoesItsPressWhateverTheModeIsByThen) {
     Control("pad dpdown", false, InputMode::Text);
     Control("key Z", false, InputMode::Menu);
     EXPECT_EQ(m_log.Take(), (std::vector<std::string>{"key RETURN down", "key DOWN down", "button 0 down",
-                                                       "key RETURN up", "key DOWN up", "button 0 up"}));
+                                                      "key RETURN up", "key DOWN up", "button 0 up"}));
     // A key's repeat presses nothing again.
     m_mapper.OnKey(K("X"), true, false, InputMode::Aim);
     m_mapper.OnKey(K("X"), true, true, InputMode::Aim);
@@ -271,8 +270,8 @@ TEST_F(InputMapperTest, MouseSpeedScalesAndKeepsTheFractions) {
 
     m_mapper.SetMouseSpeed(0.5);
     for (int i = 0; i < 5; ++i) m_mapper.OnMouseMove(1, -3);
-    EXPECT_EQ(m_log.Take(), (std::vector<std::string>{"move 0 -1", "move 1 -2", "move 0 -1", "move 1 -2",
-                                                       "move 0 -1"}));
+    EXPECT_EQ(m_log.Take(),
+              (std::vector<std::string>{"move 0 -1", "move 1 -2", "move 0 -1", "move 1 -2", "move 0 -1"}));
     m_mapper.SetMouseSpeed(100);
     m_mapper.OnMouseMove(2147483647, -2147483647 - 1);
     m_mapper.OnMouseMove(1, 0);

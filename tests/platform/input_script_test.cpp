@@ -188,9 +188,7 @@ protected:
         std::filesystem::remove(m_path);
     }
     void TearDown() override { std::filesystem::remove(m_path); }
-    void Write(const std::string& text) {
-        std::ofstream(m_path, std::ios::binary) << text;
-    }
+    void Write(const std::string& text) { std::ofstream(m_path, std::ios::binary) << text; }
     std::string m_path;
 };
 
@@ -228,9 +226,7 @@ TEST_F(InputScriptFile, RefusesWhatIsNotARegularFileOrTooLarge) {
         const char* fault;
     };
     const std::string large = m_path + ".large";
-    {
-        std::ofstream grow(large);
-    }
+    { std::ofstream grow(large); }
     std::filesystem::resize_file(large, platform::kMaxInputScriptBytes + 1);  // sparse: no disk used
     const Case cases[] = {
         {m_path, "not a regular file"},

@@ -170,8 +170,7 @@ TEST_P(FadingTest, SequenceFadesOutToAlmostNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Sequences, FadingTest,
-                         testing::Values(SequenceCase{"SMOKE", 3, 9, 32},
-                                         SequenceCase{"SMALLEXPLOSION", 3, 12, 64}));
+                         testing::Values(SequenceCase{"SMOKE", 3, 9, 32}, SequenceCase{"SMALLEXPLOSION", 3, 12, 64}));
 
 TEST(Stars, RestingStarIsSmallAndTheSparkleGrowsAndFades) {
     std::vector<int> lit;

@@ -9,8 +9,8 @@ namespace res_test {
 
 struct Image {
     int width = 0, height = 0, bits = 0;
-    std::vector<uint32_t> rgb;    // 0xRRGGBB, top row first
-    std::vector<uint8_t> index;   // palette index per pixel (8-bit pictures only)
+    std::vector<uint32_t> rgb;   // 0xRRGGBB, top row first
+    std::vector<uint8_t> index;  // palette index per pixel (8-bit pictures only)
     uint32_t At(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
 };
 

@@ -16,14 +16,14 @@ using media_files::SilentWave;
 
 std::vector<std::string> ExpectedList() {
     std::vector<std::string> lines = {
-        "TITLE bitmap 640x480x24",        "QORCOPYRIGHT bitmap 96x28x8",  "MOUSE bitmap 32x32x8",
-        "GROUND bitmap 640x120x8",        "SCOREBACKGROUND bitmap 640x64x8", "SCORETITLES bitmap 640x16x8",
-        "GAMEOVER bitmap 400x200x8",      "BONUSCITY bitmap 200x50x8",    "FONT bitmap 1536x16x24",
-        "RIGHTGUNBASE bitmap 48x65x8",    "LEFTGUNBASE bitmap 48x65x8",   "SMASHEDGUN bitmap 48x64x8",
-        "CITY bitmap 48x31x8",            "SMASHEDCITY bitmap 47x30x8",   "EXPLOSION bitmap 64x64x8",
-        "CHECKER bitmap 256x256x8",       "MISSILELOGO bitmap 400x200x8", "GREATSCORE bitmap 350x130x8",
-        "WIND wave 11025 8 1",            "LAUNCH wave 11025 16 1",       "EXPLOSION wave 22050 8 1",
-        "BEEP wave 22050 8 1",            "BONUS wave 22050 16 1",        "BONUSCITYSOUND wave 22050 8 1",
+        "TITLE bitmap 640x480x24",     "QORCOPYRIGHT bitmap 96x28x8",     "MOUSE bitmap 32x32x8",
+        "GROUND bitmap 640x120x8",     "SCOREBACKGROUND bitmap 640x64x8", "SCORETITLES bitmap 640x16x8",
+        "GAMEOVER bitmap 400x200x8",   "BONUSCITY bitmap 200x50x8",       "FONT bitmap 1536x16x24",
+        "RIGHTGUNBASE bitmap 48x65x8", "LEFTGUNBASE bitmap 48x65x8",      "SMASHEDGUN bitmap 48x64x8",
+        "CITY bitmap 48x31x8",         "SMASHEDCITY bitmap 47x30x8",      "EXPLOSION bitmap 64x64x8",
+        "CHECKER bitmap 256x256x8",    "MISSILELOGO bitmap 400x200x8",    "GREATSCORE bitmap 350x130x8",
+        "WIND wave 11025 8 1",         "LAUNCH wave 11025 16 1",          "EXPLOSION wave 22050 8 1",
+        "BEEP wave 22050 8 1",         "BONUS wave 22050 16 1",           "BONUSCITYSOUND wave 22050 8 1",
         "GAMEOVER wave 22050 8 1",
     };
     for (int k = 0; k < 36; ++k) lines.push_back("MISSILE" + std::to_string(k) + " bitmap 32x32x8");
@@ -41,7 +41,6 @@ std::string WithoutSeconds(const std::string& line) {
     if (line.find(" wave ") == std::string::npos) return line;
     return line.substr(0, line.find_last_of(' '));
 }
-
 
 TEST(Resources, ListHoldsEveryPictureAndSoundWithItsFormat) {
     std::vector<std::string> listed;
@@ -98,16 +97,12 @@ INSTANTIATE_TEST_SUITE_P(
     Names, FindTest,
     testing::Values(FindCase{res::Kind::Bitmap, "GameOver", "GAMEOVER"},
                     FindCase{res::Kind::Wave, "GameOver", "GAMEOVER"},
-                    FindCase{res::Kind::Bitmap, "gameover", "GAMEOVER"},
-                    FindCase{res::Kind::Bitmap, "star0", "STAR0"},
+                    FindCase{res::Kind::Bitmap, "gameover", "GAMEOVER"}, FindCase{res::Kind::Bitmap, "star0", "STAR0"},
                     FindCase{res::Kind::Bitmap, "SmallExplosion12", "SMALLEXPLOSION12"},
                     FindCase{res::Kind::Bitmap, "EXPLOSION", "EXPLOSION"},
-                    FindCase{res::Kind::Wave, "explosion", "EXPLOSION"},
-                    FindCase{res::Kind::Wave, "Title", nullptr},
-                    FindCase{res::Kind::Bitmap, "wind", nullptr},
-                    FindCase{res::Kind::Bitmap, "Missile36", nullptr},
-                    FindCase{res::Kind::Bitmap, "", nullptr},
-                    FindCase{res::Kind::Bitmap, nullptr, nullptr}));
+                    FindCase{res::Kind::Wave, "explosion", "EXPLOSION"}, FindCase{res::Kind::Wave, "Title", nullptr},
+                    FindCase{res::Kind::Bitmap, "wind", nullptr}, FindCase{res::Kind::Bitmap, "Missile36", nullptr},
+                    FindCase{res::Kind::Bitmap, "", nullptr}, FindCase{res::Kind::Bitmap, nullptr, nullptr}));
 
 TEST(Resources, FindAndAllSeeTheSameBytesForBothKindsOfOneName) {
     const res::Resource* picture = res::Find(res::Kind::Bitmap, "GameOver");
@@ -176,13 +171,16 @@ std::vector<uint8_t> HugeChunk() {
 
 INSTANTIATE_TEST_SUITE_P(
     Files, DamagedTest,
-    testing::Values(DamagedCase{"TEST_EMPTY", res::Kind::Bitmap, {}, "TEST_EMPTY bitmap damaged"},
-                    DamagedCase{"TEST_NOTBMP", res::Kind::Bitmap, std::vector<uint8_t>(60, 'x'), "TEST_NOTBMP bitmap damaged"},
-                    DamagedCase{"TEST_NOFORMAT", res::Kind::Wave, Truncated(SilentWave(22050, 8, 1, 10), 20), "TEST_NOFORMAT wave damaged"},
-                    DamagedCase{"TEST_NODATA", res::Kind::Wave, Truncated(SilentWave(22050, 8, 1, 0), 36), "TEST_NODATA wave damaged"},
-                    DamagedCase{"TEST_HUGE", res::Kind::Wave, HugeChunk(), "TEST_HUGE wave damaged"},
-                    DamagedCase{"TEST_NOCHANNELS", res::Kind::Wave, SilentWave(22050, 8, 0, 10), "TEST_NOCHANNELS wave damaged"},
-                    DamagedCase{"TEST_SHORTDATA", res::Kind::Wave, Truncated(SilentWave(11025, 8, 1, 11025), 44 + 5512),
-                                "TEST_SHORTDATA wave 11025 8 1 0.5"}));
+    testing::Values(
+        DamagedCase{"TEST_EMPTY", res::Kind::Bitmap, {}, "TEST_EMPTY bitmap damaged"},
+        DamagedCase{"TEST_NOTBMP", res::Kind::Bitmap, std::vector<uint8_t>(60, 'x'), "TEST_NOTBMP bitmap damaged"},
+        DamagedCase{"TEST_NOFORMAT", res::Kind::Wave, Truncated(SilentWave(22050, 8, 1, 10), 20),
+                    "TEST_NOFORMAT wave damaged"},
+        DamagedCase{"TEST_NODATA", res::Kind::Wave, Truncated(SilentWave(22050, 8, 1, 0), 36),
+                    "TEST_NODATA wave damaged"},
+        DamagedCase{"TEST_HUGE", res::Kind::Wave, HugeChunk(), "TEST_HUGE wave damaged"},
+        DamagedCase{"TEST_NOCHANNELS", res::Kind::Wave, SilentWave(22050, 8, 0, 10), "TEST_NOCHANNELS wave damaged"},
+        DamagedCase{"TEST_SHORTDATA", res::Kind::Wave, Truncated(SilentWave(11025, 8, 1, 11025), 44 + 5512),
+                    "TEST_SHORTDATA wave 11025 8 1 0.5"}));
 
 }  // namespace

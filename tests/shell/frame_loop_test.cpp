@@ -15,9 +15,8 @@ TEST_F(LoopTest, VirtualClockGivesEachFrameItsTimeClampedTo250) {
     const struct {
         double frameMs;
         float expected;
-    } cases[] = {{16.0, 16.0f},       {0.5, 0.5f},     {33.3, 33.3f},
-                 {16.6667, 16.6667f}, {16.666667, 16.666667f}, {0.123456, 0.123456f},
-                 {250.0, 250.0f},     {250.5, 250.0f}, {1300.0, 250.0f}};
+    } cases[] = {{16.0, 16.0f},         {0.5, 0.5f},     {33.3, 33.3f},   {16.6667, 16.6667f}, {16.666667, 16.666667f},
+                 {0.123456, 0.123456f}, {250.0, 250.0f}, {250.5, 250.0f}, {1300.0, 250.0f}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.frameMs);
         SetUp();
@@ -125,8 +124,7 @@ TEST_F(LoopTest, EndsByQuitCodeCloseOrFrameLimit) {
         SetUp();
         // Input beyond the last frame is never delivered.
         const std::string after = std::to_string(c.renders + 1);
-        Start(Headless(10, c.frames,
-                       std::string(c.script) + after + " mouse move 1 1\n" + after + " key down A\n"));
+        Start(Headless(10, c.frames, std::string(c.script) + after + " mouse move 1 1\n" + after + " key down A\n"));
         FakeGame game;
         game.mouseSink = [](int kind, int a, int b) { Log("mouse"); };
         game.onUpdate = [&](int64_t frame) { return frame == c.quitAt ? FakeGame::kQuit : 1; };
@@ -224,8 +222,8 @@ TEST_F(LoopTest, ClosingDestroysTheWindowAndQuitsOnceTheQueueIsEmpty) {
         return DefWindowProcA(w, m, wp, lp);
     };
     RegisterClassA(&wc);
-    HWND window = CreateWindowExA(0, "Probe", "Probe", WS_OVERLAPPEDWINDOW, 0, 0, 648, 500, nullptr, nullptr,
-                                  nullptr, nullptr);
+    HWND window =
+        CreateWindowExA(0, "Probe", "Probe", WS_OVERLAPPEDWINDOW, 0, 0, 648, 500, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(window, nullptr);
     EXPECT_EQ(platform::GetSdlWindow(window), nullptr);
     ASSERT_TRUE(PostMessageA(window, WM_CLOSE, 0, 0));

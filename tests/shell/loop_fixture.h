@@ -17,9 +17,7 @@ namespace shell_test {
 // Everything the loop and the input did, in order, each entry tagged with the trace frame.
 inline std::vector<std::string> g_log;
 
-inline void Log(const std::string& what) {
-    g_log.push_back(what + " @" + std::to_string(platform::TraceFrame()));
-}
+inline void Log(const std::string& what) { g_log.push_back(what + " @" + std::to_string(platform::TraceFrame())); }
 
 struct FakeGame {
     static constexpr int32_t kQuit = 50002;  // as the game's
@@ -79,8 +77,7 @@ protected:
     }
 
     static std::string TempPath(const std::string& name) {
-        return testing::TempDir() + "/" + testing::UnitTest::GetInstance()->current_test_info()->name() +
-               "_" + name;
+        return testing::TempDir() + "/" + testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
     }
 
     // A headless run with the virtual clock; `script` becomes the --input file when not empty.

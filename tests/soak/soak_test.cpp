@@ -204,12 +204,13 @@ TEST(Soak, ResidentMemoryStaysFlatAfterTheFirstGame) {
     }
     std::sort(lastTenth.begin(), lastTenth.end());
     const int64_t finalLevel = lastTenth.empty() ? 0 : lastTenth[lastTenth.size() / 2];
-    std::printf("soak: %lld frames, %d games, in %.1f s; resident memory %lld KB at most up to the end of the "
-                "first game (frame %lld), %lld KB at most after it, %lld KB in the last tenth (median of %zu "
-                "samples)\n",
-                static_cast<long long>(frames), sessions, seconds, static_cast<long long>(atFirstGameOver),
-                static_cast<long long>(firstGameOver), static_cast<long long>(after),
-                static_cast<long long>(finalLevel), lastTenth.size());
+    std::printf(
+        "soak: %lld frames, %d games, in %.1f s; resident memory %lld KB at most up to the end of the "
+        "first game (frame %lld), %lld KB at most after it, %lld KB in the last tenth (median of %zu "
+        "samples)\n",
+        static_cast<long long>(frames), sessions, seconds, static_cast<long long>(atFirstGameOver),
+        static_cast<long long>(firstGameOver), static_cast<long long>(after), static_cast<long long>(finalLevel),
+        lastTenth.size());
     if (std::getenv("CSG_SOAK_PROFILE")) {
         for (size_t i = 0; i < samples.size(); i += samples.size() / 40 + 1)
             std::printf("  frame %8lld  %lld KB\n", static_cast<long long>(samples[i].frame),

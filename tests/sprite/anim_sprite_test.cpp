@@ -29,8 +29,7 @@ int32_t ShownFrame(const CSprite& sprite) {
 class AnimSpriteTest : public DisplayTest {
 protected:
     static void SetUpTestSuite() {
-        for (int32_t n = 0; n < kTestFrames; ++n)
-            AddSolidBitmap("TestFrame" + std::to_string(n), 2, 2, FrameColour(n));
+        for (int32_t n = 0; n < kTestFrames; ++n) AddSolidBitmap("TestFrame" + std::to_string(n), 2, 2, FrameColour(n));
     }
     void SetUp() override {
         DisplayTest::SetUp();
@@ -74,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(SequenceCase{"Loop", 3, ANIM_LOOP, {1, 2, 0, 1, 2, 0}, 0},
                       SequenceCase{"PingPongShowsEndsTwice", 3, ANIM_PING_PONG, {1, 2, 2, 1, 0, 0, 1, 2, 2}, 0},
                       SequenceCase{"PlayOnceStopsOnWrappedFrame", 3, ANIM_PLAY_ONCE, {1, 2, 0, 0, 0}, 1},
-                      SequenceCase{"PlayOnceHidesAndRunsOn", 3, ANIM_PLAY_ONCE | ANIM_HIDE_AT_END,
-                                   {1, 2, -1, -1, -1}, 0}),
+                      SequenceCase{
+                          "PlayOnceHidesAndRunsOn", 3, ANIM_PLAY_ONCE | ANIM_HIDE_AT_END, {1, 2, -1, -1, -1}, 0}),
     [](const auto& info) { return std::string(info.param.name); });
 
 struct LongStepCase {
@@ -101,7 +100,7 @@ TEST_P(AnimLongStepTest, CarriesFramesAcrossOneCall) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Steps, AnimLongStepTest,
-                         ::testing::Values(LongStepCase{12, 30, 250, 8, 19, 8},    // 10 ms carried
+                         ::testing::Values(LongStepCase{12, 30, 250, 8, 19, 8},  // 10 ms carried
                                            LongStepCase{12, 30, 250, 8, 20, 9},
                                            LongStepCase{3, 30, 250, 2, 20, 0},     // 8 steps wrap twice
                                            LongStepCase{3, 10, 1e6f, 1, 10, 2}));  // 100000 steps

@@ -21,9 +21,9 @@ struct BlinkCase {
     const char* name;
     float period, duration;
     bool startVisible;
-    int32_t calls;                // Update (16) calls
+    int32_t calls;                 // Update (16) calls
     std::vector<int32_t> toggles;  // calls (from 1) at which the visibility changed
-    int32_t firstZero;            // first call returning 0 (0: none)
+    int32_t firstZero;             // first call returning 0 (0: none)
 };
 
 class MessageBlinkTest : public DisplayTest, public ::testing::WithParamInterface<BlinkCase> {};
@@ -59,16 +59,21 @@ TEST_P(MessageBlinkTest, TogglesAndEndsOnTime) {
     message.Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Timings, MessageBlinkTest,
-    ::testing::Values(BlinkCase{"LevelBanner", 200, 3000, true, 200,
-                                {13, 26, 39, 52, 65, 78, 91, 104, 117, 130, 143, 156, 169, 182, 195}, 188},
-                      BlinkCase{"HiddenStartShowsFirst", 200, 3000, false, 30, {13, 26}, 0},
-                      BlinkCase{"NoBlink", 0, 5000, true, 320, {}, 313},
-                      BlinkCase{"NegativePeriodIsNoBlink", -5, 100, true, 10, {}, 7},
-                      BlinkCase{"ReachingDurationIsNotOver", 0, 160, true, 12, {}, 11},
-                      BlinkCase{"ZeroDurationEndsAtOnce", 100, 0, true, 8, {7}, 1}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Timings, MessageBlinkTest,
+                         ::testing::Values(BlinkCase{"LevelBanner",
+                                                     200,
+                                                     3000,
+                                                     true,
+                                                     200,
+                                                     {13, 26, 39, 52, 65, 78, 91, 104, 117, 130, 143, 156, 169, 182,
+                                                      195},
+                                                     188},
+                                           BlinkCase{"HiddenStartShowsFirst", 200, 3000, false, 30, {13, 26}, 0},
+                                           BlinkCase{"NoBlink", 0, 5000, true, 320, {}, 313},
+                                           BlinkCase{"NegativePeriodIsNoBlink", -5, 100, true, 10, {}, 7},
+                                           BlinkCase{"ReachingDurationIsNotOver", 0, 160, true, 12, {}, 11},
+                                           BlinkCase{"ZeroDurationEndsAtOnce", 100, 0, true, 8, {7}, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MessageSpriteState, InactiveOrStoppedMessageCarriesOn) {
     CMessageSprite message;

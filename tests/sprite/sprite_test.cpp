@@ -64,11 +64,11 @@ TEST_P(SpritePlacementTest, DrawsAtTruncatedCorner) {
 INSTANTIATE_TEST_SUITE_P(
     Positions, SpritePlacementTest,
     ::testing::Values(PlacementCase{"TestBlock4", 12.9f, 7.2f, false, {12, 7, 15, 10}},
-                      PlacementCase{"TestBlock4", -0.5f, 3.0f, false, {0, 3, 3, 6}},    // left -0.5 -> 0
-                      PlacementCase{"TestBlock4", -1.5f, -1.5f, false, {0, 0, 2, 2}},   // -1.5 -> -1, clipped
+                      PlacementCase{"TestBlock4", -0.5f, 3.0f, false, {0, 3, 3, 6}},   // left -0.5 -> 0
+                      PlacementCase{"TestBlock4", -1.5f, -1.5f, false, {0, 0, 2, 2}},  // -1.5 -> -1, clipped
                       PlacementCase{"TestBlock5", 20.0f, 20.0f, true, {18, 18, 22, 22}},
                       PlacementCase{"TestWide47", 100.0f, 50.0f, true, {77, 49, 123, 51}},  // half width 23
-                      PlacementCase{"TestBlock4", 1.5f, 1.5f, true, {0, 0, 3, 3}}));      // left -0.5 -> 0
+                      PlacementCase{"TestBlock4", 1.5f, 1.5f, true, {0, 0, 3, 3}}));        // left -0.5 -> 0
 
 TEST_F(SpriteTest, HalfSizesStayUntilCentredAgain) {
     CSprite wide, small;
@@ -96,8 +96,8 @@ TEST_P(SpriteContainsTest, StrictOnAllFourEdges) {
     CSprite sprite;
     sprite.Init(g_device);
     ASSERT_EQ(sprite.Load("TestGreen10", LOAD_SYSTEM), 1);
-    sprite.SetPosition(20, 30);              // top-left corner: never centred
-    sprite.SetStretch(1, 100, 100);          // the stretch size plays no part
+    sprite.SetPosition(20, 30);      // top-left corner: never centred
+    sprite.SetStretch(1, 100, 100);  // the stretch size plays no part
     EXPECT_EQ(sprite.Contains(GetParam().px, GetParam().py), GetParam().inside);
 }
 

@@ -36,9 +36,7 @@ inline void AddSolidBitmap(const std::string& name, int32_t width, int32_t heigh
     res::AddForTest(res::Kind::Bitmap, name, MakeBmp(width, height, [colour](int, int) { return colour; }));
 }
 
-constexpr uint16_t Rgb565(Rgb c) {
-    return static_cast<uint16_t>(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3));
-}
+constexpr uint16_t Rgb565(Rgb c) { return static_cast<uint16_t>(((c.r >> 3) << 11) | ((c.g >> 2) << 5) | (c.b >> 3)); }
 
 // Pixel (x, y) of a surface as RGB565; 0xFFFF when the surface cannot be read or (x, y) is outside.
 inline uint32_t Pixel(HDDISURFACE surface, int32_t x, int32_t y) { return PixelAt(surface, x, y, 0xFFFF); }

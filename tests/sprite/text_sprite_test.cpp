@@ -59,7 +59,7 @@ TEST_F(TextSpriteTest, FontCellsAreTheStripHeight) {
 
 struct TextCase {
     const char* name;
-    std::string text;      // rendered with SetText, unless number is set
+    std::string text;  // rendered with SetText, unless number is set
     bool useNumber;
     int32_t number;
     std::vector<int> cells;  // glyph per cell, 0 for an empty cell
@@ -85,16 +85,20 @@ TEST_P(TextRenderTest, GlyphsLandInTheirCells) {
     text.Release();
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, TextRenderTest,
-    ::testing::Values(TextCase{"BraceLeavesGap", "A{z", false, 0, {'A', 0, 'z'}},
-                      TextCase{"HighByteLeavesGap", "Q\xC8" "7!", false, 0, {'Q', 0, '7', '!'}},
-                      TextCase{"ControlAndTilde", "\t~B", false, 0, {0, 0, 'B'}},
-                      TextCase{"Empty", "", false, 0, {}},
-                      TextCase{"Negative", "", true, -25, {'-', '2', '5'}},
-                      TextCase{"Zero", "", true, 0, {'0'}},
-                      TextCase{"Lowest", "", true, INT32_MIN, {'-', '2', '1', '4', '7', '4'}}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Texts, TextRenderTest,
+                         ::testing::Values(TextCase{"BraceLeavesGap", "A{z", false, 0, {'A', 0, 'z'}},
+                                           TextCase{"HighByteLeavesGap",
+                                                    "Q\xC8"
+                                                    "7!",
+                                                    false,
+                                                    0,
+                                                    {'Q', 0, '7', '!'}},
+                                           TextCase{"ControlAndTilde", "\t~B", false, 0, {0, 0, 'B'}},
+                                           TextCase{"Empty", "", false, 0, {}},
+                                           TextCase{"Negative", "", true, -25, {'-', '2', '5'}},
+                                           TextCase{"Zero", "", true, 0, {'0'}},
+                                           TextCase{"Lowest", "", true, INT32_MIN, {'-', '2', '1', '4', '7', '4'}}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TextSpriteTest, EachSpriteKeepsItsOwnText) {
     CTextSprite first, second;

@@ -47,9 +47,7 @@ CHeadlessDisplay::~CHeadlessDisplay() {
     platform::SetOptions(m_savedOptions);
 }
 
-uint16_t CHeadlessDisplay::Pixel(int32_t x, int32_t y) {
-    return static_cast<uint16_t>(PixelAt(g_backBuffer, x, y, 0));
-}
+uint16_t CHeadlessDisplay::Pixel(int32_t x, int32_t y) { return static_cast<uint16_t>(PixelAt(g_backBuffer, x, y, 0)); }
 
 int32_t CHeadlessDisplay::CountNonZero(const RECT& rect) {
     return std::max(CountNonZeroPixels(g_backBuffer, &rect), 0);

@@ -17,7 +17,10 @@ inline void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) {
 
 // A copy of `file` with a 2- or 4-byte little-endian field at `at` overwritten: a damaged header.
 inline std::vector<uint8_t> Patched(std::vector<uint8_t> file, size_t at, uint32_t value, int bytes) {
-    if (bytes == 2) Put16(file, at, value); else Put32(file, at, value);
+    if (bytes == 2)
+        Put16(file, at, value);
+    else
+        Put32(file, at, value);
     return file;
 }
 

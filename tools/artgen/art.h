@@ -25,10 +25,10 @@ inline constexpr Rgb kWhite{255, 255, 255};
 inline constexpr Rgb kEnemyRed{220, 40, 40};
 }  // namespace palette
 
-void MakeBackdrops(ResourceSet& out);   // Title, Ground, ScoreBackground, ScoreTitles, checker
-void MakeLettering(ResourceSet& out);   // Font, captions, logos and headings
-void MakeUnits(ResourceSet& out);       // Mouse, gun bases, cities, missiles, plane
-void MakeEffects(ResourceSet& out);     // explosions, small explosions, smoke, stars
+void MakeBackdrops(ResourceSet& out);  // Title, Ground, ScoreBackground, ScoreTitles, checker
+void MakeLettering(ResourceSet& out);  // Font, captions, logos and headings
+void MakeUnits(ResourceSet& out);      // Mouse, gun bases, cities, missiles, plane
+void MakeEffects(ResourceSet& out);    // explosions, small explosions, smoke, stars
 void MakeSounds(ResourceSet& out);
 
 }  // namespace artgen

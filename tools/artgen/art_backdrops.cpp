@@ -45,7 +45,8 @@ void MakeTitle(ResourceSet& out) {
         return sky * (0.85f + 0.3f * haze);
     });
     // Keep the middle quiet where the menu and the credits sit.
-    c.Fill(Everywhere(), [](float, float) { return Rgb{}; }, 0.0f);
+    c.Fill(
+        Everywhere(), [](float, float) { return Rgb{}; }, 0.0f);
     for (int y = 0; y < 480; ++y) {
         for (int x = 0; x < 640; ++x) {
             const float d = -SdRoundBox(float(x) + 0.5f, float(y) + 0.5f, 110, 60, 530, 400, 40);
@@ -82,12 +83,16 @@ void MakeTitle(ResourceSet& out) {
     // Searchlights from the city at the sides.
     auto beam = [&](float bx, float angle, float width) {
         const float dx = exact::Sin(angle), dy = -exact::Cos(angle);
-        c.Fill([&](float x, float y) {
-                   const float along = (x - bx) * dx + (y - 470) * dy;
-                   const float across = std::fabs((x - bx) * dy - (y - 470) * dx);
-                   return along < 0 ? 1.0f : across - width * (0.2f + along / 400.0f);
-               },
-               [](float, float) { return Rgb{150, 170, 230}; }, 0.09f);
+        c.Fill(
+            [&](float x, float y) {
+                const float along = (x - bx) * dx + (y - 470) * dy;
+                const float across = std::fabs((x - bx) * dy - (y - 470) * dx);
+                return along < 0 ? 1.0f : across - width * (0.2f + along / 400.0f);
+            },
+            [](float, float) {
+                return Rgb{150, 170, 230};
+            },
+            0.09f);
     };
     beam(40, 0.35f, 12);
     beam(610, -0.28f, 12);
@@ -151,7 +156,9 @@ void MakeGround(ResourceSet& out) {
     for (int x = 0; x < 640; ++x) {
         const float fx = float(x);
         const float ridge = 62.0f - 30.0f * Fbm(fx / 70.0f, 0.5f, 17, 4) - 10.0f * std::fabs(exact::Sin(fx / 53.0f));
-        const float slope = (62.0f - 30.0f * Fbm((fx + 1) / 70.0f, 0.5f, 17, 4) - 10.0f * std::fabs(exact::Sin((fx + 1) / 53.0f))) - ridge;
+        const float slope =
+            (62.0f - 30.0f * Fbm((fx + 1) / 70.0f, 0.5f, 17, 4) - 10.0f * std::fabs(exact::Sin((fx + 1) / 53.0f))) -
+            ridge;
         for (int y = int(ridge); y < 112; ++y) {
             const float depth = float(y) - ridge;
             const float lit = Clamp01(slope * 0.8f + 0.3f) * Clamp01(1.0f - depth / 14.0f);
@@ -206,7 +213,10 @@ void MakeScoreBand(ResourceSet& out) {
 void MakeScoreTitles(ResourceSet& out) {
     const Lettering font(kCondensedBoldFont);
     Canvas c(640, 16);
-    const struct { const char* text; int x; } labels[] = {{"PLAYER 1", 0}, {"HIGH SCORE", 300}, {"PLAYER 2", 512}};
+    const struct {
+        const char* text;
+        int x;
+    } labels[] = {{"PLAYER 1", 0}, {"HIGH SCORE", 300}, {"PLAYER 2", 512}};
     for (const auto& l : labels) {
         const Mask m = font.Render(l.text, 12, 1);
         const int oy = (16 - m.height) / 2;
@@ -238,7 +248,7 @@ void MakeChecker(ResourceSet& out) {
             const int lx = x % tile, ly = y % tile;
             if (((tx + ty) & 1) == 1) continue;  // black squares let the sky through
             Rgb col = Mix({34, 42, 92}, {20, 24, 60}, float(lx + ly) / float(2 * tile));
-            if (lx < 2 || ly < 2) col = {70, 90, 160};                  // lit edges
+            if (lx < 2 || ly < 2) col = {70, 90, 160};                 // lit edges
             if (lx >= tile - 2 || ly >= tile - 2) col = {12, 14, 36};  // shaded edges
             col = col * (0.94f + 0.12f * Fbm(float(x) / 5.0f, float(y) / 5.0f, 61, 2));
             c.Set(x, y, col);
@@ -250,8 +260,7 @@ void MakeChecker(ResourceSet& out) {
             const int edge = std::min(std::min(x, y), std::min(255 - x, 255 - y));
             if (edge >= 4) continue;
             const bool lit = (x < 4 && x <= 255 - y) || (y < 4 && y <= 255 - x);
-            const Rgb col = edge == 0 || edge == 3 ? Rgb{14, 18, 44}
-                                                    : (lit ? Rgb{150, 180, 240} : Rgb{50, 64, 120});
+            const Rgb col = edge == 0 || edge == 3 ? Rgb{14, 18, 44} : (lit ? Rgb{150, 180, 240} : Rgb{50, 64, 120});
             c.Set(x, y, col);
         }
     }

@@ -12,7 +12,7 @@ namespace {
 constexpr float kPi = 3.14159265358979f;
 
 // Fire colours from embers to white heat.
-const std::vector<Rgb> kFire{{70, 8, 12}, {150, 16, 8}, {215, 56, 8}, {248, 120, 16},
+const std::vector<Rgb> kFire{{70, 8, 12},    {150, 16, 8},    {215, 56, 8},   {248, 120, 16},
                              {255, 190, 50}, {255, 240, 150}, {255, 255, 240}};
 
 float Bayer(int x, int y) {
@@ -40,7 +40,8 @@ Canvas Fireball(int size, float phase, uint32_t seed) {
             const float r = exact::Hypot(fx, fy);
             const float angle = exact::Atan2(fy, fx);
             // flame tongues at the rim, never inside radius 57
-            const float rim = 57.5f + 5.0f * Fbm(exact::Cos(angle) * 3 + 9, exact::Sin(angle) * 3 + phase * 6.0f, seed + 40, 2);
+            const float rim =
+                57.5f + 5.0f * Fbm(exact::Cos(angle) * 3 + 9, exact::Sin(angle) * 3 + phase * 6.0f, seed + 40, 2);
             if (r > std::min(rim, 63.0f)) continue;
             const float n = Churn(fx, fy, phase, seed);
             const float core = 1.0f - r / 62.0f;
@@ -72,7 +73,9 @@ Canvas SmallBurst(int f, const std::vector<Spark>& start) {
                 const float fx = float(x) + 0.5f - 32, fy = float(y) + 0.5f - 32 - t * 0.4f;
                 const float n = Fbm(float(x) / 5.0f, float(y) / 5.0f - t * 0.3f, 300, 3);
                 const float d = exact::Hypot(fx, fy) - radius * (0.75f + 0.5f * n);
-                if (d > 0 || 0.6f * Hash01(uint32_t(x), uint32_t(y), uint32_t(f)) + 0.4f * Bayer(x, y) > keep * n * 1.6f) continue;
+                if (d > 0 ||
+                    0.6f * Hash01(uint32_t(x), uint32_t(y), uint32_t(f)) + 0.4f * Bayer(x, y) > keep * n * 1.6f)
+                    continue;
                 const float heat = Clamp01(0.55f - t * 0.035f + (n - 0.5f) * 0.6f);
                 c.Set(x, y, Ramp(kFire, heat));
             }
@@ -99,10 +102,13 @@ Canvas SmallBurst(int f, const std::vector<Spark>& start) {
         for (int a = 0; a < 8; ++a) {
             const float ang = float(a) * kPi / 4 + 0.3f;
             const float len = a % 2 ? 14.0f : 22.0f;
-            c.Fill([&](float x, float y) {
-                       return SdCapsule(x, y, 32, 32, 32 + exact::Cos(ang) * len, 32 + exact::Sin(ang) * len, 1.0f);
-                   },
-                   [](float, float) { return Rgb{255, 250, 220}; });
+            c.Fill(
+                [&](float x, float y) {
+                    return SdCapsule(x, y, 32, 32, 32 + exact::Cos(ang) * len, 32 + exact::Sin(ang) * len, 1.0f);
+                },
+                [](float, float) {
+                    return Rgb{255, 250, 220};
+                });
         }
     }
     // debris sparks with short trails, slowed by the air and pulled down
@@ -128,7 +134,8 @@ Canvas Puff(int frame) {
     Canvas c(32, 32);
     const float grow = frame <= 3 ? float(frame - 1) * 0.7f : 1.4f + float(frame - 3) * 0.6f;
     const float keep = frame <= 3 ? 1.0f : 1.0f - float(frame - 3) / 6.5f;
-    const float lumps[][3] = {{16, 17, 4.5f}, {13, 15.5f, 3.2f}, {19, 15, 3.4f}, {15.5f, 13, 3.2f}, {18, 19, 3.0f}, {13.5f, 18.5f, 2.8f}};
+    const float lumps[][3] = {{16, 17, 4.5f},    {13, 15.5f, 3.2f}, {19, 15, 3.4f},
+                              {15.5f, 13, 3.2f}, {18, 19, 3.0f},    {13.5f, 18.5f, 2.8f}};
     const float wobble = frame <= 3 ? float(frame - 2) * 0.5f : 0.0f;  // billowing
     for (int y = 0; y < 32; ++y) {
         for (int x = 0; x < 32; ++x) {
@@ -173,7 +180,8 @@ Canvas Star(int frame) {
             const float dx = std::fabs(float(x) + 0.5f - cx), dy = std::fabs(float(y) + 0.5f - cy);
             const float cross = std::max(Clamp01(1.0f - dx / ray) * Clamp01(1.2f - dy * 1.4f),
                                          Clamp01(1.0f - dy / ray) * Clamp01(1.2f - dx * 1.4f));
-            const float diag = Clamp01(1.0f - (dx + dy) / (ray * 0.9f)) * Clamp01(1.2f - std::fabs(dx - dy) * 1.2f) * 0.6f;
+            const float diag =
+                Clamp01(1.0f - (dx + dy) / (ray * 0.9f)) * Clamp01(1.2f - std::fabs(dx - dy) * 1.2f) * 0.6f;
             const float glow = Clamp01(1.0f - exact::Hypot(dx, dy) / (1.0f + 2.0f * p));
             const float v = std::max(std::max(cross, diag * p), glow);
             if (v < 0.18f) continue;

@@ -12,8 +12,7 @@ namespace {
 
 const std::vector<Rgb> kGoldFill{{255, 252, 220}, {255, 220, 90}, {250, 160, 30}, {200, 80, 20}};
 const std::vector<Rgb> kHotFill{{255, 240, 200}, {255, 170, 50}, {230, 60, 20}, {130, 20, 30}};
-const std::vector<Rgb> kChromeFill{{240, 250, 255}, {150, 200, 240}, {40, 70, 140}, {130, 190, 240},
-                                   {220, 240, 255}};
+const std::vector<Rgb> kChromeFill{{240, 250, 255}, {150, 200, 240}, {40, 70, 140}, {130, 190, 240}, {220, 240, 255}};
 
 // Lines of text centred in a w x h picture, each line taking its share of the height.
 void Headline(Canvas& c, const Lettering& font, const std::vector<std::string>& lines, int margin,
@@ -118,18 +117,28 @@ void MakeLettering(ResourceSet& out) {
             return SdCapsule(x, y, ax, ay, bx, by, 0.0f) - width * (0.3f + along);
         };
         c.Fill([&](float x, float y) { return trail(x, y, 7.0f); },
-               [&](float x, float) { return Rgb{90, 20, 30} * (0.4f + 0.6f * x / 400.0f); }, 0.8f);
+               [&](float x, float) {
+                   return Rgb{90, 20, 30} * (0.4f + 0.6f * x / 400.0f);
+               },
+               0.8f);
         c.Fill([&](float x, float y) { return trail(x, y, 2.2f); },
-               [](float x, float) { return Ramp({{150, 30, 10}, {255, 130, 30}, {255, 230, 160}}, x / 360.0f); });
+               [](float x, float) {
+                   return Ramp({{150, 30, 10}, {255, 130, 30}, {255, 230, 160}}, x / 360.0f);
+               });
         for (int ray = 0; ray < 8; ++ray) {
             const float a = float(ray) * 0.785398f + 0.2f, len = ray % 2 ? 10.0f : 19.0f;
-            c.Fill([&](float x, float y) {
-                       return SdCapsule(x, y, bx, by, bx + exact::Cos(a) * len, by + exact::Sin(a) * len, 0.6f);
-                   },
-                   [](float, float) { return Rgb{255, 240, 200}; });
+            c.Fill(
+                [&](float x, float y) {
+                    return SdCapsule(x, y, bx, by, bx + exact::Cos(a) * len, by + exact::Sin(a) * len, 0.6f);
+                },
+                [](float, float) {
+                    return Rgb{255, 240, 200};
+                });
         }
         c.Fill([&](float x, float y) { return SdCircle(x, y, bx, by, 6.0f); },
-               [&](float x, float y) { return Mix(Rgb{255, 255, 255}, Rgb{255, 190, 80}, exact::Hypot(x - bx, y - by) / 6.0f); });
+               [&](float x, float y) {
+                   return Mix(Rgb{255, 255, 255}, Rgb{255, 190, 80}, exact::Hypot(x - bx, y - by) / 6.0f);
+               });
         LetterStyle s;
         s.fill = kChromeFill;
         s.outline = {10, 20, 60};

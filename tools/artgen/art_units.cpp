@@ -33,7 +33,9 @@ void MakeMouse(ResourceSet& out) {
     };
     c.Fill([&](float x, float y) { return reticle(x, y, 1.0f); }, [](float, float) { return Rgb{8, 20, 30}; });
     c.Fill([&](float x, float y) { return reticle(x, y, 0.0f); },
-           [](float x, float y) { return Mix(Rgb{200, 255, 220}, Rgb{60, 230, 150}, (x + y) / 64.0f); });
+           [](float x, float y) {
+               return Mix(Rgb{200, 255, 220}, Rgb{60, 230, 150}, (x + y) / 64.0f);
+           });
     out.AddIndexed("Mouse", c, 0.5f);
 }
 
@@ -42,14 +44,15 @@ Canvas GunBase(float lean) {
     Canvas c(48, 65);
     const float mid = 24.0f;
     // Concrete plinth down to the ground line (row 64).
-    c.Fill([](float x, float y) { return SdPolygon(x, y, {2, 65, 46, 65, 42, 50, 6, 50}); },
-           [](float x, float y) {
-               const float slab = std::fmod(y - 50, 5.0f) < 0.8f ? 0.8f : 1.0f;
-               return Mix(kSteel, kSteelDark, Clamp01((x - 6) / 40)) * slab *
-                      (0.9f + 0.2f * Fbm(x / 3, y / 3, 77, 2));
-           });
-    c.Fill([](float x, float y) { return SdBox(x, y, 6, 49, 42, 51); },
-           [](float, float) { return kSteelLight; });
+    c.Fill(
+        [](float x, float y) {
+            return SdPolygon(x, y, {2, 65, 46, 65, 42, 50, 6, 50});
+        },
+        [](float x, float y) {
+            const float slab = std::fmod(y - 50, 5.0f) < 0.8f ? 0.8f : 1.0f;
+            return Mix(kSteel, kSteelDark, Clamp01((x - 6) / 40)) * slab * (0.9f + 0.2f * Fbm(x / 3, y / 3, 77, 2));
+        });
+    c.Fill([](float x, float y) { return SdBox(x, y, 6, 49, 42, 51); }, [](float, float) { return kSteelLight; });
     // Barrels, behind the dome.
     for (int b = 0; b < 2; ++b) {
         const float off = (float(b) - 0.5f) * 7.0f;
@@ -62,7 +65,9 @@ Canvas GunBase(float lean) {
                    return Mix(kSteelDark, kSteelLight, Clamp01(0.5f + side * lean * -0.35f));
                });
         c.Fill([&](float x, float y) { return SdCircle(x, y, bx, by, 2.0f); },
-               [](float, float) { return Rgb{255, 200, 90}; });  // muzzle glow
+               [](float, float) {
+                   return Rgb{255, 200, 90};
+               });  // muzzle glow
     }
     // Armoured dome.
     c.Fill([&](float x, float y) { return std::max(SdCircle(x, y, mid, 50, 17), y - 49.5f); },
@@ -72,38 +77,56 @@ Canvas GunBase(float lean) {
            });
     // Panel seams on the dome.
     c.Fill([&](float x, float y) { return std::max(std::fabs(SdCircle(x, y, mid, 50, 11.5f)) - 0.45f, y - 48.5f); },
-           [](float, float) { return Rgb{30, 38, 60}; }, 0.7f);
+           [](float, float) {
+               return Rgb{30, 38, 60};
+           },
+           0.7f);
     // A radar dish on a mast, on the side away from the barrels.
     const float mastX = mid - lean * 14.0f;
     c.Fill([&](float x, float y) { return SdBox(x, y, mastX - 0.5f, 29, mastX + 0.5f, 41); },
            [](float, float) { return kSteel; });
-    c.Fill([&](float x, float y) {
-               const float dx = (x - mastX) / 4.5f, dy = (y - 28.0f) / 2.2f;
-               return (exact::Hypot(dx, dy) - 1.0f) * 2.2f;
-           },
-           [&](float x, float y) { return Mix(kSteelLight, kSteelDark, Clamp01((x - mastX + 4 + y - 26) / 9)); });
+    c.Fill(
+        [&](float x, float y) {
+            const float dx = (x - mastX) / 4.5f, dy = (y - 28.0f) / 2.2f;
+            return (exact::Hypot(dx, dy) - 1.0f) * 2.2f;
+        },
+        [&](float x, float y) { return Mix(kSteelLight, kSteelDark, Clamp01((x - mastX + 4 + y - 26) / 9)); });
     // Hazard stripes along the top of the plinth.
     c.Fill([](float x, float y) { return SdBox(x, y, 7, 52, 41, 54); },
-           [](float x, float y) { return int(x + y) / 3 % 2 ? Rgb{230, 180, 40} : Rgb{30, 30, 40}; });
+           [](float x, float y) {
+               return int(x + y) / 3 % 2 ? Rgb{230, 180, 40} : Rgb{30, 30, 40};
+           });
     // Observation slit and a warning light.
     c.Fill([&](float x, float y) { return SdBox(x, y, mid - 9, 42, mid + 9, 44); },
-           [](float x, float) { return Mix(kCyan, Rgb{20, 80, 140}, x / 48); });
+           [](float x, float) {
+               return Mix(kCyan, Rgb{20, 80, 140}, x / 48);
+           });
     c.Fill([&](float x, float y) { return SdCircle(x, y, mid, 34.5f, 1.5f); },
-           [](float, float) { return Rgb{255, 90, 60}; });
+           [](float, float) {
+               return Rgb{255, 90, 60};
+           });
     return c;
 }
 
 Canvas SmashedGun() {
     Canvas c(48, 64);
-    c.Fill([](float x, float y) { return SdPolygon(x, y, {2, 64, 46, 64, 42, 50, 34, 52, 28, 47, 19, 51, 12, 46, 6, 51}); },
-           [](float x, float y) {
-               return Mix(kSteel, kSteelDark, Clamp01((x - 6) / 40)) * (0.7f + 0.3f * Fbm(x / 3, y / 3, 78, 2));
-           });
+    c.Fill(
+        [](float x, float y) {
+            return SdPolygon(x, y, {2, 64, 46, 64, 42, 50, 34, 52, 28, 47, 19, 51, 12, 46, 6, 51});
+        },
+        [](float x, float y) {
+            return Mix(kSteel, kSteelDark, Clamp01((x - 6) / 40)) * (0.7f + 0.3f * Fbm(x / 3, y / 3, 78, 2));
+        });
     // the broken dome, a bent barrel stub
-    c.Fill([](float x, float y) { return std::max(SdCircle(x, y, 22, 54, 12), y - 56.0f) + 0.7f * exact::Sin(x * 1.7f); },
-           [](float x, float y) { return Mix(Rgb{30, 30, 40}, Rgb{90, 96, 120}, Light((x - 22) / 12, (y - 54) / 12)); });
+    c.Fill(
+        [](float x, float y) { return std::max(SdCircle(x, y, 22, 54, 12), y - 56.0f) + 0.7f * exact::Sin(x * 1.7f); },
+        [](float x, float y) {
+            return Mix(Rgb{30, 30, 40}, Rgb{90, 96, 120}, Light((x - 22) / 12, (y - 54) / 12));
+        });
     c.Fill([](float x, float y) { return SdCapsule(x, y, 27, 46, 36, 40, 1.8f); },
-           [](float, float) { return Rgb{70, 76, 96}; });
+           [](float, float) {
+               return Rgb{70, 76, 96};
+           });
     // embers
     for (uint32_t i = 0; i < 26; ++i) {
         const int x = 6 + int(Hash(i, 91) % 36), y = 47 + int(Hash(i, 92) % 16);
@@ -116,8 +139,11 @@ Canvas SmashedGun() {
 // A city: towers of glass and steel behind a wall, lit windows; its feet on the bottom row.
 Canvas City() {
     Canvas c(48, 31);
-    struct Tower { float x0, x1, top; };
-    const Tower towers[] = {{3, 10, 14}, {9, 16, 6}, {16, 22, 11}, {22, 30, 2}, {30, 36, 9}, {35, 42, 15}, {41, 46, 19}};
+    struct Tower {
+        float x0, x1, top;
+    };
+    const Tower towers[] = {{3, 10, 14}, {9, 16, 6},   {16, 22, 11}, {22, 30, 2},
+                            {30, 36, 9}, {35, 42, 15}, {41, 46, 19}};
     for (const Tower& t : towers) {
         c.Fill([&](float x, float y) { return SdBox(x, y, t.x0, t.top, t.x1, 31); },
                [&](float x, float y) {
@@ -136,32 +162,44 @@ Canvas City() {
     c.Set(26, 0, {255, 80, 60});
     // a glass dome shield over the centre
     c.Fill([](float x, float y) { return std::fabs(SdCircle(x, y, 24, 31, 22.5f)) - 0.5f + (y > 30 ? 9.0f : 0.0f); },
-           [](float x, float y) { return Mix(Rgb{190, 240, 255}, Rgb{60, 120, 200}, (x + y) / 70.0f); }, 0.55f);
+           [](float x, float y) {
+               return Mix(Rgb{190, 240, 255}, Rgb{60, 120, 200}, (x + y) / 70.0f);
+           },
+           0.55f);
     // wall and gate along the ground
     c.Fill([](float x, float y) { return SdBox(x, y, 0, 25, 48, 31); },
            [](float x, float y) {
                const Rgb stone = (int(x) / 4 + int(y) / 3) % 2 ? Rgb{86, 82, 110} : Rgb{74, 70, 96};
                return y < 26 ? Rgb{150, 150, 180} : stone;
            });
-    c.Fill([](float x, float y) { return SdBox(x, y, 21, 27, 27, 31); }, [](float, float) { return Rgb{255, 190, 90}; });
+    c.Fill([](float x, float y) { return SdBox(x, y, 21, 27, 27, 31); },
+           [](float, float) {
+               return Rgb{255, 190, 90};
+           });
     return c;
 }
 
 Canvas SmashedCity() {
     Canvas c(47, 30);
     // rubble heap, broken stumps, fires
-    c.Fill([](float x, float y) {
-               const float heap = 30.0f - 8.0f * exact::Sin(x / 47.0f * kPi) - 3.0f * ValueNoise(x / 3, 0, 44);
-               return heap - y;
-           },
-           [](float x, float y) { return Mix(Rgb{86, 76, 90}, Rgb{36, 30, 44}, Clamp01((y - 20) / 10 + (x - 10) / 60)); });
+    c.Fill(
+        [](float x, float y) {
+            const float heap = 30.0f - 8.0f * exact::Sin(x / 47.0f * kPi) - 3.0f * ValueNoise(x / 3, 0, 44);
+            return heap - y;
+        },
+        [](float x, float y) {
+            return Mix(Rgb{86, 76, 90}, Rgb{36, 30, 44}, Clamp01((y - 20) / 10 + (x - 10) / 60));
+        });
     const float stumps[][3] = {{8, 14, 3}, {18, 8, 4}, {29, 12, 3}, {37, 17, 3}};
     for (const auto& s : stumps) {
-        c.Fill([&](float x, float y) {
-                   const float jag = 1.5f * exact::Sin(x * 2.3f + s[0]);
-                   return std::max(SdBox(x, y, s[0], s[1] + jag, s[0] + s[2], 30), -1.0f);
-               },
-               [&](float x, float) { return Mix(Rgb{96, 100, 130}, Rgb{40, 42, 66}, (x - s[0]) / s[2]); });
+        c.Fill(
+            [&](float x, float y) {
+                const float jag = 1.5f * exact::Sin(x * 2.3f + s[0]);
+                return std::max(SdBox(x, y, s[0], s[1] + jag, s[0] + s[2], 30), -1.0f);
+            },
+            [&](float x, float) {
+                return Mix(Rgb{96, 100, 130}, Rgb{40, 42, 66}, (x - s[0]) / s[2]);
+            });
     }
     for (uint32_t i = 0; i < 30; ++i) {
         const int x = 2 + int(Hash(i, 81) % 43), y = 18 + int(Hash(i, 82) % 12);
@@ -182,44 +220,52 @@ Canvas Missile(float angle) {
         v = (x - cx) * -dy + (y - cy) * dx;
     };
     // exhaust flame at the tail, a white-hot core inside orange
-    c.Fill([&](float x, float y) {
-               float u, v;
-               local(x, y, u, v);
-               const float t = Clamp01((-u - 6.0f) / 9.0f);
-               return std::max(std::fabs(v) - 2.6f * (1.0f - t * t), std::fabs(u + 10.5f) - 4.5f);
-           },
-           [&](float x, float y) {
-               float u, v;
-               local(x, y, u, v);
-               return Mix(Rgb{255, 250, 210}, Rgb{255, 130, 30}, Clamp01((-u - 7.0f) / 7.0f + std::fabs(v) * 0.15f));
-           });
+    c.Fill(
+        [&](float x, float y) {
+            float u, v;
+            local(x, y, u, v);
+            const float t = Clamp01((-u - 6.0f) / 9.0f);
+            return std::max(std::fabs(v) - 2.6f * (1.0f - t * t), std::fabs(u + 10.5f) - 4.5f);
+        },
+        [&](float x, float y) {
+            float u, v;
+            local(x, y, u, v);
+            return Mix(Rgb{255, 250, 210}, Rgb{255, 130, 30}, Clamp01((-u - 7.0f) / 7.0f + std::fabs(v) * 0.15f));
+        });
     // fins
-    c.Fill([&](float x, float y) {
-               float u, v;
-               local(x, y, u, v);
-               return std::max(std::fabs(v) - (3.8f - (u + 6.0f) * 0.6f), std::fabs(u + 4.5f) - 2.0f);
-           },
-           [](float, float) { return Rgb{150, 40, 40}; });
+    c.Fill(
+        [&](float x, float y) {
+            float u, v;
+            local(x, y, u, v);
+            return std::max(std::fabs(v) - (3.8f - (u + 6.0f) * 0.6f), std::fabs(u + 4.5f) - 2.0f);
+        },
+        [](float, float) {
+            return Rgb{150, 40, 40};
+        });
     // body
-    c.Fill([&](float x, float y) {
-               float u, v;
-               local(x, y, u, v);
-               return std::max(std::fabs(v) - 1.7f, std::fabs(u - 1.5f) - 7.5f);
-           },
-           [&](float x, float y) {
-               float u, v;
-               local(x, y, u, v);
-               // lit on the side facing the upper left
-               const float nx = -dy * v, ny = dx * v;
-               return Mix(Rgb{70, 76, 96}, Rgb{205, 212, 228}, Light(nx, ny) - 0.05f);
-           });
+    c.Fill(
+        [&](float x, float y) {
+            float u, v;
+            local(x, y, u, v);
+            return std::max(std::fabs(v) - 1.7f, std::fabs(u - 1.5f) - 7.5f);
+        },
+        [&](float x, float y) {
+            float u, v;
+            local(x, y, u, v);
+            // lit on the side facing the upper left
+            const float nx = -dy * v, ny = dx * v;
+            return Mix(Rgb{70, 76, 96}, Rgb{205, 212, 228}, Light(nx, ny) - 0.05f);
+        });
     // red nose cone
-    c.Fill([&](float x, float y) {
-               float u, v;
-               local(x, y, u, v);
-               return std::max(std::fabs(v) - 1.7f * Clamp01((12.5f - u) / 4.0f), std::fabs(u - 10.5f) - 2.0f);
-           },
-           [](float, float) { return Rgb{230, 50, 40}; });
+    c.Fill(
+        [&](float x, float y) {
+            float u, v;
+            local(x, y, u, v);
+            return std::max(std::fabs(v) - 1.7f * Clamp01((12.5f - u) / 4.0f), std::fabs(u - 10.5f) - 2.0f);
+        },
+        [](float, float) {
+            return Rgb{230, 50, 40};
+        });
     return c;
 }
 
@@ -233,28 +279,50 @@ Canvas Plane(float bank) {
     auto wing = [&](float lift, float shade) {
         const float tip = cy + lift * span * s;
         const float thick = 1.2f + 1.6f * k;  // edge-on the wing is a thin slab
-        c.Fill([&](float x, float y) {
-                   return SdPolygon(x, y, {17, cy - thick * 0.5f, 39, cy - thick * 0.5f, 51, tip + thick * 0.5f,
-                                           43, tip + thick * 0.5f, 40, tip - thick * 0.5f, 15, cy + thick * 0.5f});
-               },
-               [&](float x, float y) {
-                   const float along = Clamp01((x - 20) / 27);
-                   return Mix(Rgb{150, 154, 172}, Rgb{60, 62, 82}, along * 0.7f + (y > cy ? 0.15f : 0.0f)) * shade;
-               });
+        c.Fill(
+            [&](float x, float y) {
+                return SdPolygon(x, y,
+                                 {17, cy - thick * 0.5f, 39, cy - thick * 0.5f, 51, tip + thick * 0.5f, 43,
+                                  tip + thick * 0.5f, 40, tip - thick * 0.5f, 15, cy + thick * 0.5f});
+            },
+            [&](float x, float y) {
+                const float along = Clamp01((x - 20) / 27);
+                return Mix(Rgb{150, 154, 172}, Rgb{60, 62, 82}, along * 0.7f + (y > cy ? 0.15f : 0.0f)) * shade;
+            });
         // an engine under the wing, half way out
         const float ey = cy + lift * span * s * 0.5f + 2.0f * k;
-        c.Fill([&](float x, float y) { return SdCapsule(x, y, 26 + lift * span * s * 0.12f, ey, 37 + lift * span * s * 0.12f, ey, 2.3f); },
-               [&](float x, float y) { return Mix(Rgb{120, 124, 140}, Rgb{40, 40, 56}, Clamp01((y - ey + 2) / 4)) * shade; });
+        c.Fill(
+            [&](float x, float y) {
+                return SdCapsule(x, y, 26 + lift * span * s * 0.12f, ey, 37 + lift * span * s * 0.12f, ey, 2.3f);
+            },
+            [&](float x, float y) {
+                return Mix(Rgb{120, 124, 140}, Rgb{40, 40, 56}, Clamp01((y - ey + 2) / 4)) * shade;
+            });
         c.Fill([&](float x, float y) { return SdCircle(x, y, 38.0f + lift * span * s * 0.12f, ey, 1.5f); },
-               [&](float, float) { return Rgb{255, 150, 50} * (0.6f + 0.4f * shade); });
+               [&](float, float) {
+                   return Rgb{255, 150, 50} * (0.6f + 0.4f * shade);
+               });
     };
     wing(-1.0f, 0.7f);  // far wing, behind the fuselage
     // tail fin and tailplane
-    c.Fill([&](float x, float y) { return SdPolygon(x, y, {46, cy - 2, 60, cy - 2, 62, cy - 16, 56, cy - 16}); },
-           [](float x, float) { return Mix(Rgb{160, 164, 180}, Rgb{70, 72, 92}, (x - 46) / 16); });
-    c.Fill([&](float x, float y) { return SdPolygon(x, y, {50, cy, 62, cy, 63, cy + 1.5f + 5 * s, 56, cy + 1.5f + 5 * s}); },
-           [](float, float) { return Rgb{96, 100, 120}; });
-    c.Fill([&](float x, float y) { return SdBox(x, y, 57, cy - 13, 60, cy - 10); }, [](float, float) { return Rgb{210, 40, 40}; });
+    c.Fill(
+        [&](float x, float y) {
+            return SdPolygon(x, y, {46, cy - 2, 60, cy - 2, 62, cy - 16, 56, cy - 16});
+        },
+        [](float x, float) {
+            return Mix(Rgb{160, 164, 180}, Rgb{70, 72, 92}, (x - 46) / 16);
+        });
+    c.Fill(
+        [&](float x, float y) {
+            return SdPolygon(x, y, {50, cy, 62, cy, 63, cy + 1.5f + 5 * s, 56, cy + 1.5f + 5 * s});
+        },
+        [](float, float) {
+            return Rgb{96, 100, 120};
+        });
+    c.Fill([&](float x, float y) { return SdBox(x, y, 57, cy - 13, 60, cy - 10); },
+           [](float, float) {
+               return Rgb{210, 40, 40};
+           });
     // fuselage, lit from above
     auto half = [](float x) {
         const float u = (x - 33) / 30.0f;
@@ -270,9 +338,13 @@ Canvas Plane(float bank) {
            });
     // red band and the cockpit glass at the nose
     c.Fill([&](float x, float y) { return std::max(std::fabs(x - 44) - 1.2f, std::fabs(y - cy) - half(x)); },
-           [](float, float) { return Rgb{190, 36, 36}; });
+           [](float, float) {
+               return Rgb{190, 36, 36};
+           });
     c.Fill([&](float x, float y) { return std::max(SdCircle(x, y, 10.5f, cy - 2.0f, 3.6f), y - cy + 0.5f); },
-           [&](float x, float y) { return Mix(Rgb{230, 250, 255}, Rgb{40, 110, 170}, Clamp01((x - 8 + y - cy + 4) / 9)); });
+           [&](float x, float y) {
+               return Mix(Rgb{230, 250, 255}, Rgb{40, 110, 170}, Clamp01((x - 8 + y - cy + 4) / 9));
+           });
     wing(1.0f, 1.0f);  // near wing, in front
     return c;
 }

@@ -11,8 +11,7 @@ Rgb Ramp(const std::vector<Rgb>& stops, float t) {
     return Mix(stops[i], stops[i + 1], pos - float(i));
 }
 
-Canvas::Canvas(int width, int height)
-    : width_(width), height_(height), px_(size_t(width) * size_t(height) * 4, 0.0f) {}
+Canvas::Canvas(int width, int height) : width_(width), height_(height), px_(size_t(width) * size_t(height) * 4, 0.0f) {}
 
 void Canvas::Blend(int x, int y, Rgb c, float alpha) {
     if (!Inside(x, y)) return;
@@ -57,9 +56,7 @@ void Canvas::Draw(const Canvas& src, int dx, int dy) {
     }
 }
 
-float SdCircle(float x, float y, float cx, float cy, float r) {
-    return exact::Hypot(x - cx, y - cy) - r;
-}
+float SdCircle(float x, float y, float cx, float cy, float r) { return exact::Hypot(x - cx, y - cy) - r; }
 
 float SdBox(float x, float y, float x0, float y0, float x1, float y1) {
     const float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f;

@@ -35,8 +35,8 @@ struct Sheet {
 };
 
 // Draws a picture the way the game shows it: black skipped when keyed, scaled by nearest pixel.
-void Blit(Sheet& s, const Picture& p, int dx, int dy, bool keyed, int outW = 0, int outH = 0,
-          int srcX = 0, int srcW = 0) {
+void Blit(Sheet& s, const Picture& p, int dx, int dy, bool keyed, int outW = 0, int outH = 0, int srcX = 0,
+          int srcW = 0) {
     if (srcW == 0) srcW = p.width;
     if (outW == 0) outW = srcW, outH = p.height;
     for (int y = 0; y < outH; ++y) {
@@ -75,8 +75,8 @@ void Text(Sheet& s, const ResourceSet& set, const std::string& text, int x, int 
     }
 }
 
-void Put(Sheet& s, const ResourceSet& set, const std::string& name, int x, int y, bool keyed = true,
-         int w = 0, int h = 0) {
+void Put(Sheet& s, const ResourceSet& set, const std::string& name, int x, int y, bool keyed = true, int w = 0,
+         int h = 0) {
     if (const Picture* p = set.FindPicture(name)) Blit(s, *p, x, y, keyed, w, h);
 }
 
@@ -89,8 +89,8 @@ void PutCentred(Sheet& s, const ResourceSet& set, const std::string& name, int c
 
 void Battlefield(Sheet& s, const ResourceSet& set, bool ruins) {
     Put(s, set, "ScoreBackground", 0, 0);
-    const int stars[][3] = {{40, 80, 0}, {130, 150, 3}, {220, 60, 0}, {310, 200, 5}, {420, 120, 0},
-                            {520, 260, 2}, {600, 90, 0}, {70, 300, 4}, {360, 320, 0}, {470, 40, 1},
+    const int stars[][3] = {{40, 80, 0},   {130, 150, 3}, {220, 60, 0},  {310, 200, 5}, {420, 120, 0},
+                            {520, 260, 2}, {600, 90, 0},  {70, 300, 4},  {360, 320, 0}, {470, 40, 1},
                             {250, 280, 0}, {560, 180, 0}, {160, 230, 6}, {20, 190, 0}};
     for (const auto& st : stars) Put(s, set, "star" + std::to_string(st[2]), st[0], st[1]);
     Put(s, set, "Ground", 0, 360);
@@ -128,7 +128,10 @@ bool WriteContactSheet(const ResourceSet& set, const std::string& folder) {
     // Every picture, labelled, on a tinted ground that shows the transparent pixels.
     const int sheetWidth = 1600;
     int x = 8, y = 8, rowHeight = 0;
-    struct Tile { const Picture* p; int x, y, scale; };
+    struct Tile {
+        const Picture* p;
+        int x, y, scale;
+    };
     std::vector<Tile> tiles;
     for (const Picture& p : set.pictures()) {
         const int scale = (p.width <= 64 && p.height <= 64) ? 2 : 1;
@@ -143,8 +146,7 @@ bool WriteContactSheet(const ResourceSet& set, const std::string& folder) {
         Label(sheet, font, t.p->name + (t.p->bits == 24 ? " (24)" : ""), t.x, t.y, 0xE0E0E0);
         const int w = t.p->width * t.scale, h = t.p->height * t.scale;
         for (int j = 0; j < h; ++j)
-            for (int i = 0; i < w; ++i)
-                sheet.Set(t.x + i, t.y + 14 + j, ((i / 8 + j / 8) & 1) ? 0x3A203A : 0x2A182A);
+            for (int i = 0; i < w; ++i) sheet.Set(t.x + i, t.y + 14 + j, ((i / 8 + j / 8) & 1) ? 0x3A203A : 0x2A182A);
         Blit(sheet, *t.p, t.x, t.y + 14, true, w, h);
     }
     ok &= sheet.Save(folder + "/contact_sheet.png");
@@ -158,13 +160,26 @@ bool WriteContactSheet(const ResourceSet& set, const std::string& folder) {
     }
 
     {  // the sprites enlarged, a few groups to a sheet
-        struct Row { std::string base; int first, last, scale; };
+        struct Row {
+            std::string base;
+            int first, last, scale;
+        };
         const std::vector<std::vector<Row>> sheets = {
             {{"SMALLEXPLOSION", 1, 6, 3}, {"SMALLEXPLOSION", 7, 12, 3}, {"SMOKE", 1, 9, 4}, {"star", 0, 8, 4}},
-            {{"Missile", 0, 11, 3}, {"Missile", 12, 23, 3}, {"Missile", 24, 35, 3}, {"PLANE", 0, 4, 3}, {"PLANE", 5, 8, 3}},
+            {{"Missile", 0, 11, 3},
+             {"Missile", 12, 23, 3},
+             {"Missile", 24, 35, 3},
+             {"PLANE", 0, 4, 3},
+             {"PLANE", 5, 8, 3}},
             {{"EXPLOSION", 1, 8, 1}, {"EXPLOSION", 9, 16, 1}, {"EXPLOSION", 17, 24, 1}, {"EXPLOSION", 25, 30, 1}},
-            {{"Mouse", -1, -1, 4}, {"RightGunBase", -1, -1, 4}, {"LeftGunBase", -1, -1, 4}, {"SmashedGun", -1, -1, 4},
-             {"City", -1, -1, 4}, {"SmashedCity", -1, -1, 4}, {"QORCOPYRIGHT", -1, -1, 4}, {"BonusCity", -1, -1, 2}}};
+            {{"Mouse", -1, -1, 4},
+             {"RightGunBase", -1, -1, 4},
+             {"LeftGunBase", -1, -1, 4},
+             {"SmashedGun", -1, -1, 4},
+             {"City", -1, -1, 4},
+             {"SmashedCity", -1, -1, 4},
+             {"QORCOPYRIGHT", -1, -1, 4},
+             {"BonusCity", -1, -1, 2}}};
         int number = 0;
         for (const auto& rows : sheets) {
             Sheet zoom(1200, 1000, 0x000000);
@@ -215,9 +230,19 @@ bool WriteContactSheet(const ResourceSet& set, const std::string& folder) {
 
     Sheet credits(640, 480, 0);
     Put(credits, set, "Title", 0, 0, false);
-    const char* credit[] = {"Credits:", "  Coding & cobbling", "  together of lame GFX:", "    Somebody", "",
-                            "Greets to:", "  #0123456789", "  abcdefghijklmnopq", "  rstuvwxyz!?%&'()",
-                            "  ABCDEFGHIJKLMNOPQ", "  RSTUVWXYZ*+,-./:;", "  <=>@[\\]^_`\"", "And everyone else!"};
+    const char* credit[] = {"Credits:",
+                            "  Coding & cobbling",
+                            "  together of lame GFX:",
+                            "    Somebody",
+                            "",
+                            "Greets to:",
+                            "  #0123456789",
+                            "  abcdefghijklmnopq",
+                            "  rstuvwxyz!?%&'()",
+                            "  ABCDEFGHIJKLMNOPQ",
+                            "  RSTUVWXYZ*+,-./:;",
+                            "  <=>@[\\]^_`\"",
+                            "And everyone else!"};
     for (int i = 0; i < 13; ++i) Text(credits, set, credit[i], 120, 70 + 24 * i);
     Put(credits, set, "QORCOPYRIGHT", 545, 453);
     ok &= credits.Save(folder + "/mockup_credits.png");
@@ -260,9 +285,10 @@ bool WriteContactSheet(const ResourceSet& set, const std::string& folder) {
                 if (hi < lo) continue;
                 waves.Rect(x, mid - int(hi * 40), 1, std::max(1, int((hi - lo) * 40)), 0x60C0FF);
             }
-            Label(waves, font, snd.name + "  " + std::to_string(snd.rate) + " Hz " + std::to_string(snd.bits) +
-                                   " bits  " + std::to_string(count * 10 / size_t(snd.rate) / 10) + "." +
-                                   std::to_string(count * 10 / size_t(snd.rate) % 10) + " s",
+            Label(waves, font,
+                  snd.name + "  " + std::to_string(snd.rate) + " Hz " + std::to_string(snd.bits) + " bits  " +
+                      std::to_string(count * 10 / size_t(snd.rate) / 10) + "." +
+                      std::to_string(count * 10 / size_t(snd.rate) % 10) + " s",
                   4, top + 2, 0xFFFFFF);
             ++band;
         }

@@ -32,8 +32,7 @@ void Measure(const std::vector<Entry>& e, Box& box) {
     // Green counts most to the eye, blue least.
     const int spread[3] = {(hi[0] - lo[0]) * 3, (hi[1] - lo[1]) * 4, (hi[2] - lo[2]) * 2};
     box.axis = int(std::max_element(spread, spread + 3) - spread);
-    box.score = box.end - box.begin > 1 ? int64_t(spread[box.axis]) * int64_t(1 + weight / 8 + 64)
-                                       : -1;
+    box.score = box.end - box.begin > 1 ? int64_t(spread[box.axis]) * int64_t(1 + weight / 8 + 64) : -1;
 }
 
 }  // namespace
@@ -74,8 +73,8 @@ IndexedImage Quantize(const Canvas& canvas, float alphaCut) {
         Measure(entries, boxes[0]);
     }
     while (boxes.size() < 255) {
-        auto widest = std::max_element(boxes.begin(), boxes.end(),
-                                       [](const Box& a, const Box& b) { return a.score < b.score; });
+        auto widest =
+            std::max_element(boxes.begin(), boxes.end(), [](const Box& a, const Box& b) { return a.score < b.score; });
         if (widest == boxes.end() || widest->score < 0) break;
         Box box = *widest;
         const int axis = box.axis;

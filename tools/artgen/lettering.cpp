@@ -18,8 +18,7 @@ Lettering::Lettering(const std::string& fontPath) {
         std::exit(1);
     }
     if (FT_New_Face(library, fontPath.c_str(), 0, &face) != 0) {
-        std::fprintf(stderr, "csg_artgen: font %s is missing (install fonts-dejavu-core)\n",
-                     fontPath.c_str());
+        std::fprintf(stderr, "csg_artgen: font %s is missing (install fonts-dejavu-core)\n", fontPath.c_str());
         std::exit(1);
     }
     library_ = library;
@@ -82,8 +81,7 @@ Mask Lettering::Render(const std::string& text, int pixelSize, int spacing, bool
 
 Lettering::Glyph Lettering::MonoGlyph(unsigned char c, float pixelHeight, float widthScale) const {
     FT_Face face = static_cast<FT_Face>(face_);
-    FT_Set_Char_Size(face, FT_F26Dot6(pixelHeight * widthScale * 64.0f), FT_F26Dot6(pixelHeight * 64.0f),
-                     72, 72);
+    FT_Set_Char_Size(face, FT_F26Dot6(pixelHeight * widthScale * 64.0f), FT_F26Dot6(pixelHeight * 64.0f), 72, 72);
     Glyph out;
     if (FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_TARGET_MONO) != 0) return out;
     const FT_GlyphSlot g = face->glyph;

@@ -10,8 +10,7 @@ struct Mask {
     int width = 0, height = 0;
     std::vector<float> cover;  // 0..1, top row first
     float At(int x, int y) const {
-        return x < 0 || y < 0 || x >= width || y >= height ? 0.0f
-                                                           : cover[size_t(y) * size_t(width) + size_t(x)];
+        return x < 0 || y < 0 || x >= width || y >= height ? 0.0f : cover[size_t(y) * size_t(width) + size_t(x)];
     }
 };
 

@@ -14,9 +14,7 @@ uint32_t Hash(uint32_t a, uint32_t b, uint32_t c) {
     return h;
 }
 
-float Hash01(uint32_t a, uint32_t b, uint32_t c) {
-    return float(Hash(a, b, c) & 0xFFFFFF) / 16777216.0f;
-}
+float Hash01(uint32_t a, uint32_t b, uint32_t c) { return float(Hash(a, b, c) & 0xFFFFFF) / 16777216.0f; }
 
 namespace {
 

@@ -41,13 +41,9 @@ void BmpHeaders(std::vector<uint8_t>& out, int w, int h, int bits, uint32_t pale
 
 }  // namespace
 
-uint8_t ToU8(float s) {
-    return uint8_t(std::clamp(int(std::lround(128.0f + s * 127.0f)), 0, 255));
-}
+uint8_t ToU8(float s) { return uint8_t(std::clamp(int(std::lround(128.0f + s * 127.0f)), 0, 255)); }
 
-int16_t ToS16(float s) {
-    return int16_t(std::clamp(int(std::lround(s * 32767.0f)), -32768, 32767));
-}
+int16_t ToS16(float s) { return int16_t(std::clamp(int(std::lround(s * 32767.0f)), -32768, 32767)); }
 
 void ResourceSet::AddIndexed(const std::string& name, const Canvas& canvas, float alphaCut) {
     AddIndexed(name, Quantize(canvas, alphaCut));
@@ -99,8 +95,7 @@ void ResourceSet::AddTrueColour(const std::string& name, const Canvas& canvas) {
     pictures_.push_back(std::move(p));
 }
 
-void ResourceSet::AddWave(const std::string& name, int rate, int bits,
-                          const std::vector<float>& samples) {
+void ResourceSet::AddWave(const std::string& name, int rate, int bits, const std::vector<float>& samples) {
     Sound s{name, rate, bits, {}};
     const uint32_t bytes = uint32_t(samples.size()) * uint32_t(bits / 8);
     s.file = {'R', 'I', 'F', 'F'};

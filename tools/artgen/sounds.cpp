@@ -31,8 +31,8 @@ std::vector<float> Wind() {
         for (int i = 0; i < length; ++i) {
             const float t = float(i) / float(length);  // 0..1 around the loop
             // gusts: slow swells with whole numbers of cycles per loop
-            const float gust = 0.55f + 0.25f * exact::Sin(kTwoPi * t * 2 + 0.6f) + 0.15f * exact::Sin(kTwoPi * t * 5 + 2.0f) +
-                               0.05f * exact::Sin(kTwoPi * t * 11);
+            const float gust = 0.55f + 0.25f * exact::Sin(kTwoPi * t * 2 + 0.6f) +
+                               0.15f * exact::Sin(kTwoPi * t * 5 + 2.0f) + 0.05f * exact::Sin(kTwoPi * t * 11);
             whistle.Set(650.0f + 350.0f * gust, 7.0f, float(rate));
             const float w = white[size_t(i)];
             const float s = smooth(low(w) * 0.9f + whistle(w) * 0.25f * gust) * gust;
@@ -90,7 +90,8 @@ std::vector<float> Explosion() {
         const float roll = 0.6f + 0.4f * (wobble(noise()) * 40.0f);
         const float rumble = rumbleB(rumbleA(noise())) * 9.0f * Envelope(t, 0.02f, 2.4f) * roll;
         // debris crackling in the first seconds
-        const float crackle = (noise() > 0.9985f - 0.001f * Envelope(t, 0.1f, 0.8f) ? 1.0f : 0.0f) * Envelope(t, 0.05f, 1.2f);
+        const float crackle =
+            (noise() > 0.9985f - 0.001f * Envelope(t, 0.1f, 0.8f) ? 1.0f : 0.0f) * Envelope(t, 0.05f, 1.2f);
         const float tail = Clamp01((7.0f - t) / 1.0f);
         out[size_t(i)] = (crack + boom + rumble + crackleFilter(crackle) * 3.0f) * tail;
     }
@@ -143,7 +144,7 @@ void Note(std::vector<float>& out, int rate, float start, float length, float hz
 std::vector<float> Fanfare() {
     const int rate = 22050;
     std::vector<float> out(size_t(float(rate) * 1.5f), 0.0f);
-    const float notes[][3] = {{0.00f, 0.12f, 523.3f}, {0.12f, 0.12f, 659.3f}, {0.24f, 0.12f, 784.0f},
+    const float notes[][3] = {{0.00f, 0.12f, 523.3f},  {0.12f, 0.12f, 659.3f}, {0.24f, 0.12f, 784.0f},
                               {0.36f, 0.50f, 1046.5f}, {0.36f, 0.50f, 784.0f}, {0.90f, 0.12f, 880.0f},
                               {1.02f, 0.45f, 1046.5f}, {1.02f, 0.45f, 659.3f}};
     for (const auto& n : notes) Note(out, rate, n[0], n[1], n[2], 0.5f);

@@ -33,8 +33,7 @@ void DrawStyled(Canvas& canvas, const Mask& m, int ox, int oy, const LetterStyle
         for (int x = 0; x < grown.width; ++x) {
             const float a = grown.At(x, y);
             if (a > 0) {
-                canvas.Blend(ox - r + x + style.shadowOffset, oy - r + y + style.shadowOffset,
-                             style.shadow, a);
+                canvas.Blend(ox - r + x + style.shadowOffset, oy - r + y + style.shadowOffset, style.shadow, a);
             }
         }
     }

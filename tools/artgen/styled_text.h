@@ -10,12 +10,12 @@
 namespace artgen {
 
 struct LetterStyle {
-    std::vector<Rgb> fill;       // top to bottom of the letters
+    std::vector<Rgb> fill;  // top to bottom of the letters
     Rgb outline{20, 10, 40};
     float outlineRadius = 2.0f;
     Rgb shadow{10, 6, 24};
     int shadowOffset = 3;
-    float bevel = 0.6f;          // strength of the lit and shaded edges
+    float bevel = 0.6f;  // strength of the lit and shaded edges
     int bevelWidth = 2;
 };
 

@@ -53,15 +53,13 @@ int main(int argc, char** argv) {
         }
         std::ifstream file(folder + path, std::ios::binary);
         if (!file) return Fail("cannot read " + folder + path);
-        Item item{name, kind == "bitmap" ? 1u : 2u,
-                  std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {})};
+        Item item{name, kind == "bitmap" ? 1u : 2u, std::vector<uint8_t>(std::istreambuf_iterator<char>(file), {})};
         std::transform(item.name.begin(), item.name.end(), item.name.begin(),
                        [](char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; });
         items.push_back(std::move(item));
     }
-    std::sort(items.begin(), items.end(), [](const Item& a, const Item& b) {
-        return a.name != b.name ? a.name < b.name : a.kind < b.kind;
-    });
+    std::sort(items.begin(), items.end(),
+              [](const Item& a, const Item& b) { return a.name != b.name ? a.name < b.name : a.kind < b.kind; });
     for (size_t i = 1; i < items.size(); ++i) {
         if (items[i].name == items[i - 1].name && items[i].kind == items[i - 1].kind) {
             return Fail("duplicate resource " + items[i].name);

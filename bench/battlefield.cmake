@@ -2,7 +2,8 @@
 # frames through SDL's blits and the memory-traffic floor (bench_battlefield). The library's drawing
 # calls are wrapped at link time (their C++ names) so that the program can record them.
 if(TARGET test_support)
-  add_executable(bench_battlefield ${CMAKE_CURRENT_SOURCE_DIR}/bench_battlefield.cpp)
+  add_executable(bench_battlefield ${CMAKE_CURRENT_SOURCE_DIR}/bench_battlefield.cpp
+                                   ${CMAKE_CURRENT_SOURCE_DIR}/battlefield_scene.cpp)
   target_link_libraries(bench_battlefield PRIVATE battle test_support PkgConfig::SDL2 benchmark::benchmark)
   set(csg_wrapped
     _Z15DDISurface_BlitiiPK4RECTjj

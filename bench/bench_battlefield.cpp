@@ -27,13 +27,10 @@
 #include <map>
 #include <vector>
 
-#include "battle/city.h"
-#include "ddi/core/scaled_copy_cache.h"
-#include "battle/gun_base.h"
 #include "battle/managers.h"
+#include "bench/battlefield_scene.h"
 #include "common/globals.h"
-#include "sprite/bitmap_font.h"
-#include "sprite/star_field.h"
+#include "ddi/core/scaled_copy_cache.h"
 #include "tests/support/headless_display.h"
 
 // ---- The library's drawing calls, recorded on their way through -------------------------------------
@@ -104,131 +101,7 @@ DDIRESULT __wrap__Z26DDISurface_RemoveColourKeyj(HDDISURFACE surface) {
 
 namespace {
 
-constexpr float kFrameMs = 10.0f;
-constexpr int32_t kFramesPerScene = 20;
-constexpr float kMissileSpeed = 0.1f;  // a puff every 200 ms per missile: more than the pool holds
-
-class CBattlefieldScene {
-public:
-    CBattlefieldScene() {
-        g_smokeManager.Init(g_device);
-        g_explosionManager.Init(g_device);
-        g_smallExplosionManager.Init(g_device);
-        g_missileManager.Init(g_device);
-        if (g_smokeManager.Load() != 1 || g_explosionManager.Load() != 1 || g_missileManager.Load() != 1 ||
-            g_smallExplosionManager.Load() != 1) {
-            std::fprintf(stderr, "battlefield pictures missing\n");
-            std::exit(1);
-        }
-        g_font.Init(g_device);
-        g_font.Load("Font");
-        m_stars.Init(80, g_device);
-        for (int32_t i = 0; i < 5; ++i) {
-            m_cities[i].Init(g_device);
-            if (i == 0) {
-                m_cities[i].Load();
-            } else {
-                m_cities[i].ShareFrom(m_cities[0]);
-            }
-            m_cities[i].SetPosition(100.0f + 100.0f * i, 468.0f - static_cast<float>(m_cities[i].GetHeight()));
-        }
-        const char* pictures[2] = {"RightGunBase", "LeftGunBase"};
-        for (int32_t i = 0; i < 2; ++i) {
-            m_gunBases[i].Init(g_device, &g_font);
-            m_gunBases[i].Load(pictures[i]);
-        }
-        m_gunBases[0].SetPosition(0.0f, 401.0f);
-        m_gunBases[1].SetPosition(592.0f, 401.0f);
-
-        for (int32_t i = 0; i < CExplosionManager::kPoolSize; ++i) {
-            g_explosionManager.AddBlast(0.0f, 0.0f);
-        }
-        for (int32_t i = 0; i < CSmallExplosionManager::kPoolSize; ++i) {
-            g_smallExplosionManager.Add(40.0f + 18.0f * i, 330.0f);
-        }
-        Refresh();
-        // Let the trails fill the smoke pool.
-        for (int32_t frame = 0; frame < 300; ++frame) {
-            if (frame % kFramesPerScene == 0) {
-                Refresh();
-            }
-            Frame();
-        }
-        Refresh();
-    }
-
-    ~CBattlefieldScene() {
-        for (CGunBase& base : m_gunBases) {
-            base.Release();
-        }
-        for (int32_t i = 4; i >= 0; --i) {
-            m_cities[i].Release();
-        }
-        m_stars.Release();
-        g_explosionManager.Release();
-        g_smallExplosionManager.Release();
-        g_smokeManager.Release();
-        g_missileManager.Release();
-        g_font.Release();
-    }
-
-    // Puts every missile, blast and small explosion back to its starting state.
-    void Refresh() {
-        g_missileManager.Clear();
-        for (int32_t i = 0; i < CMissileManager::kPoolSize; ++i) {
-            const float x = 3.0f * static_cast<float>(i);
-            g_missileManager.Launch(x, 0.0f, 640.0f - x, 480.0f, 0, kMissileSpeed, 1);
-        }
-        for (int32_t i = 0; i < CExplosionManager::kPoolSize; ++i) {
-            CExplosion& blast = g_explosionManager.GetBlast(i);
-            blast.Start(60.0f + 65.0f * static_cast<float>(i % 8), 60.0f + 14.0f * static_cast<float>(i / 8));
-            blast.Update(1000.0f);  // 90 pixels, still growing
-        }
-        for (int32_t i = 0; i < CSmallExplosionManager::kPoolSize; ++i) {
-            g_smallExplosionManager.GetExplosion(i).Restart();
-        }
-    }
-
-    // One frame as the game runs it during play.
-    void Frame() {
-        Update();
-        Draw();
-    }
-
-    void Update() {
-        g_explosionManager.Update(kFrameMs);
-        g_smallExplosionManager.Update(kFrameMs);
-        g_smokeManager.Update(kFrameMs);
-        g_missileManager.Update(kFrameMs);
-        m_stars.Update(kFrameMs);
-        for (CCity& city : m_cities) {
-            city.Update(kFrameMs);
-        }
-        for (CGunBase& base : m_gunBases) {
-            base.Update(kFrameMs);
-        }
-    }
-
-    void Draw() {
-        DDISurface_ColourBlit(0, nullptr, g_backBuffer);
-        m_stars.Draw();
-        g_smokeManager.Draw();
-        g_missileManager.Draw();
-        for (CGunBase& base : m_gunBases) {
-            base.Draw();
-        }
-        for (CCity& city : m_cities) {
-            city.Draw();
-        }
-        g_explosionManager.Draw();
-        g_smallExplosionManager.Draw();
-    }
-
-private:
-    CStarField m_stars;
-    CCity m_cities[5];
-    CGunBase m_gunBases[2];
-};
+constexpr int32_t kFramesPerScene = CBattlefieldScene::kFramesPerScene;
 
 // The managers are program-wide objects that are set up once, so the scene lives for the whole run.
 CBattlefieldScene* g_scene = nullptr;
@@ -424,7 +297,8 @@ int main(int argc, char** argv) {
         g_recording = true;
         for (int32_t frame = 0; frame < kFramesPerScene; ++frame) {
             g_frames.emplace_back();
-            scene.Frame();
+            scene.Update();
+            scene.Draw();
         }
         g_recording = false;
         scene.Refresh();

@@ -111,6 +111,7 @@ public:
     int64_t GetShots(int32_t base) const { return m_shots[base & 1]; }
     int32_t GetLastTargetX(int32_t base) const { return m_lastTarget[base & 1][0]; }
     int32_t GetLastTargetY(int32_t base) const { return m_lastTarget[base & 1][1]; }
+    const CNameEntry& GetNameEntry() const { return m_nameEntry; }
 
 protected:
     // Set-up steps of Init, in order.

@@ -31,6 +31,7 @@
 #include "bench/battlefield_scene.h"
 #include "common/globals.h"
 #include "ddi/core/scaled_copy_cache.h"
+#include "ddi/ddi_test.h"
 #include "tests/support/headless_display.h"
 
 // ---- The library's drawing calls, recorded on their way through -------------------------------------

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "ddi/ddi_test.h"
 #include "sprite_test_util.h"
 
 using namespace sprite_test;

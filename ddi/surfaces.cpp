@@ -73,7 +73,8 @@ DDIRESULT DDISurface_CreateSurface(int32_t width, int32_t height, int32_t placem
     if (!surface) return 0;
     *surface = 0;
     if (device != kDevice || width <= 0 || height <= 0 || width > 16384 || height > 16384) return 0;
-    return ddi::NewSurface(width, height, placement, surface);
+    // Non-zero only when the surface was made: the game takes any other value for success.
+    return ddi::NewSurface(width, height, placement, surface) == DDI_OK ? DDI_OK : 0;
 }
 
 DDIRESULT DDISurface_Release(HDDISURFACE* surface) {

@@ -17,7 +17,9 @@ using IDIMOUSECALLBACK = void (*)(DDIMOUSEEVENT* event);
 
 // Makes the devices below available until IDI_Release.
 DDIRESULT IDI_Initialise();
-// The keyboard and the mouse; 0 (and a 0 handle) before IDI_Initialise.
+// The keyboard and the mouse; 0 (and a 0 handle) before IDI_Initialise. While the mouse device
+// exists, the window holds the pointer (relative movement, no cursor) whenever the platform layer
+// wants it and the settings let it (capturePointer).
 DDIRESULT IDIKeyboard_CreateDevice(HIDIKEYBOARD* keyboard);
 DDIRESULT IDIMouse_CreateDevice(HIDIMOUSE* mouse);
 // 1 while the key (a DirectInput scan code) is down; 0 otherwise and for the 0 handle.

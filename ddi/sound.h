@@ -16,8 +16,8 @@
 // and the sounds then load and play silently.
 DDIRESULT SDI_Initialise(int32_t flags);
 // Loads the named wave resource (8- or 16-bit mono PCM) with `copies` voices that may sound at once:
-// 1, 4 when no handle is left; 0 for a missing or damaged sound (named on stderr). On failure
-// *sound is 0.
+// 1, 4 when no handle is left; 0 without SDI_Initialise, for a missing sound and for a damaged one
+// (named on stderr). On failure *sound is 0.
 DDIRESULT SDI_LoadWav(const char* name, int32_t copies, HSDISOUND* sound);
 // Starts a free copy from its beginning, looping if loop is 1 (with no free copy nothing sounds), and
 // traces the request ("ev":"sound" with the sound's name) either way.

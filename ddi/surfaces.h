@@ -14,7 +14,7 @@ constexpr int32_t DDI_VIDEO_MEMORY = 1;
 
 // Loads the named bitmap resource (8-bit palettised or 24-bit BMP) as RGB565: 1, or 4 when
 // placement 1 (drawn on the video-memory budget) does not fit or the handle table runs out; 0 for
-// a missing or damaged picture (named on stderr). On failure *surface is 0.
+// a missing picture and for a damaged one (named on stderr). On failure *surface is 0.
 DDIRESULT DDISurface_LoadBitmap(const char* name, int32_t placement, HDDIDEVICE device, HDDISURFACE* surface);
 // A new surface of that size (1 to 16384 a side), filled with colour 0: 1 when it was made, 0 on
 // every failure (bad arguments, video memory or the handle table run out). On failure *surface is 0.

@@ -21,11 +21,11 @@ struct VerifyReport {
     std::string demoProgram;
     int32_t demoRules = 1;
     uint32_t seed = 0;
-    std::string challenge;             // empty: the classic game
-    std::optional<int64_t> start;      // the demo's `start` item
-    int64_t frames = 0;                // frames played (or in the file, without a run)
-    int64_t frameNs = 0;               // sum of the recorded frame times
-    int64_t gapNs = 0;                 // sum of the recorded gaps
+    std::string challenge;         // empty: the classic game
+    std::optional<int64_t> start;  // the demo's `start` item
+    int64_t frames = 0;            // frames played (or in the file, without a run)
+    int64_t frameNs = 0;           // sum of the recorded frame times
+    int64_t gapNs = 0;             // sum of the recorded gaps
     std::vector<CGameLog::Game> games;
     std::vector<int64_t> gameElapsedNs;  // per game: frame times and gaps from start-up through its last frame
     bool inGame = false;

@@ -1,5 +1,6 @@
 // The library's calls: handle checks and dispatch to the core (surfaces, blits, mixer) and to the
 // backend (the SDL window and audio device live, memory when headless).
+#include "control/trace.h"
 #include "ddi/ddi.h"
 
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/replace_file.h"
+#include "control/replace_file.h"
 #include "res/little_endian.h"
 
 namespace {

@@ -1,3 +1,4 @@
+#include "control/trace.h"
 #include "game/game_trace.h"
 
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/script_event.h"
+#include "platform/input_event.h"
 
 namespace platform {
 
@@ -51,7 +51,7 @@ public:
     // FeedScriptedPad on their frame and back as that controller's events (LivePadAxis, ...). false
     // (the default): the shared layer maps them itself, as when headless.
     virtual bool AttachScriptedPad() { return false; }
-    virtual void FeedScriptedPad(const ScriptEvent& event) {}
+    virtual void FeedScriptedPad(const InputEvent& event) {}
 };
 
 // Installs the platform's host; nullptr leaves only headless windows. The host must outlive its use.

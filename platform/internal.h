@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_script.h"
+#include "platform/input_event.h"
 #include "platform/keys.h"
 #include "platform/pad.h"
 #include "platform/win32.h"
@@ -38,9 +38,6 @@ void LivePadAdded(int32_t pad, const std::string& name);
 void* NativeWindow(HWND hwnd);
 
 // Replaces the scripted input of the run.
-void SetScript(std::vector<ScriptEvent> events);
-// Opens (truncating) the trace file; an empty path turns tracing off.
-bool OpenTrace(const std::string& path, std::string& error);
-void CloseTrace();
+void SetScript(std::vector<InputEvent> events);
 
 }  // namespace platform::detail

@@ -14,7 +14,9 @@
 #include <thread>
 #include <vector>
 
-#include "platform/demo_session.h"
+#include "control/demo_session.h"
+#include "control/options.h"
+#include "control/trace.h"
 #include "platform/host.h"
 #include "platform/input_mapper.h"
 #include "platform/internal.h"
@@ -335,7 +337,7 @@ void BeginMessagePass() {
         w->native = nullptr;
     }
     FlushTrace();
-    detail::CloseTrace();
+    CloseTrace();
     std::fflush(stderr);
     std::_Exit(128 + signal);
 }

@@ -12,6 +12,8 @@
 #include <cstring>
 #include <string>
 
+#include "control/trace.h"
+#include "control/options.h"
 #include "ddi/ddi.h"
 #include "platform/platform.h"
 #include "platform/win32.h"

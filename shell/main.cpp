@@ -3,13 +3,15 @@
 #include <cstdlib>
 #include <string>
 
+#include "control/trace.h"
+#include "control/options.h"
 #include "ddi/ddi.h"
 #include "frontend/hi_score_record.h"
 #include "game/display_setup.h"
 #include "game/game.h"
 #include "game/game_trace.h"
-#include "platform/data_folder.h"
-#include "platform/demo_session.h"
+#include "control/data_folder.h"
+#include "control/demo_session.h"
 #include "platform/platform.h"
 #include "platform/host.h"
 #include "res/resources.h"

@@ -19,17 +19,19 @@ module() {
 leaf=res/little_endian.h
 allowed() {
   case $1 in
-    platform) echo "platform" ;;
-    platform/*) echo "platform $1" ;;
+    # The message pass still runs the run's control steps (win32.cpp, web_run_frames.cpp).
+    platform) echo "platform control" ;;
+    platform/*) echo "platform $1 control" ;;
+    control) echo "control platform" ;;
     ddi/core) echo "ddi/core ddi platform/win32.h $leaf" ;;
-    ddi) echo "ddi ddi/core ddi/sdl platform res" ;;
-    ddi/*) echo "$1 ddi ddi/core platform platform/${1#ddi/}" ;;
-    common) echo "common ddi platform" ;;
-    sprite) echo "sprite common ddi platform" ;;
-    battle) echo "battle sprite common ddi platform" ;;
-    frontend) echo "frontend battle sprite common ddi platform $leaf" ;;
-    game) echo "game frontend battle sprite common ddi platform" ;;
-    shell) echo "shell game frontend battle sprite common ddi platform platform/sdl res" ;;
+    ddi) echo "ddi ddi/core ddi/sdl control platform res" ;;
+    ddi/*) echo "$1 ddi ddi/core control platform platform/${1#ddi/}" ;;
+    common) echo "common ddi control platform" ;;
+    sprite) echo "sprite common ddi control platform" ;;
+    battle) echo "battle sprite common ddi control platform" ;;
+    frontend) echo "frontend battle sprite common ddi control platform $leaf" ;;
+    game) echo "game frontend battle sprite common ddi control platform" ;;
+    shell) echo "shell game frontend battle sprite common ddi control platform platform/sdl res" ;;
     res) echo "res" ;;
     *) return 1 ;;
   esac
@@ -66,7 +68,7 @@ while IFS= read -r file; do
       SDL2/*) echo "$file: includes <$header> (write <${header#SDL2/}>)"; failures=$((failures + 1)) ;;
     esac
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\(SDL[^>]*\)>.*/\1/p' "$file")
-done < <(find platform ddi common sprite battle frontend game shell res \
+done < <(find platform control ddi common sprite battle frontend game shell res \
               -name '*.h' -o -name '*.cpp' -o -name '*.S.in' | sort)
 
 if [ $failures -gt 0 ]; then

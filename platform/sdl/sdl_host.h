@@ -59,7 +59,7 @@ public:
     void ShowMessageBox(void* owner, const std::string& caption, const std::string& text) override;
     // The scripted controller lines play on a virtual controller (sdl_pads.h).
     bool AttachScriptedPad() override { return m_pads.AttachVirtual(); }
-    void FeedScriptedPad(const ScriptEvent& event) override { m_pads.Feed(event); }
+    void FeedScriptedPad(const InputEvent& event) override { m_pads.Feed(event); }
 
 private:
     static constexpr int kScancodes = 512;

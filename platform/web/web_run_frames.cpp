@@ -3,6 +3,7 @@
 // an animation frame runs as many steps as fit in a few milliseconds.
 #include <emscripten.h>
 
+#include "control/options.h"
 #include "platform/platform.h"
 
 EM_JS(void, csg_web_exited, (int code), { Module.csg.exited(code); });

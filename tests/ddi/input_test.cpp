@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "control/trace.h"
+#include "control/options.h"
 #include "ddi/ddi.h"
 #include "platform/platform.h"
 #include "res/resources.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "control/options.h"
 #include "ddi/ddi.h"
 #include "ddi/mixer.h"
 #include "res/resources.h"

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/options.h"
 #include "ddi/ddi.h"
 #include "res/resources.h"
 #include "common/globals.h"

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/demo_reader.h"
-#include "platform/demo_writer.h"
+#include "control/demo_reader.h"
+#include "control/demo_writer.h"
 #include "tests/fuzz/fuzz_check.h"
 
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_script.h"
-#include "platform/script_event.h"
+#include "control/input_script.h"
+#include "control/script_event.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_folder.h"
 

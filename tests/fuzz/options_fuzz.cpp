@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "control/options.h"
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_check.h"
 

@@ -1,3 +1,5 @@
+#include "control/trace.h"
+#include "control/options.h"
 #include "game/display_setup.h"
 
 #include <fstream>

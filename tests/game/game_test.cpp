@@ -11,6 +11,7 @@
 #include <string>
 
 #include "battle/managers.h"
+#include "control/options.h"
 #include "ddi/ddi.h"
 #include "game/game.h"
 #include "platform/platform.h"

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_script.h"
+#include "control/input_script.h"
 #include "platform/platform.h"
 
 namespace {

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "control/trace.h"
+#include "control/options.h"
 #include "platform/sdl/sdl_host.h"
 #include "tests/shell/loop_fixture.h"
 

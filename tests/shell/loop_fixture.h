@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "control/options.h"
 #include "platform/platform.h"
 #include "shell/frame_loop.h"
 

@@ -1,3 +1,5 @@
+#include "control/trace.h"
+#include "control/options.h"
 #include "tests/support/headless_display.h"
 
 #include <algorithm>

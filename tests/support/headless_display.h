@@ -23,6 +23,7 @@
 
 #include <cstdint>
 
+#include "control/options.h"
 #include "ddi/ddi.h"
 #include "platform/platform.h"
 

@@ -1,4 +1,4 @@
-#include "platform/demo_writer.h"
+#include "control/demo_writer.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/platform.h"
-#include "platform/replace_file.h"
+#include "control/trace.h"
+#include "control/replace_file.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/text_file_lines.h"
+#include "control/text_file_lines.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

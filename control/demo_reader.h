@@ -9,8 +9,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/demo_header.h"
-#include "platform/script_event.h"
+#include "control/demo_header.h"
+#include "control/script_event.h"
 
 namespace platform {
 

@@ -1,4 +1,4 @@
-#include "platform/script_event.h"
+#include "control/script_event.h"
 
 #include <algorithm>
 #include <cctype>

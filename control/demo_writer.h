@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/demo_header.h"
-#include "platform/script_event.h"
+#include "control/demo_header.h"
+#include "control/script_event.h"
 
 namespace platform {
 

@@ -1,11 +1,11 @@
-#include "platform/demo_session.h"
+#include "control/demo_session.h"
 
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <thread>
 
-#include "platform/replace_file.h"
+#include "control/replace_file.h"
 
 namespace platform {
 

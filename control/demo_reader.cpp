@@ -1,10 +1,10 @@
-#include "platform/demo_reader.h"
+#include "control/demo_reader.h"
 
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 
-#include "platform/text_file_lines.h"
+#include "control/text_file_lines.h"
 
 namespace platform {
 

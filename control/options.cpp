@@ -6,9 +6,12 @@
 #include <string>
 #include <string_view>
 
-#include "platform/demo_session.h"
+#include "control/options.h"
+
+#include "control/demo_session.h"
+#include "control/input_script.h"
+#include "control/trace.h"
 #include "platform/internal.h"
-#include "platform/platform.h"
 #include "platform/termination.h"
 
 namespace platform {
@@ -196,7 +199,7 @@ bool StartRun(const Options& given, std::string& error, const CDemoReader::Fit& 
     if (!options.inputFile.empty() && !LoadInputScript(options.inputFile, script, error)) return false;
     if (!DemoSession().Start(options, demoFit, error)) return false;
     if (DemoSession().Playing()) script = DemoSession().Playback().events;
-    if (!detail::OpenTrace(options.traceFile, error)) return false;
+    if (!OpenTrace(options.traceFile, error)) return false;
     CatchTerminationSignals();
     SetOptions(options);
     detail::SetScript(std::move(script));

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/demo_reader.h"
-#include "platform/demo_writer.h"
-#include "platform/platform.h"
+#include "control/demo_reader.h"
+#include "control/demo_writer.h"
+#include "control/options.h"
 
 namespace platform {
 

@@ -4,7 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/internal.h"
+#include "control/trace.h"
 #include "platform/platform.h"
 
 namespace platform {
@@ -16,11 +16,9 @@ std::string g_tracePath;
 bool g_traceReported = false;
 bool g_outputFailed = false;
 
-void CloseAtExit() { detail::CloseTrace(); }
+void CloseAtExit() { CloseTrace(); }
 
 }  // namespace
-
-namespace detail {
 
 bool OpenTrace(const std::string& path, std::string& error) {
     CloseTrace();
@@ -46,8 +44,6 @@ void CloseTrace() {
         g_trace = nullptr;
     }
 }
-
-}  // namespace detail
 
 void TraceLine(const std::string& body) {
     if (g_trace == nullptr) return;

@@ -1,8 +1,8 @@
-#include "platform/input_script.h"
+#include "control/input_script.h"
 
 #include <algorithm>
 
-#include "platform/text_file_lines.h"
+#include "control/text_file_lines.h"
 
 namespace platform {
 

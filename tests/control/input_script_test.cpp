@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_script.h"
+#include "control/input_script.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/data_folder.h"
+#include "control/data_folder.h"
 
 #include <pwd.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/script_event.h"
+#include "control/script_event.h"
 
 namespace platform {
 

@@ -1,6 +1,7 @@
-// One input event as scripts (--input) and demos (--record, --play) write it: "FRAME WHAT ...". The
+// Input events as scripts (--input) and demos (--record, --play) write them: "FRAME WHAT ...". The
 // grammar of every kind is one row of a table in script_event.cpp, read by the parser and the writer
-// alike: a new kind of event is a new enum value, a new row and its delivery in the message pass.
+// alike: a new kind of event is a new enum value (platform/input_event.h), a new row and its delivery
+// in the message pass.
 #pragma once
 
 #include <cstdint>
@@ -8,38 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/keys.h"
-#include "platform/pad.h"
+#include "platform/input_event.h"
 
 namespace platform {
 
-enum class ScriptEventKind : uint8_t {
-    KeyDown,  // also an auto-repeat when the key is already down
-    KeyUp,
-    MouseMove,
-    MouseDown,
-    MouseUp,
-    FocusLost,
-    FocusGained,
-    Close,
-    Time,     // demos only: the frame's elapsed time as the frame loop measured it
-    PadAxis,  // a game controller's axis moved
-    PadDown,  // a game controller's button went down
-    PadUp,
-    PadRemoved,  // a game controller went away (whatever it held is let go of)
-    PadAdded,    // a game controller was plugged in (the game only hears of it in the trace)
-};
-
-struct ScriptEvent {
-    int64_t frame = 0;
-    ScriptEventKind kind = ScriptEventKind::Close;
-    const KeyInfo* key = nullptr;  // key events
-    int32_t a = 0;                 // mouse move: dx; mouse button: 0 left, 1 right; pad: PadAxis or PadButton
-    int32_t b = 0;                 // mouse move: dy; pad axis: its value
-    int32_t pad = 0;               // pad events: which controller (0 unless the line names another)
-    int64_t ticks = 0;             // time: nanoseconds (written as milliseconds with 6 decimals)
-    std::string name;              // pad added: the controller's name
-};
+// The record scripts and demos hold: the layer's input event (platform/input_event.h).
+using ScriptEventKind = InputEventKind;
+using ScriptEvent = InputEvent;
 
 // Splits a line at white space (comments already cut off).
 std::vector<std::string_view> SplitScriptFields(std::string_view line);

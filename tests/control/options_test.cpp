@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "control/options.h"
 #include "platform/platform.h"
 
 namespace {

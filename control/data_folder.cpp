@@ -7,7 +7,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-namespace platform {
+namespace control {
 
 namespace {
 
@@ -60,4 +60,4 @@ std::string InFolder(const std::string& folder, const std::string& name) {
     return folder + "/" + name;
 }
 
-}  // namespace platform
+}  // namespace control

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace platform {
+namespace control {
 
 // The user's data folder for the game: "$XDG_DATA_HOME/citadelskyguard" when xdgDataHome is an
 // absolute path, else "$HOME/.local/share/citadelskyguard" when home is one; empty when neither is
@@ -23,4 +23,4 @@ bool MakeFolders(const std::string& path);
 // The path of a file in the folder: the name alone for the current directory (an empty folder).
 std::string InFolder(const std::string& folder, const std::string& name);
 
-}  // namespace platform
+}  // namespace control

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace control {
 
 // How one device came up at start-up: working, or failed with the code of the failed call.
 struct DemoDevice {
@@ -47,4 +47,4 @@ struct DemoHeader {
     bool operator==(const DemoHeader&) const = default;
 };
 
-}  // namespace platform
+}  // namespace control

@@ -6,7 +6,7 @@
 
 #include "control/text_file_lines.h"
 
-namespace platform {
+namespace control {
 
 namespace {
 
@@ -256,4 +256,4 @@ bool CDemoReader::DecodeName(std::string_view field, std::string& name) {
     return field != "%00" && DecodeScriptText(field, name);
 }
 
-}  // namespace platform
+}  // namespace control

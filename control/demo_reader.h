@@ -12,7 +12,7 @@
 #include "control/demo_header.h"
 #include "control/script_event.h"
 
-namespace platform {
+namespace control {
 
 class CDemoReader {
 public:
@@ -47,4 +47,4 @@ public:
     static bool DecodeName(std::string_view field, std::string& name);
 };
 
-}  // namespace platform
+}  // namespace control

@@ -7,7 +7,7 @@
 
 #include "control/replace_file.h"
 
-namespace platform {
+namespace control {
 
 bool CDemoSession::Start(Options& options, const CDemoReader::Fit& fit, std::string& error) {
     Reset();
@@ -177,4 +177,4 @@ CDemoSession& DemoSession() {
     return session;
 }
 
-}  // namespace platform
+}  // namespace control

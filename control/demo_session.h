@@ -14,7 +14,7 @@
 #include "control/demo_writer.h"
 #include "control/options.h"
 
-namespace platform {
+namespace control {
 
 class CDemoSession {
 public:
@@ -103,4 +103,4 @@ private:
 // The run's one session.
 CDemoSession& DemoSession();
 
-}  // namespace platform
+}  // namespace control

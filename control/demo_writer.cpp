@@ -10,7 +10,7 @@
 #include "control/trace.h"
 #include "control/replace_file.h"
 
-namespace platform {
+namespace control {
 
 namespace {
 
@@ -149,4 +149,4 @@ std::string CDemoWriter::FormatHeader(const DemoHeader& h) {
 
 std::string CDemoWriter::EncodeName(const std::string& name) { return EncodeScriptText(name); }
 
-}  // namespace platform
+}  // namespace control

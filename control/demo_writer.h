@@ -11,7 +11,7 @@
 #include "control/demo_header.h"
 #include "control/script_event.h"
 
-namespace platform {
+namespace control {
 
 class CDemoWriter {
 public:
@@ -67,4 +67,4 @@ private:
     std::string m_text;
 };
 
-}  // namespace platform
+}  // namespace control

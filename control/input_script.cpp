@@ -4,7 +4,7 @@
 
 #include "control/text_file_lines.h"
 
-namespace platform {
+namespace control {
 
 namespace {
 
@@ -74,4 +74,4 @@ bool LoadInputScript(const std::string& path, std::vector<ScriptEvent>& events, 
     return true;
 }
 
-}  // namespace platform
+}  // namespace control

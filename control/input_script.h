@@ -10,7 +10,7 @@
 
 #include "control/script_event.h"
 
-namespace platform {
+namespace control {
 
 // The largest script LoadInputScript reads, and the longest line of any script.
 constexpr uint64_t kMaxInputScriptBytes = uint64_t{16} << 20;
@@ -27,4 +27,4 @@ bool ParseInputScript(std::string_view text, const std::string& source, std::vec
 // than kMaxInputScriptBytes are errors too, "<path>: <what is wrong>".
 bool LoadInputScript(const std::string& path, std::vector<ScriptEvent>& events, std::string& error);
 
-}  // namespace platform
+}  // namespace control

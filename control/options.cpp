@@ -14,7 +14,7 @@
 #include "platform/internal.h"
 #include "platform/termination.h"
 
-namespace platform {
+namespace control {
 
 namespace {
 
@@ -200,10 +200,10 @@ bool StartRun(const Options& given, std::string& error, const CDemoReader::Fit& 
     if (!DemoSession().Start(options, demoFit, error)) return false;
     if (DemoSession().Playing()) script = DemoSession().Playback().events;
     if (!OpenTrace(options.traceFile, error)) return false;
-    CatchTerminationSignals();
+    platform::CatchTerminationSignals();
     SetOptions(options);
-    detail::SetScript(std::move(script));
+    platform::detail::SetScript(std::move(script));
     return true;
 }
 
-}  // namespace platform
+}  // namespace control

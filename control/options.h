@@ -7,7 +7,7 @@
 
 #include "control/demo_reader.h"
 
-namespace platform {
+namespace control {
 
 struct Shot {
     int64_t frame = 0;
@@ -58,4 +58,4 @@ bool StartRun(const Options& options, std::string& error, const CDemoReader::Fit
 // recorded pace in a window); otherwise it is returned as it is.
 int64_t FrameElapsed(int64_t measuredTicks);
 
-}  // namespace platform
+}  // namespace control

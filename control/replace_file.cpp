@@ -8,7 +8,7 @@
 #include <climits>
 #include <cstdlib>
 
-namespace platform {
+namespace control {
 
 namespace {
 
@@ -124,4 +124,4 @@ bool ReplaceFile(const std::string& path, const std::function<bool(int fd)>& wri
     return true;
 }
 
-}  // namespace platform
+}  // namespace control

@@ -6,7 +6,7 @@
 #include <functional>
 #include <string>
 
-namespace platform {
+namespace control {
 
 // Writes a new `path` through `write`, which gets the descriptor of a new, empty temporary file in
 // path's folder and returns whether it wrote everything. The temporary ("<name>.tmp", or
@@ -22,4 +22,4 @@ bool ReplaceFile(const std::string& path, const std::function<bool(int fd)>& wri
 // Writes all of data to fd, going on after interrupted or partial writes.
 bool WriteAll(int fd, const void* data, size_t size);
 
-}  // namespace platform
+}  // namespace control

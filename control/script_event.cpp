@@ -7,7 +7,18 @@
 #include <cstdio>
 #include <iterator>
 
-namespace platform {
+namespace control {
+
+using platform::FindKeyByName;
+using platform::FindPadAxis;
+using platform::FindPadButton;
+using platform::IsTrigger;
+using platform::kPadAxisMax;
+using platform::kPadAxisMin;
+using platform::PadAxis;
+using platform::PadAxisName;
+using platform::PadButton;
+using platform::PadButtonName;
 
 namespace {
 
@@ -261,4 +272,4 @@ bool ParseMilliseconds(std::string_view text, int64_t& ticks) {
     return true;
 }
 
-}  // namespace platform
+}  // namespace control

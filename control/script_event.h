@@ -11,11 +11,11 @@
 
 #include "platform/input_event.h"
 
-namespace platform {
+namespace control {
 
 // The record scripts and demos hold: the layer's input event (platform/input_event.h).
-using ScriptEventKind = InputEventKind;
-using ScriptEvent = InputEvent;
+using ScriptEventKind = platform::InputEventKind;
+using ScriptEvent = platform::InputEvent;
 
 // Splits a line at white space (comments already cut off).
 std::vector<std::string_view> SplitScriptFields(std::string_view line);
@@ -41,4 +41,4 @@ bool DecodeScriptText(std::string_view field, std::string& text);
 // "16.666667"), from 0 to 10^9 ms; false for anything else.
 bool ParseMilliseconds(std::string_view text, int64_t& ticks);
 
-}  // namespace platform
+}  // namespace control

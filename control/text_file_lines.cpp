@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-namespace platform {
+namespace control {
 
 namespace {
 
@@ -88,4 +88,4 @@ bool ReadTextFileLines(const std::string& path, std::string_view kind, uint64_t 
     return ok && deliver(pending);
 }
 
-}  // namespace platform
+}  // namespace control

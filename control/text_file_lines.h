@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace control {
 
 // Opens path (`kind` names what it is for the messages, e.g. "an input script") without waiting (a FIFO or a device is refused, never read from), checks that it is a
 // regular file of at most maxBytes, then hands each line to `line` in order, with its number from 1
@@ -18,4 +18,4 @@ namespace platform {
 bool ReadTextFileLines(const std::string& path, std::string_view kind, uint64_t maxBytes, size_t maxLine,
                        const std::function<bool(std::string_view line, size_t number)>& line, std::string& error);
 
-}  // namespace platform
+}  // namespace control

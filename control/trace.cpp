@@ -7,7 +7,7 @@
 #include "control/trace.h"
 #include "platform/platform.h"
 
-namespace platform {
+namespace control {
 
 namespace {
 
@@ -47,7 +47,7 @@ void CloseTrace() {
 
 void TraceLine(const std::string& body) {
     if (g_trace == nullptr) return;
-    std::fprintf(g_trace, "{\"f\":%lld,%s}\n", static_cast<long long>(TraceFrame()), body.c_str());
+    std::fprintf(g_trace, "{\"f\":%lld,%s}\n", static_cast<long long>(platform::TraceFrame()), body.c_str());
 }
 
 void FlushTrace() {
@@ -97,4 +97,4 @@ std::string JsonString(const std::string& text) {
     return out;
 }
 
-}  // namespace platform
+}  // namespace control

@@ -4,7 +4,7 @@
 
 #include <string>
 
-namespace platform {
+namespace control {
 
 // Appends one line {"f":N,<body>} to the trace file, if one was asked for; `body` is the rest of a
 // compact JSON object without braces, e.g. "\"ev\":\"sound\",\"name\":\"Launch\"".
@@ -25,4 +25,4 @@ bool OutputFailed();
 bool OpenTrace(const std::string& path, std::string& error);
 void CloseTrace();
 
-}  // namespace platform
+}  // namespace control

@@ -226,8 +226,8 @@ DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait) {
     if (frame != l.lastShotFrame) {
         for (const DDISHOT& shot : Settings().shots) {
             if (shot.frame == frame && !ddi::CShotWriter::Write(*back, shot.path)) {
-                platform::ReportOutputFailure("--shot " + std::to_string(frame) + ":" + shot.path +
-                                              ": cannot write the picture");
+                control::ReportOutputFailure("--shot " + std::to_string(frame) + ":" + shot.path +
+                                             ": cannot write the picture");
             }
         }
         l.lastShotFrame = frame;
@@ -458,7 +458,7 @@ DDIRESULT SDI_Play(HSDISOUND sound, int32_t loop) {
     }
     // Traced whether or not a copy was free: copies free up on the sound device's own clock, which
     // differs between a live run and its replay; the game's asking does not.
-    if (Settings().trace) Settings().trace("\"ev\":\"sound\",\"name\":" + platform::JsonString(name));
+    if (Settings().trace) Settings().trace("\"ev\":\"sound\",\"name\":" + control::JsonString(name));
     return DDI_OK;
 }
 

@@ -51,7 +51,7 @@ void CGameTrace::Observe() {
 
 namespace {
 
-void WriteTraceLine(const std::string& body) { platform::TraceLine(body); }
+void WriteTraceLine(const std::string& body) { control::TraceLine(body); }
 
 CGameTrace& GameTrace() {
     static CGameTrace trace(g_game, &WriteTraceLine);
@@ -64,7 +64,7 @@ CGameTrace& GameTrace() {
 // empty buffer costs nothing).
 void CGameTrace::OnFrameEnd(int64_t) {
     GameTrace().Observe();
-    platform::FlushTrace();
+    control::FlushTrace();
 }
 
 void CGameTrace::Install() { platform::SetFrameEndObserver(&CGameTrace::OnFrameEnd); }

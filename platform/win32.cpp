@@ -49,10 +49,10 @@ struct State {
     int64_t traceFrame = 0;
     bool inPass = false;
     bool closePosted = false;
-    std::vector<ScriptEvent> script;
+    std::vector<InputEvent> script;
     size_t scriptPos = 0;
     // The host's input of this message pass, delivered one event at a time like scripted input.
-    std::deque<ScriptEvent> live;
+    std::deque<InputEvent> live;
     bool playbackEnded = false;
     bool scriptHasPad = false;    // the script has controller lines
     bool padAsked = false;        // the host was asked to play them through a controller of its own
@@ -96,7 +96,7 @@ HWND__* MainWindow() {
     return nullptr;
 }
 
-bool Live() { return g_host != nullptr && g_host->DisplayOpen() && !GetOptions().headless; }
+bool Live() { return g_host != nullptr && g_host->DisplayOpen() && !control::GetOptions().headless; }
 
 void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     MSG msg{};
@@ -150,7 +150,7 @@ CInputMapper& Mapper() {
 void MouseInput(int kind, int a, int b) {
     CInputMapper& mapper = Mapper();
     if (kind == 1) {
-        const double speed = GetOptions().mouseSpeed;
+        const double speed = control::GetOptions().mouseSpeed;
         if (speed != mapper.MouseSpeed()) mapper.SetMouseSpeed(speed);
         mapper.OnMouseMove(a, b);
     } else if (kind == 2) {
@@ -158,19 +158,19 @@ void MouseInput(int kind, int a, int b) {
     }
 }
 
-void PadInput(const ScriptEvent& ev) {
-    if (ev.kind == ScriptEventKind::PadRemoved)
+void PadInput(const InputEvent& ev) {
+    if (ev.kind == InputEventKind::PadRemoved)
         Mapper().OnPadRemoved(ev.pad);
-    else if (ev.kind == ScriptEventKind::PadAxis)
+    else if (ev.kind == InputEventKind::PadAxis)
         Mapper().OnPadAxis(ev.pad, static_cast<PadAxis>(ev.a), ev.b, Mode());
     else
-        Mapper().OnPadButton(ev.pad, static_cast<PadButton>(ev.a), ev.kind == ScriptEventKind::PadDown, Mode());
+        Mapper().OnPadButton(ev.pad, static_cast<PadButton>(ev.a), ev.kind == InputEventKind::PadDown, Mode());
 }
 
-bool IsPad(const ScriptEvent& ev) {
-    return ev.kind == ScriptEventKind::PadAxis || ev.kind == ScriptEventKind::PadDown ||
-           ev.kind == ScriptEventKind::PadUp || ev.kind == ScriptEventKind::PadRemoved ||
-           ev.kind == ScriptEventKind::PadAdded;
+bool IsPad(const InputEvent& ev) {
+    return ev.kind == InputEventKind::PadAxis || ev.kind == InputEventKind::PadDown ||
+           ev.kind == InputEventKind::PadUp || ev.kind == InputEventKind::PadRemoved ||
+           ev.kind == InputEventKind::PadAdded;
 }
 
 // The sticks and held directions move the pointer by the last frame's time (a playback's recorded
@@ -196,8 +196,8 @@ void Key(const KeyInfo& key, bool down) {
     Mapper().OnKey(key, down, repeat, Mode());
 }
 
-ScriptEvent LiveEvent(ScriptEventKind kind, int32_t a = 0, int32_t b = 0, const KeyInfo* key = nullptr) {
-    ScriptEvent ev;
+InputEvent LiveEvent(InputEventKind kind, int32_t a = 0, int32_t b = 0, const KeyInfo* key = nullptr) {
+    InputEvent ev;
     ev.frame = g_state.frame + 1;
     ev.kind = kind;
     ev.a = a;
@@ -214,18 +214,18 @@ void EndPlayback() {
 
 void LiveKey(const KeyInfo& key, bool down) {
     State& s = g_state;
-    if (DemoSession().Playing()) {
+    if (control::DemoSession().Playing()) {
         if (down && key.vk == VK_ESCAPE) EndPlayback();
         return;
     }
     if (down) {
         s.pressedThisPass[key.scanCode] = true;
         s.releaseNextPass[key.scanCode] = false;
-        s.live.push_back(LiveEvent(ScriptEventKind::KeyDown, 0, 0, &key));
+        s.live.push_back(LiveEvent(InputEventKind::KeyDown, 0, 0, &key));
     } else if (s.pressedThisPass[key.scanCode]) {
         s.releaseNextPass[key.scanCode] = true;
     } else {
-        s.live.push_back(LiveEvent(ScriptEventKind::KeyUp, 0, 0, &key));
+        s.live.push_back(LiveEvent(InputEventKind::KeyUp, 0, 0, &key));
     }
 }
 
@@ -235,7 +235,7 @@ void ApplyDeferredReleases() {
     for (int k = 0; k < 256; ++k) {
         if (s.releaseNextPass[k]) {
             if (const KeyInfo* key = FindKeyByScanCode(static_cast<uint8_t>(k)))
-                s.live.push_back(LiveEvent(ScriptEventKind::KeyUp, 0, 0, key));
+                s.live.push_back(LiveEvent(InputEventKind::KeyUp, 0, 0, key));
         }
         s.releaseNextPass[k] = false;
         s.pressedThisPass[k] = false;
@@ -243,44 +243,44 @@ void ApplyDeferredReleases() {
 }
 
 bool FrameLimitReached() {
-    const int64_t frames = GetOptions().frames;
+    const int64_t frames = control::GetOptions().frames;
     return frames > 0 && g_state.frame >= frames;
 }
 
 // Hands one input event to the game (a live mouse or controller event only while the window has the
 // focus, but for a controller's releases) and to the demo being recorded. Scripted controller lines
 // that the host plays on a controller of its own come back from it as live events.
-void Deliver(const ScriptEvent& ev, bool live) {
-    const bool mouse = ev.kind == ScriptEventKind::MouseMove || ev.kind == ScriptEventKind::MouseDown ||
-                       ev.kind == ScriptEventKind::MouseUp;
-    const bool pad = ev.kind == ScriptEventKind::PadAxis || ev.kind == ScriptEventKind::PadDown;
+void Deliver(const InputEvent& ev, bool live) {
+    const bool mouse = ev.kind == InputEventKind::MouseMove || ev.kind == InputEventKind::MouseDown ||
+                       ev.kind == InputEventKind::MouseUp;
+    const bool pad = ev.kind == InputEventKind::PadAxis || ev.kind == InputEventKind::PadDown;
     if (live && (mouse || pad) && !g_state.focus) return;
     if (!live && IsPad(ev) && g_state.padThroughHost) {
         g_host->FeedScriptedPad(ev);
         return;
     }
-    DemoSession().Delivered(ev);
+    control::DemoSession().Delivered(ev);
     switch (ev.kind) {
-        case ScriptEventKind::KeyDown: Key(*ev.key, true); break;
-        case ScriptEventKind::KeyUp: Key(*ev.key, false); break;
-        case ScriptEventKind::MouseMove: MouseInput(1, ev.a, ev.b); break;
-        case ScriptEventKind::MouseDown: MouseInput(2, ev.a, 1); break;
-        case ScriptEventKind::MouseUp: MouseInput(2, ev.a, 0); break;
-        case ScriptEventKind::PadAxis:
-        case ScriptEventKind::PadDown:
-        case ScriptEventKind::PadUp: PadInput(ev); break;
-        case ScriptEventKind::PadRemoved:
+        case InputEventKind::KeyDown: Key(*ev.key, true); break;
+        case InputEventKind::KeyUp: Key(*ev.key, false); break;
+        case InputEventKind::MouseMove: MouseInput(1, ev.a, ev.b); break;
+        case InputEventKind::MouseDown: MouseInput(2, ev.a, 1); break;
+        case InputEventKind::MouseUp: MouseInput(2, ev.a, 0); break;
+        case InputEventKind::PadAxis:
+        case InputEventKind::PadDown:
+        case InputEventKind::PadUp: PadInput(ev); break;
+        case InputEventKind::PadRemoved:
             PadInput(ev);
-            TraceLine("\"ev\":\"controller\",\"pad\":" + std::to_string(ev.pad) + ",\"plugged\":0");
+            control::TraceLine("\"ev\":\"controller\",\"pad\":" + std::to_string(ev.pad) + ",\"plugged\":0");
             break;
-        case ScriptEventKind::PadAdded:
-            TraceLine("\"ev\":\"controller\",\"pad\":" + std::to_string(ev.pad) + ",\"name\":" + JsonString(ev.name) +
-                      ",\"plugged\":1");
+        case InputEventKind::PadAdded:
+            control::TraceLine("\"ev\":\"controller\",\"pad\":" + std::to_string(ev.pad) +
+                               ",\"name\":" + control::JsonString(ev.name) + ",\"plugged\":1");
             break;
-        case ScriptEventKind::FocusLost: SetFocus(false); break;
-        case ScriptEventKind::FocusGained: SetFocus(true); break;
-        case ScriptEventKind::Close: PostToMain(WM_CLOSE, 0, 0); break;
-        case ScriptEventKind::Time: break;  // demos keep times apart
+        case InputEventKind::FocusLost: SetFocus(false); break;
+        case InputEventKind::FocusGained: SetFocus(true); break;
+        case InputEventKind::Close: PostToMain(WM_CLOSE, 0, 0); break;
+        case InputEventKind::Time: break;  // demos keep times apart
     }
 }
 
@@ -290,7 +290,7 @@ bool DeliverInput() {
     State& s = g_state;
     if (s.quitPending) return false;
     if (!s.live.empty()) {
-        const ScriptEvent ev = s.live.front();
+        const InputEvent ev = s.live.front();
         s.live.pop_front();
         Deliver(ev, true);
         return true;
@@ -302,7 +302,7 @@ bool DeliverInput() {
         Deliver(s.script[s.scriptPos++], false);
         return true;
     }
-    if (DemoSession().Playing() && coming > DemoSession().PlaybackFrames() && !s.playbackEnded) {
+    if (control::DemoSession().Playing() && coming > control::DemoSession().PlaybackFrames() && !s.playbackEnded) {
         EndPlayback();
         return true;
     }
@@ -312,13 +312,13 @@ bool DeliverInput() {
 void BeginMessagePass() {
     State& s = g_state;
     s.inPass = true;
-    DemoSession().PassBegins(s.frame);
+    control::DemoSession().PassBegins(s.frame);
     if (g_frameEndObserver != nullptr) g_frameEndObserver(s.frame);
     s.traceFrame = s.frame + 1;
     s.passBegun = true;
     ApplyDeferredReleases();
     // A playback's controller lines are its own: they are mapped here, as when headless.
-    if (Live() && s.scriptHasPad && !s.padAsked && !DemoSession().Playing()) {
+    if (Live() && s.scriptHasPad && !s.padAsked && !control::DemoSession().Playing()) {
         s.padAsked = true;
         s.padThroughHost = g_host->AttachScriptedPad();
     }
@@ -326,7 +326,7 @@ void BeginMessagePass() {
     TickInput();
     if ((FrameLimitReached() || TerminationSignal() != 0) && !s.closePosted) {
         s.closePosted = true;
-        s.live.push_back(LiveEvent(ScriptEventKind::Close));
+        s.live.push_back(LiveEvent(InputEventKind::Close));
     }
 }
 
@@ -336,8 +336,8 @@ void BeginMessagePass() {
         if (w->native != nullptr && g_host != nullptr) g_host->DestroyNativeWindow(w->native);
         w->native = nullptr;
     }
-    FlushTrace();
-    CloseTrace();
+    control::FlushTrace();
+    control::CloseTrace();
     std::fflush(stderr);
     std::_Exit(128 + signal);
 }
@@ -346,7 +346,7 @@ void BeginMessagePass() {
 
 namespace detail {
 
-void SetScript(std::vector<ScriptEvent> events) {
+void SetScript(std::vector<InputEvent> events) {
     g_state.script = std::move(events);
     g_state.scriptPos = 0;
     g_state.scriptHasPad = std::any_of(g_state.script.begin(), g_state.script.end(), IsPad);
@@ -355,61 +355,61 @@ void SetScript(std::vector<ScriptEvent> events) {
 void PostToMain(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_CLOSE) {
         platform::PostToMain(message, wParam, lParam);
-    } else if (DemoSession().Playing()) {
+    } else if (control::DemoSession().Playing()) {
         EndPlayback();
     } else {
-        g_state.live.push_back(LiveEvent(ScriptEventKind::Close));
+        g_state.live.push_back(LiveEvent(InputEventKind::Close));
     }
 }
 
 void SetFocus(bool focus) {
-    if (!DemoSession().Playing())
-        g_state.live.push_back(LiveEvent(focus ? ScriptEventKind::FocusGained : ScriptEventKind::FocusLost));
+    if (!control::DemoSession().Playing())
+        g_state.live.push_back(LiveEvent(focus ? InputEventKind::FocusGained : InputEventKind::FocusLost));
 }
 
 void LiveKey(const KeyInfo& key, bool down) { platform::LiveKey(key, down); }
 
 void LiveMouse(int kind, int a, int b) {
-    if (DemoSession().Playing()) return;
+    if (control::DemoSession().Playing()) return;
     if (kind == 1)
-        g_state.live.push_back(LiveEvent(ScriptEventKind::MouseMove, a, b));
+        g_state.live.push_back(LiveEvent(InputEventKind::MouseMove, a, b));
     else if (kind == 2)
-        g_state.live.push_back(LiveEvent(b != 0 ? ScriptEventKind::MouseDown : ScriptEventKind::MouseUp, a));
+        g_state.live.push_back(LiveEvent(b != 0 ? InputEventKind::MouseDown : InputEventKind::MouseUp, a));
 }
 
 void DisplayLost() {
     std::fprintf(stderr, "citadelskyguard: the connection to the display is lost\n");
     if (g_displayLost != nullptr) g_displayLost();
-    FlushTrace();
-    CloseTrace();
+    control::FlushTrace();
+    control::CloseTrace();
     std::fflush(stderr);
     std::_Exit(1);
 }
 
 void LivePadAxis(int32_t pad, PadAxis axis, int32_t value) {
-    if (DemoSession().Playing()) return;
-    ScriptEvent ev = LiveEvent(ScriptEventKind::PadAxis, static_cast<int32_t>(axis), value);
+    if (control::DemoSession().Playing()) return;
+    InputEvent ev = LiveEvent(InputEventKind::PadAxis, static_cast<int32_t>(axis), value);
     ev.pad = pad;
     g_state.live.push_back(ev);
 }
 
 void LivePadButton(int32_t pad, PadButton button, bool down) {
-    if (DemoSession().Playing()) return;
-    ScriptEvent ev = LiveEvent(down ? ScriptEventKind::PadDown : ScriptEventKind::PadUp, static_cast<int32_t>(button));
+    if (control::DemoSession().Playing()) return;
+    InputEvent ev = LiveEvent(down ? InputEventKind::PadDown : InputEventKind::PadUp, static_cast<int32_t>(button));
     ev.pad = pad;
     g_state.live.push_back(ev);
 }
 
 void LivePadRemoved(int32_t pad) {
-    if (DemoSession().Playing()) return;
-    ScriptEvent ev = LiveEvent(ScriptEventKind::PadRemoved);
+    if (control::DemoSession().Playing()) return;
+    InputEvent ev = LiveEvent(InputEventKind::PadRemoved);
     ev.pad = pad;
     g_state.live.push_back(ev);
 }
 
 void LivePadAdded(int32_t pad, const std::string& name) {
-    if (DemoSession().Playing()) return;
-    ScriptEvent ev = LiveEvent(ScriptEventKind::PadAdded);
+    if (control::DemoSession().Playing()) return;
+    InputEvent ev = LiveEvent(InputEventKind::PadAdded);
     ev.pad = pad;
     ev.name = name;
     g_state.live.push_back(ev);
@@ -425,10 +425,6 @@ void* NativeWindow(HWND hwnd) {
 void SetHost(CHost* host) { g_host = host; }
 
 int64_t FrameNumber() { return g_state.frame; }
-int64_t FrameElapsed(int64_t measuredTicks) {
-    g_state.lastFrameTicks = DemoSession().FrameTicks(g_state.frame, measuredTicks);
-    return g_state.lastFrameTicks;
-}
 int64_t TraceFrame() { return g_state.traceFrame; }
 
 bool IsScanCodeDown(uint8_t scanCode) { return g_state.keys[scanCode]; }
@@ -471,6 +467,11 @@ void ResetForTest() {
 
 }  // namespace platform
 
+int64_t control::FrameElapsed(int64_t measuredTicks) {
+    platform::g_state.lastFrameTicks = DemoSession().FrameTicks(platform::g_state.frame, measuredTicks);
+    return platform::g_state.lastFrameTicks;
+}
+
 using platform::Clock;
 using platform::g_state;
 
@@ -501,7 +502,7 @@ HWND CreateWindowExA(DWORD exStyle, LPCSTR className, LPCSTR title, DWORD style,
     window->title = title != nullptr ? title : "";
     window->proc = cls->second;
     window->fullScreen = (style & WS_POPUP) != 0;
-    const platform::Options& options = platform::GetOptions();
+    const control::Options& options = control::GetOptions();
     if (!options.headless) {
         if (platform::g_host == nullptr) {
             return WindowFailed("cannot open the display: no display found (use --headless to run without one)");
@@ -572,7 +573,7 @@ BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
         s.inPass = false;
         ++s.frame;
         s.traceFrame = s.frame;
-        platform::DemoSession().FrameBegins(s.frame);
+        control::DemoSession().FrameBegins(s.frame);
     }
     return FALSE;
 }
@@ -619,7 +620,7 @@ int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const std::string body = text != nullptr ? text : "";
     std::fprintf(stderr, "%s\n", body.c_str());
     std::fflush(stderr);
-    platform::TraceLine("\"ev\":\"box\",\"text\":" + platform::JsonString(body));
+    control::TraceLine("\"ev\":\"box\",\"text\":" + control::JsonString(body));
     if (!platform::Live()) return IDOK;
     HWND__* w = platform::MainWindow();
     platform::g_host->ShowMessageBox(w != nullptr ? w->native : nullptr, caption != nullptr ? caption : "", body);
@@ -635,7 +636,7 @@ void OutputDebugStringA(LPCSTR text) {
 
 BOOL QueryPerformanceCounter(LARGE_INTEGER* count) {
     if (count == nullptr) return FALSE;
-    const double frameMs = platform::GetOptions().frameMs;
+    const double frameMs = control::GetOptions().frameMs;
     if (frameMs > 0.0) {
         // Whole nanoseconds per frame, so that every frame spans the same number of ticks.
         // Counted modulo 2^64, as a hardware counter wraps: a long run at a long frame never overflows.
@@ -656,7 +657,7 @@ BOOL QueryPerformanceFrequency(LARGE_INTEGER* frequency) {
 
 void Sleep(DWORD milliseconds) {
     // A playback's frames last their recorded time, and no longer.
-    if (platform::GetOptions().frameMs > 0.0 || platform::DemoSession().Playing()) return;
+    if (control::GetOptions().frameMs > 0.0 || control::DemoSession().Playing()) return;
 #if defined(__EMSCRIPTEN__)
     // The browser's thread must never wait: the page's animation frames pace the program.
     return;
@@ -666,7 +667,7 @@ void Sleep(DWORD milliseconds) {
 
 DWORD timeGetTime() {
     platform::State& s = g_state;
-    const platform::Options& options = platform::GetOptions();
+    const control::Options& options = control::GetOptions();
     const auto now = Clock::now();
     if (!s.timeQueried) {
         s.timeQueried = true;

@@ -48,7 +48,7 @@ inline void SetPaused(int32_t paused) {
     if (paused == g_paused) return;
     g_paused = paused;
     platform::SetPaused(paused == 1);
-    platform::TraceLine(std::string("\"ev\":\"pause\",\"on\":") + (paused == 1 ? "1" : "0"));
+    control::TraceLine(std::string("\"ev\":\"pause\",\"on\":") + (paused == 1 ? "1" : "0"));
 }
 
 inline void ResetTimer() {
@@ -159,7 +159,7 @@ struct FrameLoop {
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
         // A demo records the measured time; its playback gives the recorded one back.
-        const LONGLONG elapsed = platform::FrameElapsed(now.QuadPart - g_lastCounter);
+        const LONGLONG elapsed = control::FrameElapsed(now.QuadPart - g_lastCounter);
         g_lastCounter = now.QuadPart;
         double ms = static_cast<double>(elapsed) / static_cast<double>(frequency.QuadPart) * 1000.0;
         if (ms > 250.0) ms = 250.0;

@@ -61,10 +61,10 @@ const char kUsage[] =
     "Exit codes: 0 after a run, 1 when the game could not start, 2 for a bad option.\n";
 
 // What a demo's header holds that only the program knows once it is set up.
-void FillDemoHeader(platform::DemoHeader& header) {
+void FillDemoHeader(control::DemoHeader& header) {
     header.program = CSG_VERSION;
     const DeviceResults devices = LastDeviceResults();
-    auto device = [](int32_t result) { return platform::DemoDevice{result == DDI_OK, result == DDI_OK ? 0 : result}; };
+    auto device = [](int32_t result) { return control::DemoDevice{result == DDI_OK, result == DDI_OK ? 0 : result}; };
     header.display = device(devices.display);
     header.input = device(devices.input);
     header.sound = device(devices.sound);
@@ -80,25 +80,25 @@ bool GameRunning() {
     return state != 0 && state != CGame::kFrontEnd;
 }
 
-double PlaybackFrameMs() { return platform::DemoSession().CurrentFrameMs(); }
-bool PlaybackShowsFrame() { return platform::DemoSession().ShowsFrame(platform::FrameNumber()); }
+double PlaybackFrameMs() { return control::DemoSession().CurrentFrameMs(); }
+bool PlaybackShowsFrame() { return control::DemoSession().ShowsFrame(platform::FrameNumber()); }
 
 // A playback runs with the demo's set-up results and high scores, and writes no file of the player's.
-void SetUpPlayback(const platform::Options& options) {
-    const platform::DemoHeader& header = platform::DemoSession().Playback().header;
+void SetUpPlayback(const control::Options& options) {
+    const control::DemoHeader& header = control::DemoSession().Playback().header;
     if (header.program != CSG_VERSION) {
         std::fprintf(stderr, "citadelskyguard: %s was recorded by version %s, this is %s; it may play differently\n",
                      (options.playFile.empty() ? options.timedemoFile : options.playFile).c_str(),
                      header.program.c_str(), CSG_VERSION);
     }
-    auto result = [](const platform::DemoDevice& d) { return d.working ? DDI_OK : d.code; };
+    auto result = [](const control::DemoDevice& d) { return d.working ? DDI_OK : d.code; };
     static DeviceReplay replay;
     replay.recorded = {result(header.display), result(header.input), result(header.sound)};
     replay.frameTime = &PlaybackFrameMs;
     replay.showFrame = options.headless ? nullptr : &PlaybackShowsFrame;
     SetDeviceReplay(&replay);
     std::vector<CGame::HiScoreEntry> entries;
-    for (const platform::DemoHiScore& entry : header.hiScores) entries.push_back({entry.score, entry.name});
+    for (const control::DemoHiScore& entry : header.hiScores) entries.push_back({entry.score, entry.name});
     g_game.SetHiScorePreset(std::move(entries));
     g_game.SetHiScoreFile("");
 }
@@ -118,22 +118,22 @@ int ExitCode() {
     }
     // A picture asked for a frame the run never reached is an output that was not written.
     const int64_t lastFrame = platform::FrameNumber();
-    for (const platform::Shot& shot : platform::GetOptions().shots) {
+    for (const control::Shot& shot : control::GetOptions().shots) {
         if (shot.frame > lastFrame) {
-            platform::ReportOutputFailure("--shot " + std::to_string(shot.frame) + ":" + shot.path +
-                                          ": the run ended at frame " + std::to_string(lastFrame) +
-                                          ", so no picture was written");
+            control::ReportOutputFailure("--shot " + std::to_string(shot.frame) + ":" + shot.path +
+                                         ": the run ended at frame " + std::to_string(lastFrame) +
+                                         ", so no picture was written");
         }
     }
-    return platform::OutputFailed() ? 1 : 0;
+    return control::OutputFailed() ? 1 : 0;
 }
 
 // After the frame loop: the trace written out and the exit code kept (and told the page).
 void EndRun() {
-    platform::FlushTrace();
-    platform::DemoSession().Finish();
-    if (!platform::GetOptions().timedemoFile.empty())
-        std::printf("%s\n", platform::DemoSession().TimedemoReport().c_str());
+    control::FlushTrace();
+    control::DemoSession().Finish();
+    if (!control::GetOptions().timedemoFile.empty())
+        std::printf("%s\n", control::DemoSession().TimedemoReport().c_str());
     g_exitCode = ExitCode();
     platform::EndOfRun(g_exitCode);
 }
@@ -153,9 +153,9 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    platform::Options options;
+    control::Options options;
     std::string error;
-    if (!platform::ParseOptions(argc, argv, options, error)) {
+    if (!control::ParseOptions(argc, argv, options, error)) {
         std::fprintf(stderr, "citadelskyguard: %s\n", error.c_str());
         return 2;
     }
@@ -173,9 +173,9 @@ int main(int argc, char** argv) {
             options.presenter = presenter;
         }
     }
-    const platform::CDemoReader::Fit demoFit{static_cast<size_t>(CHiScoreScreen::kRecordCount),
-                                             static_cast<size_t>(HiScoreRecord::kNameSize - 1)};
-    if (!platform::StartRun(options, error, demoFit)) {
+    const control::CDemoReader::Fit demoFit{static_cast<size_t>(CHiScoreScreen::kRecordCount),
+                                            static_cast<size_t>(HiScoreRecord::kNameSize - 1)};
+    if (!control::StartRun(options, error, demoFit)) {
         std::fprintf(stderr, "citadelskyguard: %s\n", error.c_str());
         return 2;
     }
@@ -197,15 +197,15 @@ int main(int argc, char** argv) {
     platform::SetHost(&host);
     if (options.window) g_fullScreen = 0;
     std::string warning;
-    const std::string dataFolder = platform::DataFolder(options.userData, options.dataDir, warning);
+    const std::string dataFolder = control::DataFolder(options.userData, options.dataDir, warning);
     if (!warning.empty()) std::fprintf(stderr, "citadelskyguard: %s\n", warning.c_str());
     // A folder that cannot be made is reported when the table cannot be written there.
-    if (!dataFolder.empty()) platform::MakeFolders(dataFolder);
-    g_game.SetHiScoreFile(platform::InFolder(dataFolder, "HiScores.dat"));
-    platform::CDemoSession& demo = platform::DemoSession();
+    if (!dataFolder.empty()) control::MakeFolders(dataFolder);
+    g_game.SetHiScoreFile(control::InFolder(dataFolder, "HiScores.dat"));
+    control::CDemoSession& demo = control::DemoSession();
     demo.SetHeaderSource(&FillDemoHeader);
     if (demo.Playing()) SetUpPlayback(options);
-    demo.KeepLastGame(platform::InFolder(dataFolder, "last.dem"), &GameRunning);
+    demo.KeepLastGame(control::InFolder(dataFolder, "last.dem"), &GameRunning);
     res::SetOmitted(options.omitResources);
     if (!options.traceFile.empty()) CGameTrace::Install();
 

@@ -34,7 +34,7 @@ TEST(UserDataFolder, FollowsTheXdgRules) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.xdgDataHome ? c.xdgDataHome : "(unset)") + " " + (c.home ? c.home : "(unset)"));
-        EXPECT_EQ(platform::UserDataFolder(c.xdgDataHome, c.home), c.expected);
+        EXPECT_EQ(control::UserDataFolder(c.xdgDataHome, c.home), c.expected);
     }
 }
 
@@ -66,19 +66,19 @@ TEST(DataFolder, ExplicitFolderFirstThenUserDataThenTheCurrentDirectory) {
     ScopedEnv home("HOME", "/h");
     ScopedEnv xdg("XDG_DATA_HOME", "/x/data");
     std::string warning = "stale";
-    EXPECT_EQ(platform::DataFolder(false, "", warning), "");
+    EXPECT_EQ(control::DataFolder(false, "", warning), "");
     EXPECT_EQ(warning, "");
-    EXPECT_EQ(platform::DataFolder(false, "mine", warning), "mine");
-    EXPECT_EQ(platform::DataFolder(true, "", warning), "/x/data/citadelskyguard");
+    EXPECT_EQ(control::DataFolder(false, "mine", warning), "mine");
+    EXPECT_EQ(control::DataFolder(true, "", warning), "/x/data/citadelskyguard");
     EXPECT_EQ(warning, "");
     ScopedEnv noXdg("XDG_DATA_HOME", nullptr);
-    EXPECT_EQ(platform::DataFolder(true, "", warning), "/h/.local/share/citadelskyguard");
+    EXPECT_EQ(control::DataFolder(true, "", warning), "/h/.local/share/citadelskyguard");
 }
 
 TEST(InFolder, EmptyFolderIsTheCurrentDirectory) {
-    EXPECT_EQ(platform::InFolder("", "HiScores.dat"), "HiScores.dat");
-    EXPECT_EQ(platform::InFolder("d", "HiScores.dat"), "d/HiScores.dat");
-    EXPECT_EQ(platform::InFolder("/d/", "HiScores.dat"), "/d/HiScores.dat");
+    EXPECT_EQ(control::InFolder("", "HiScores.dat"), "HiScores.dat");
+    EXPECT_EQ(control::InFolder("d", "HiScores.dat"), "d/HiScores.dat");
+    EXPECT_EQ(control::InFolder("/d/", "HiScores.dat"), "/d/HiScores.dat");
 }
 
 class MakeFoldersTest : public ::testing::Test {
@@ -89,23 +89,23 @@ protected:
 
 TEST_F(MakeFoldersTest, CreatesEveryMissingPartForTheUserOnly) {
     const fs::path path = m_dir / "a" / "b" / "c";
-    ASSERT_TRUE(platform::MakeFolders(path.string()));
+    ASSERT_TRUE(control::MakeFolders(path.string()));
     for (const fs::path& p : {m_dir / "a", m_dir / "a" / "b", path}) {
         struct stat info;
         ASSERT_EQ(stat(p.c_str(), &info), 0) << p;
         EXPECT_TRUE(S_ISDIR(info.st_mode)) << p;
         EXPECT_EQ(info.st_mode & 0777, 0700u) << p;
     }
-    EXPECT_TRUE(platform::MakeFolders(path.string())) << "an existing folder";
-    EXPECT_TRUE(platform::MakeFolders(path.string() + "/")) << "a trailing slash";
+    EXPECT_TRUE(control::MakeFolders(path.string())) << "an existing folder";
+    EXPECT_TRUE(control::MakeFolders(path.string() + "/")) << "a trailing slash";
 }
 
 TEST_F(MakeFoldersTest, FileInThePathFailsAndStays) {
     std::ofstream(m_dir / "file") << "x";
-    EXPECT_FALSE(platform::MakeFolders((m_dir / "file").string()));
-    EXPECT_FALSE(platform::MakeFolders((m_dir / "file" / "sub").string()));
+    EXPECT_FALSE(control::MakeFolders((m_dir / "file").string()));
+    EXPECT_FALSE(control::MakeFolders((m_dir / "file" / "sub").string()));
     EXPECT_TRUE(fs::is_regular_file(m_dir / "file"));
-    EXPECT_FALSE(platform::MakeFolders(""));
+    EXPECT_FALSE(control::MakeFolders(""));
 }
 
 }  // namespace

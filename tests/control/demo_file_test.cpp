@@ -15,11 +15,11 @@
 
 namespace {
 
-using platform::CDemoReader;
-using platform::CDemoWriter;
-using platform::DemoHeader;
-using platform::ScriptEvent;
-using platform::ScriptEventKind;
+using control::CDemoReader;
+using control::CDemoWriter;
+using control::DemoHeader;
+using control::ScriptEvent;
+using control::ScriptEventKind;
 
 DemoHeader SampleHeader() {
     DemoHeader h;
@@ -91,7 +91,7 @@ TEST(DemoFile, WhatIsWrittenReadsBack) {
         if (ev.kind != ScriptEventKind::Time) events.push_back(ev);
     ASSERT_EQ(demo.events.size(), events.size());
     for (size_t i = 0; i < events.size(); ++i) {
-        SCOPED_TRACE(platform::FormatScriptEvent(events[i]));
+        SCOPED_TRACE(control::FormatScriptEvent(events[i]));
         EXPECT_EQ(demo.events[i].frame, events[i].frame);
         EXPECT_EQ(demo.events[i].kind, events[i].kind);
         EXPECT_EQ(demo.events[i].key, events[i].key);
@@ -119,7 +119,7 @@ TEST(DemoFile, AScriptWithTimeLinesIsADemoBody) {
     ASSERT_EQ(demo.events.size(), 3u);
     EXPECT_EQ(demo.events[2].frame, 4) << "the events of the frame that never ran are kept";
     EXPECT_EQ(demo.header.program, "0.9");
-    EXPECT_EQ(demo.header.hiScores[0], (platform::DemoHiScore{5, ""}));
+    EXPECT_EQ(demo.header.hiScores[0], (control::DemoHiScore{5, ""}));
 }
 
 TEST(DemoFile, AnEmptyBodyIsARunThatEndedInSetUp) {
@@ -291,7 +291,7 @@ TEST(DemoFile, MillisecondsAreExactNanoseconds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         int64_t ticks = -1;
-        EXPECT_EQ(platform::ParseMilliseconds(c.text, ticks), c.ok);
+        EXPECT_EQ(control::ParseMilliseconds(c.text, ticks), c.ok);
         if (c.ok) {
             EXPECT_EQ(ticks, c.ticks);
         }

@@ -14,8 +14,8 @@
 
 namespace {
 
-using platform::ScriptEvent;
-using platform::ScriptEventKind;
+using control::ScriptEvent;
+using control::ScriptEventKind;
 
 TEST(InputScript, ParsesEventsSortedByFrameInFileOrder) {
     const std::string text =
@@ -33,7 +33,7 @@ TEST(InputScript, ParsesEventsSortedByFrameInFileOrder) {
         "2 key down 7";
     std::vector<ScriptEvent> events;
     std::string error;
-    ASSERT_TRUE(platform::ParseInputScript(text, "in.txt", events, error)) << error;
+    ASSERT_TRUE(control::ParseInputScript(text, "in.txt", events, error)) << error;
     struct Expected {
         int64_t frame;
         ScriptEventKind kind;
@@ -133,7 +133,7 @@ TEST(InputScript, BadLinesNameFileLineAndFault) {
         const std::string text = "1 close\n# fine\n\n" + std::string(c.line) + "\n5 close\n";
         std::vector<ScriptEvent> events(1);
         std::string error;
-        EXPECT_FALSE(platform::ParseInputScript(text, "moves.txt", events, error));
+        EXPECT_FALSE(control::ParseInputScript(text, "moves.txt", events, error));
         EXPECT_EQ(error.rfind("moves.txt:4: ", 0), 0u) << error;
         EXPECT_NE(error.find(c.fault), std::string::npos) << error;
         EXPECT_EQ(events.size(), 1u) << "left untouched";
@@ -159,7 +159,7 @@ TEST(InputScript, PadLinesUseTheControllerInterfacesNamesAndReadBack) {
         SCOPED_TRACE(c.line);
         std::vector<ScriptEvent> events;
         std::string error;
-        ASSERT_TRUE(platform::ParseInputScript(c.line, "pad.txt", events, error)) << error;
+        ASSERT_TRUE(control::ParseInputScript(c.line, "pad.txt", events, error)) << error;
         ASSERT_EQ(events.size(), 1u);
         EXPECT_EQ(events[0].kind, c.kind);
         EXPECT_EQ(events[0].a, c.control);
@@ -167,7 +167,7 @@ TEST(InputScript, PadLinesUseTheControllerInterfacesNamesAndReadBack) {
             EXPECT_EQ(events[0].b, c.value);
         }
         EXPECT_EQ(events[0].pad, c.pad);
-        EXPECT_EQ(platform::FormatScriptEvent(events[0]), c.written);
+        EXPECT_EQ(control::FormatScriptEvent(events[0]), c.written);
     }
 }
 
@@ -175,7 +175,7 @@ TEST(InputScript, UnreadableFileIsAnError) {
     for (const std::string& path : {std::string("/nonexistent/input.txt"), testing::TempDir()}) {
         std::vector<ScriptEvent> events;
         std::string error;
-        EXPECT_FALSE(platform::LoadInputScript(path, events, error));
+        EXPECT_FALSE(control::LoadInputScript(path, events, error));
         EXPECT_EQ(error.rfind(path + ": ", 0), 0u) << error;
     }
 }
@@ -202,8 +202,8 @@ TEST_F(InputScriptFile, ReadInBlocksGivesWhatTheWholeTextGives) {
     Write(text);
     std::vector<ScriptEvent> fromFile, fromText;
     std::string error;
-    ASSERT_TRUE(platform::LoadInputScript(m_path, fromFile, error)) << error;
-    ASSERT_TRUE(platform::ParseInputScript(text, m_path, fromText, error)) << error;
+    ASSERT_TRUE(control::LoadInputScript(m_path, fromFile, error)) << error;
+    ASSERT_TRUE(control::ParseInputScript(text, m_path, fromText, error)) << error;
     ASSERT_EQ(fromFile.size(), fromText.size());
     for (size_t i = 0; i < fromFile.size(); ++i) {
         ASSERT_EQ(fromFile[i].frame, fromText[i].frame) << i;
@@ -215,7 +215,7 @@ TEST_F(InputScriptFile, ReadInBlocksGivesWhatTheWholeTextGives) {
     // A bad line far into the file is named by its number.
     Write(text + "\n1 jump\n");
     const size_t lines = static_cast<size_t>(std::count(text.begin(), text.end(), '\n')) + 2;
-    EXPECT_FALSE(platform::LoadInputScript(m_path, fromFile, error));
+    EXPECT_FALSE(control::LoadInputScript(m_path, fromFile, error));
     EXPECT_EQ(error, m_path + ":" + std::to_string(lines) + ": unknown event \"jump\"");
 }
 
@@ -227,7 +227,7 @@ TEST_F(InputScriptFile, RefusesWhatIsNotARegularFileOrTooLarge) {
     };
     const std::string large = m_path + ".large";
     { std::ofstream grow(large); }
-    std::filesystem::resize_file(large, platform::kMaxInputScriptBytes + 1);  // sparse: no disk used
+    std::filesystem::resize_file(large, control::kMaxInputScriptBytes + 1);  // sparse: no disk used
     const Case cases[] = {
         {m_path, "not a regular file"},
         {"/dev/zero", "not a regular file"},
@@ -244,7 +244,7 @@ TEST_F(InputScriptFile, RefusesWhatIsNotARegularFileOrTooLarge) {
             alarm(5);
             std::vector<ScriptEvent> events;
             std::string error;
-            const bool loaded = platform::LoadInputScript(c.path, events, error);
+            const bool loaded = control::LoadInputScript(c.path, events, error);
             const ssize_t ignored = ::write(pipeEnds[1], error.data(), error.size());
             (void)ignored;
             _exit(loaded ? 1 : 0);
@@ -265,7 +265,7 @@ TEST_F(InputScriptFile, RefusesWhatIsNotARegularFileOrTooLarge) {
 }
 
 TEST_F(InputScriptFile, OverlongLineIsRefusedWithoutBeingHeldWhole) {
-    const std::string longest = "1 close" + std::string(platform::kMaxInputScriptLine - 7, ' ');
+    const std::string longest = "1 close" + std::string(control::kMaxInputScriptLine - 7, ' ');
     for (const bool tooLong : {false, true}) {
         SCOPED_TRACE(tooLong);
         // Also one line far longer than a read block.
@@ -273,8 +273,8 @@ TEST_F(InputScriptFile, OverlongLineIsRefusedWithoutBeingHeldWhole) {
         Write("2 close\n" + line + "\n3 close\n");
         std::vector<ScriptEvent> events;
         std::string error;
-        EXPECT_EQ(platform::LoadInputScript(m_path, events, error), !tooLong) << error;
-        EXPECT_EQ(platform::ParseInputScript("2 close\n" + line, "t", events, error), !tooLong) << error;
+        EXPECT_EQ(control::LoadInputScript(m_path, events, error), !tooLong) << error;
+        EXPECT_EQ(control::ParseInputScript("2 close\n" + line, "t", events, error), !tooLong) << error;
         if (tooLong) {
             EXPECT_EQ(error, "t:2: line longer than 4096 characters");
         }

@@ -8,21 +8,21 @@
 
 namespace {
 
-bool Parse(std::vector<std::string> args, platform::Options& options, std::string& error) {
+bool Parse(std::vector<std::string> args, control::Options& options, std::string& error) {
     args.insert(args.begin(), "citadelskyguard");
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
     argv.push_back(nullptr);
-    return platform::ParseOptions(static_cast<int>(args.size()), argv.data(), options, error);
+    return control::ParseOptions(static_cast<int>(args.size()), argv.data(), options, error);
 }
 
 struct GoodCase {
     std::vector<std::string> args;
-    platform::Options expected;
+    control::Options expected;
 };
 
-platform::Options With(void (*change)(platform::Options&)) {
-    platform::Options o;
+control::Options With(void (*change)(control::Options&)) {
+    control::Options o;
     change(o);
     return o;
 }
@@ -30,72 +30,72 @@ platform::Options With(void (*change)(platform::Options&)) {
 TEST(ParseOptions, AcceptsEveryOption) {
     const GoodCase cases[] = {
         {{}, {}},
-        {{"--window"}, With([](platform::Options& o) { o.window = true; })},
-        {{"--window", "--scale", "3"}, With([](platform::Options& o) {
+        {{"--window"}, With([](control::Options& o) { o.window = true; })},
+        {{"--window", "--scale", "3"}, With([](control::Options& o) {
              o.window = true;
              o.scale = 3;
          })},
-        {{"--scale=8", "--window"}, With([](platform::Options& o) {
+        {{"--scale=8", "--window"}, With([](control::Options& o) {
              o.window = true;
              o.scale = 8;
          })},
-        {{"--integer-scale"}, With([](platform::Options& o) { o.integerScale = true; })},
-        {{"--presenter", "pixels"}, With([](platform::Options& o) { o.presenter = "pixels"; })},
-        {{"--presenter=renderer"}, With([](platform::Options& o) { o.presenter = "renderer"; })},
-        {{"--headless", "--frame-ms", "16.5"}, With([](platform::Options& o) {
+        {{"--integer-scale"}, With([](control::Options& o) { o.integerScale = true; })},
+        {{"--presenter", "pixels"}, With([](control::Options& o) { o.presenter = "pixels"; })},
+        {{"--presenter=renderer"}, With([](control::Options& o) { o.presenter = "renderer"; })},
+        {{"--headless", "--frame-ms", "16.5"}, With([](control::Options& o) {
              o.headless = true;
              o.frameMs = 16.5;
          })},
-        {{"--seed", "0"}, With([](platform::Options& o) {
+        {{"--seed", "0"}, With([](control::Options& o) {
              o.hasSeed = true;
              o.seed = 0;
          })},
-        {{"--seed", "4294967295"}, With([](platform::Options& o) {
+        {{"--seed", "4294967295"}, With([](control::Options& o) {
              o.hasSeed = true;
              o.seed = 4294967295u;
          })},
-        {{"--frames", "1", "--frames", "120"}, With([](platform::Options& o) { o.frames = 120; })},
-        {{"--input", "in.txt", "--trace", "t.jsonl"}, With([](platform::Options& o) {
+        {{"--frames", "1", "--frames", "120"}, With([](control::Options& o) { o.frames = 120; })},
+        {{"--input", "in.txt", "--trace", "t.jsonl"}, With([](control::Options& o) {
              o.inputFile = "in.txt";
              o.traceFile = "t.jsonl";
          })},
-        {{"--shot", "5:a.png", "--shot", "10:dir/c:d.png"}, With([](platform::Options& o) {
+        {{"--shot", "5:a.png", "--shot", "10:dir/c:d.png"}, With([](control::Options& o) {
              o.shots = {{5, "a.png"}, {10, "dir/c:d.png"}};
          })},
-        {{"--omit-resource", "Title", "--omit-resource", "LAUNCH"}, With([](platform::Options& o) {
+        {{"--omit-resource", "Title", "--omit-resource", "LAUNCH"}, With([](control::Options& o) {
              o.omitResources = {"Title", "LAUNCH"};
          })},
-        {{"--list-resources"}, With([](platform::Options& o) { o.listResources = true; })},
-        {{"--user-data"}, With([](platform::Options& o) { o.userData = true; })},
-        {{"--data-dir", "saves"}, With([](platform::Options& o) { o.dataDir = "saves"; })},
-        {{"--data-dir=/a b/c"}, With([](platform::Options& o) { o.dataDir = "/a b/c"; })},
-        {{"--record", "r.dem", "--input", "in.txt", "--seed", "3"}, With([](platform::Options& o) {
+        {{"--list-resources"}, With([](control::Options& o) { o.listResources = true; })},
+        {{"--user-data"}, With([](control::Options& o) { o.userData = true; })},
+        {{"--data-dir", "saves"}, With([](control::Options& o) { o.dataDir = "saves"; })},
+        {{"--data-dir=/a b/c"}, With([](control::Options& o) { o.dataDir = "/a b/c"; })},
+        {{"--record", "r.dem", "--input", "in.txt", "--seed", "3"}, With([](control::Options& o) {
              o.recordFile = "r.dem";
              o.inputFile = "in.txt";
              o.hasSeed = true;
              o.seed = 3;
          })},
-        {{"--play", "p.dem", "--window", "--trace", "t.jsonl"}, With([](platform::Options& o) {
+        {{"--play", "p.dem", "--window", "--trace", "t.jsonl"}, With([](control::Options& o) {
              o.playFile = "p.dem";
              o.window = true;
              o.traceFile = "t.jsonl";
          })},
-        {{"--timedemo=t.dem"}, With([](platform::Options& o) {
+        {{"--timedemo=t.dem"}, With([](control::Options& o) {
              o.timedemoFile = "t.dem";
              o.headless = true;  // always
          })},
-        {{"--mouse-speed", "0.25"}, With([](platform::Options& o) { o.mouseSpeed = 0.25; })},
-        {{"--mouse-speed=100"}, With([](platform::Options& o) { o.mouseSpeed = 100; })},
+        {{"--mouse-speed", "0.25"}, With([](control::Options& o) { o.mouseSpeed = 0.25; })},
+        {{"--mouse-speed=100"}, With([](control::Options& o) { o.mouseSpeed = 100; })},
     };
     for (const GoodCase& c : cases) {
         std::string joined;
         for (const std::string& a : c.args) joined += a + " ";
         SCOPED_TRACE(joined);
-        platform::Options o;
+        control::Options o;
         o.scale = 99;  // must be overwritten by the defaults
         std::string error;
         ASSERT_TRUE(Parse(c.args, o, error)) << error;
-        const platform::Options& e = c.expected;
+        const control::Options& e = c.expected;
         EXPECT_EQ(o.window, e.window);
         EXPECT_EQ(o.scale, e.scale);
         EXPECT_EQ(o.integerScale, e.integerScale);
@@ -183,7 +183,7 @@ TEST(ParseOptions, RejectsBadOptionsNamingThem) {
         std::string joined;
         for (const std::string& a : c.args) joined += a + " ";
         SCOPED_TRACE(joined);
-        platform::Options o;
+        control::Options o;
         o.frames = 77;
         std::string error;
         EXPECT_FALSE(Parse(c.args, o, error));

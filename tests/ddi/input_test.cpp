@@ -51,14 +51,14 @@ std::vector<DDIMOUSEEVENT> g_events;
 void Record(DDIMOUSEEVENT* event) { g_events.push_back(*event); }
 
 TEST(Mouse, EveryMovementAndButtonChangeReachesTheCallback) {
-    platform::Options options;
+    control::Options options;
     options.headless = true;
     options.inputFile = WriteFile("ddi_mouse.txt",
                                   "1 mouse move 3 -4\n1 mouse down left\n1 mouse down right\n"
                                   "1 mouse move -7 0\n1 mouse up left\n");
     CHeadlessDisplay display(options);
     std::string error;
-    ASSERT_TRUE(platform::StartRun(options, error)) << error;
+    ASSERT_TRUE(control::StartRun(options, error)) << error;
     int user = 0;
     g_events.clear();
     ASSERT_EQ(IDIMouse_SetCallBack(&Record, &user, g_mouse), DDI_OK);
@@ -75,12 +75,12 @@ TEST(Mouse, EveryMovementAndButtonChangeReachesTheCallback) {
 }
 
 TEST(Mouse, ReleasedDeviceDeliversNothing) {
-    platform::Options options;
+    control::Options options;
     options.headless = true;
     options.inputFile = WriteFile("ddi_mouse_released.txt", "1 mouse move 1 1\n");
     CHeadlessDisplay display(options);
     std::string error;
-    ASSERT_TRUE(platform::StartRun(options, error)) << error;
+    ASSERT_TRUE(control::StartRun(options, error)) << error;
     g_events.clear();
     ASSERT_EQ(IDIMouse_SetCallBack(&Record, nullptr, g_mouse), DDI_OK);
     HIDIMOUSE mouse = g_mouse;
@@ -92,19 +92,19 @@ TEST(Mouse, ReleasedDeviceDeliversNothing) {
 }
 
 TEST(SoundTrace, EachRequestWritesOneLineWithTheNameAsGivenFreeCopyOrNot) {
-    platform::Options options;
+    control::Options options;
     options.headless = true;
     options.traceFile = ::testing::TempDir() + "ddi_trace.txt";
     CHeadlessDisplay display(options);
     std::string error;
-    ASSERT_TRUE(platform::StartRun(options, error)) << error;
+    ASSERT_TRUE(control::StartRun(options, error)) << error;
     res::AddForTest(res::Kind::Wave, "LAUNCH", media_files::Wave(11025, 8, std::vector<int32_t>(100, 128)));
     HSDISOUND sound = 0;
     ASSERT_EQ(SDI_LoadWav("Launch", 1, &sound), DDI_OK);
     SDI_Play(sound, 0);
     SDI_Play(sound, 0);  // no free copy: silent, but asked for all the same
     EXPECT_EQ(DDIExt_PlayingCopies(sound), 1);
-    platform::FlushTrace();
+    control::FlushTrace();
     EXPECT_EQ(ReadFile(options.traceFile),
               "{\"f\":0,\"ev\":\"sound\",\"name\":\"Launch\"}\n"
               "{\"f\":0,\"ev\":\"sound\",\"name\":\"Launch\"}\n");

@@ -188,7 +188,7 @@ TEST(MixerClock, FlipLetsTheFramesTimePassOnTheHeadlessDevice) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.samples);
-        platform::Options options;
+        control::Options options;
         options.frameMs = c.frameMs;
         CHeadlessDisplay display(options);
         const HSDISOUND sound = Load("SHORT", HalfScale(22050, 16, c.samples), 1);

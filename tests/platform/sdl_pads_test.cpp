@@ -49,9 +49,9 @@ TEST(SdlPads, AVirtualControllersEventsReachTheMouseStreamAndTheKeys) {
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
     };
     auto feed = [&](const char* line) {
-        std::vector<platform::ScriptEvent> events;
+        std::vector<control::ScriptEvent> events;
         std::string error;
-        ASSERT_TRUE(platform::ParseInputScript(line, "pad", events, error)) << error;
+        ASSERT_TRUE(control::ParseInputScript(line, "pad", events, error)) << error;
         pads.Feed(events[0]);
         pump();
     };

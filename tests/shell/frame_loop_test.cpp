@@ -154,13 +154,13 @@ TEST_F(LoopTest, FailedStartShowsItsTextTwiceAndDrawsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         SetUp();
-        platform::Options options = Headless(10, 5, "1 key down escape\n");
+        control::Options options = Headless(10, 5, "1 key down escape\n");
         options.traceFile = TempPath("trace.jsonl");
         Start(options);
         FakeGame game;
         game.initResult = c.code;
         EXPECT_EQ(Run(game), 0);
-        platform::FlushTrace();
+        control::FlushTrace();
         EXPECT_EQ(game.renders, 0);
         EXPECT_EQ(game.shutdowns, 1);
         EXPECT_EQ(g_log, (std::vector<std::string>{"init @0", "shutdown @0"}));
@@ -248,7 +248,7 @@ TEST_F(LoopTest, SeedIsTheFirstTimeReading) {
     for (uint32_t seed : {0u, 1234u, 4294967295u}) {
         SCOPED_TRACE(seed);
         SetUp();
-        platform::Options options = Headless(10, -1);
+        control::Options options = Headless(10, -1);
         options.hasSeed = true;
         options.seed = seed;
         Start(options);

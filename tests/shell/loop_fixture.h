@@ -73,7 +73,7 @@ protected:
         platform::SetMouseSink(nullptr);
         platform::SetFrameEndObserver(nullptr);
         std::string error;
-        platform::StartRun(platform::Options{}, error);  // closes any trace
+        control::StartRun(control::Options{}, error);  // closes any trace
         platform::ResetForTest();
     }
 
@@ -82,8 +82,8 @@ protected:
     }
 
     // A headless run with the virtual clock; `script` becomes the --input file when not empty.
-    platform::Options Headless(double frameMs, int64_t frames, const std::string& script = "") {
-        platform::Options o;
+    control::Options Headless(double frameMs, int64_t frames, const std::string& script = "") {
+        control::Options o;
         o.headless = true;
         o.frameMs = frameMs;
         o.frames = frames;
@@ -94,9 +94,9 @@ protected:
         return o;
     }
 
-    void Start(const platform::Options& options) {
+    void Start(const control::Options& options) {
         std::string error;
-        ASSERT_TRUE(platform::StartRun(options, error)) << error;
+        ASSERT_TRUE(control::StartRun(options, error)) << error;
     }
 
     static int Run(FakeGame& game) { return shell::RunWinMain(game, nullptr, SW_SHOWNORMAL); }

@@ -29,7 +29,7 @@
 
 class CHeadlessDisplay {
 public:
-    explicit CHeadlessDisplay(platform::Options options = {});
+    explicit CHeadlessDisplay(control::Options options = {});
     ~CHeadlessDisplay();
     CHeadlessDisplay(const CHeadlessDisplay&) = delete;
     CHeadlessDisplay& operator=(const CHeadlessDisplay&) = delete;
@@ -41,5 +41,5 @@ public:
     static int32_t CountNonZero(const RECT& rect);
 
 private:
-    platform::Options m_savedOptions;
+    control::Options m_savedOptions;
 };

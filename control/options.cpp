@@ -9,9 +9,9 @@
 #include "control/options.h"
 
 #include "control/demo_session.h"
+#include "control/frame_steps.h"
 #include "control/input_script.h"
 #include "control/trace.h"
-#include "platform/internal.h"
 #include "platform/termination.h"
 
 namespace control {
@@ -202,7 +202,8 @@ bool StartRun(const Options& given, std::string& error, const CDemoReader::Fit& 
     if (!OpenTrace(options.traceFile, error)) return false;
     platform::CatchTerminationSignals();
     SetOptions(options);
-    platform::detail::SetScript(std::move(script));
+    SetTraceFrame(0);
+    SetScript(std::move(script));
     return true;
 }
 

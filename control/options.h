@@ -53,9 +53,4 @@ void SetOptions(const Options& options);
 // prints it and exits 2).
 bool StartRun(const Options& options, std::string& error, const CDemoReader::Fit& demoFit = {});
 
-// Frame k's elapsed time, in QueryPerformanceFrequency ticks, as the frame loop measured it: the
-// demo being recorded writes it; a playback gives back the recorded time instead (keeping the
-// recorded pace in a window); otherwise it is returned as it is.
-int64_t FrameElapsed(int64_t measuredTicks);
-
 }  // namespace control

@@ -15,6 +15,7 @@ FILE* g_trace = nullptr;
 std::string g_tracePath;
 bool g_traceReported = false;
 bool g_outputFailed = false;
+int64_t g_traceFrame = 0;
 
 void CloseAtExit() { CloseTrace(); }
 
@@ -45,9 +46,12 @@ void CloseTrace() {
     }
 }
 
+int64_t TraceFrame() { return g_traceFrame; }
+void SetTraceFrame(int64_t frame) { g_traceFrame = frame; }
+
 void TraceLine(const std::string& body) {
     if (g_trace == nullptr) return;
-    std::fprintf(g_trace, "{\"f\":%lld,%s}\n", static_cast<long long>(platform::TraceFrame()), body.c_str());
+    std::fprintf(g_trace, "{\"f\":%lld,%s}\n", static_cast<long long>(g_traceFrame), body.c_str());
 }
 
 void FlushTrace() {

@@ -2,9 +2,16 @@
 // written.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace control {
+
+// The frame a trace event belongs to: during the message pass before frame k+1 it is k+1; during
+// frame k's render and update it is k; after the loop it is the last frame's number (the frame
+// steps set it, control/frame_steps.h).
+int64_t TraceFrame();
+void SetTraceFrame(int64_t frame);
 
 // Appends one line {"f":N,<body>} to the trace file, if one was asked for; `body` is the rest of a
 // compact JSON object without braces, e.g. "\"ev\":\"sound\",\"name\":\"Launch\"".

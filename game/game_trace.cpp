@@ -1,8 +1,9 @@
-#include "control/trace.h"
 #include "game/game_trace.h"
 
 #include <cstdio>
 
+#include "control/frame_steps.h"
+#include "control/trace.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "common/globals.h"
@@ -67,4 +68,4 @@ void CGameTrace::OnFrameEnd(int64_t) {
     control::FlushTrace();
 }
 
-void CGameTrace::Install() { platform::SetFrameEndObserver(&CGameTrace::OnFrameEnd); }
+void CGameTrace::Install() { control::SetFrameEndObserver(&CGameTrace::OnFrameEnd); }

@@ -37,7 +37,4 @@ void LivePadAdded(int32_t pad, const std::string& name);
 // headless or unknown.
 void* NativeWindow(HWND hwnd);
 
-// Replaces the scripted input of the run.
-void SetScript(std::vector<InputEvent> events);
-
 }  // namespace platform::detail

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/input_event.h"
 #include "platform/input_mode.h"
 #include "platform/win32.h"
 
@@ -13,9 +14,29 @@ namespace platform {
 
 // Number of frames begun: 0 during set-up, k while frame k is drawn and updated.
 int64_t FrameNumber();
-// The frame a trace event belongs to: during the message pass before frame k+1 it is k+1; during
-// frame k's render and update it is k; after the loop it is the last frame's number.
-int64_t TraceFrame();
+// The frame counter's step, once the messages of a pass are handled: frame FrameNumber() + 1 begins.
+void StepFrame();
+
+// The message pass's own steps, called by the frame loop (shell/frame_loop.h lists the order).
+// A pass begins: the start-up is over, and the keys tapped in the last pass are released.
+void BeginInputPass();
+// The host's pending events become messages and live input (with scripted controller lines and a
+// display, the host is asked once to play them on a controller of its own).
+void PumpEvents();
+// The sticks and held directions move the pointer by the last frame's time (SetInputTickTime).
+void TickInput();
+void SetInputTickTime(int64_t ticks);
+// A close, queued as the pass's last live input.
+void QueueClose();
+// Hands the next live input event of this pass to the game; false when there is none.
+bool DeliverLiveInput();
+// Hands a scripted or played-back event to the game (controller lines a host plays go to it).
+void DeliverScriptedInput(const InputEvent& event);
+// Whether the scripted input has controller lines (asked of the host at the first pass).
+void SetScriptedPads(bool scripted);
+// A playback takes no input from the player: Esc, closing the window or its end close it, once.
+void EndPlayback();
+bool PlaybackEnded();
 
 // Keyboard state for the media library, by DirectInput scan code (0x01 Esc, 0x1C Return, 0x39 Space,
 // 0xC5 Pause, 0xC8 up, 0xCB left, 0xCD right, 0xD0 down, letters and digits). Live keys and scripted
@@ -56,11 +77,6 @@ const std::string& CreateWindowError();
 // Whether message boxes and windows are shown on a real display (not headless, the host's display
 // open; see host.h).
 bool HasDisplay();
-
-// Called at the start of the message pass that follows each frame (after the frame's update), before
-// any event of the next frame; the game's trace observer hangs here. At most one observer.
-using FrameEndObserver = void (*)(int64_t frame);
-void SetFrameEndObserver(FrameEndObserver observer);
 
 // Runs `step` once a frame until it returns false, then `finish`. Natively a plain loop that returns
 // after `finish`; in the browser it returns at once and each step runs in an animation frame (with a

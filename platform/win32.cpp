@@ -46,15 +46,9 @@ struct State {
     bool quitPending = false;
     int quitCode = 0;
     int64_t frame = 0;
-    int64_t traceFrame = 0;
-    bool inPass = false;
-    bool closePosted = false;
-    std::vector<InputEvent> script;
-    size_t scriptPos = 0;
     // The host's input of this message pass, delivered one event at a time like scripted input.
     std::deque<InputEvent> live;
     bool playbackEnded = false;
-    bool scriptHasPad = false;    // the script has controller lines
     bool padAsked = false;        // the host was asked to play them through a controller of its own
     bool padThroughHost = false;  // and it does
     int64_t lastFrameTicks = 0;   // the last frame's elapsed time, for the input tick
@@ -78,7 +72,7 @@ State g_state;
 CHost* g_host = nullptr;  // kept across ResetForTest
 MouseSink g_mouseSink = nullptr;
 void (*g_displayLost)() = nullptr;
-FrameEndObserver g_frameEndObserver = nullptr;
+bool g_scriptHasPad = false;  // the script has controller lines
 InputModeSource g_modeSource = nullptr;
 const void* g_modeUser = nullptr;
 
@@ -173,13 +167,6 @@ bool IsPad(const InputEvent& ev) {
            ev.kind == InputEventKind::PadAdded;
 }
 
-// The sticks and held directions move the pointer by the last frame's time (a playback's recorded
-// one), once per frame.
-void TickInput() {
-    Mapper().Tick(static_cast<double>(g_state.lastFrameTicks) / 1e6, Mode());
-    g_state.lastFrameTicks = 0;
-}
-
 void SetFocus(bool focus) {
     g_state.focus = focus;
     // Losing the focus lets go of everything held and gives the pointer back; the media library
@@ -204,12 +191,6 @@ InputEvent LiveEvent(InputEventKind kind, int32_t a = 0, int32_t b = 0, const Ke
     ev.b = b;
     ev.key = key;
     return ev;
-}
-
-// A playback takes no input from the player: Esc or closing the window ends it.
-void EndPlayback() {
-    if (!g_state.playbackEnded) PostToMain(WM_CLOSE, 0, 0);
-    g_state.playbackEnded = true;
 }
 
 void LiveKey(const KeyInfo& key, bool down) {
@@ -240,11 +221,6 @@ void ApplyDeferredReleases() {
         s.releaseNextPass[k] = false;
         s.pressedThisPass[k] = false;
     }
-}
-
-bool FrameLimitReached() {
-    const int64_t frames = control::GetOptions().frames;
-    return frames > 0 && g_state.frame >= frames;
 }
 
 // Hands one input event to the game (a live mouse or controller event only while the window has the
@@ -284,52 +260,6 @@ void Deliver(const InputEvent& ev, bool live) {
     }
 }
 
-// Delivers the next input event of the coming frame: the host's first, then the script's (or the
-// demo's); false when there is none. A playback ends after its last recorded frame.
-bool DeliverInput() {
-    State& s = g_state;
-    if (s.quitPending) return false;
-    if (!s.live.empty()) {
-        const InputEvent ev = s.live.front();
-        s.live.pop_front();
-        Deliver(ev, true);
-        return true;
-    }
-    if (FrameLimitReached()) return false;
-    const int64_t coming = s.frame + 1;
-    while (s.scriptPos < s.script.size() && s.script[s.scriptPos].frame < coming) ++s.scriptPos;
-    if (s.scriptPos < s.script.size() && s.script[s.scriptPos].frame == coming) {
-        Deliver(s.script[s.scriptPos++], false);
-        return true;
-    }
-    if (control::DemoSession().Playing() && coming > control::DemoSession().PlaybackFrames() && !s.playbackEnded) {
-        EndPlayback();
-        return true;
-    }
-    return false;
-}
-
-void BeginMessagePass() {
-    State& s = g_state;
-    s.inPass = true;
-    control::DemoSession().PassBegins(s.frame);
-    if (g_frameEndObserver != nullptr) g_frameEndObserver(s.frame);
-    s.traceFrame = s.frame + 1;
-    s.passBegun = true;
-    ApplyDeferredReleases();
-    // A playback's controller lines are its own: they are mapped here, as when headless.
-    if (Live() && s.scriptHasPad && !s.padAsked && !control::DemoSession().Playing()) {
-        s.padAsked = true;
-        s.padThroughHost = g_host->AttachScriptedPad();
-    }
-    if (Live()) g_host->PumpEvents();
-    TickInput();
-    if ((FrameLimitReached() || TerminationSignal() != 0) && !s.closePosted) {
-        s.closePosted = true;
-        s.live.push_back(LiveEvent(InputEventKind::Close));
-    }
-}
-
 // Closes the windows, writes out the trace and leaves, with the signal's exit status.
 [[noreturn]] void EndAtOnce(int signal) {
     for (auto& w : g_state.windows) {
@@ -345,12 +275,6 @@ void BeginMessagePass() {
 }  // namespace
 
 namespace detail {
-
-void SetScript(std::vector<InputEvent> events) {
-    g_state.script = std::move(events);
-    g_state.scriptPos = 0;
-    g_state.scriptHasPad = std::any_of(g_state.script.begin(), g_state.script.end(), IsPad);
-}
 
 void PostToMain(UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != WM_CLOSE) {
@@ -425,13 +349,56 @@ void* NativeWindow(HWND hwnd) {
 void SetHost(CHost* host) { g_host = host; }
 
 int64_t FrameNumber() { return g_state.frame; }
-int64_t TraceFrame() { return g_state.traceFrame; }
 
 bool IsScanCodeDown(uint8_t scanCode) { return g_state.keys[scanCode]; }
 void SetScanCodeDownForTest(uint8_t scanCode, bool down) { g_state.keys[scanCode] = down; }
 
 void SetMouseSink(MouseSink sink) { g_mouseSink = sink; }
-void SetFrameEndObserver(FrameEndObserver observer) { g_frameEndObserver = observer; }
+void SetScriptedPads(bool scripted) { g_scriptHasPad = scripted; }
+
+void BeginInputPass() {
+    g_state.passBegun = true;
+    ApplyDeferredReleases();
+}
+
+void PumpEvents() {
+    State& s = g_state;
+    // A playback's controller lines are its own: they are mapped here, as when headless.
+    if (Live() && g_scriptHasPad && !s.padAsked && !control::DemoSession().Playing()) {
+        s.padAsked = true;
+        s.padThroughHost = g_host->AttachScriptedPad();
+    }
+    if (Live()) g_host->PumpEvents();
+}
+
+void TickInput() {
+    Mapper().Tick(static_cast<double>(g_state.lastFrameTicks) / 1e6, Mode());
+    g_state.lastFrameTicks = 0;
+}
+
+void SetInputTickTime(int64_t ticks) { g_state.lastFrameTicks = ticks; }
+
+void QueueClose() { g_state.live.push_back(LiveEvent(InputEventKind::Close)); }
+
+bool DeliverLiveInput() {
+    State& s = g_state;
+    if (s.live.empty()) return false;
+    const InputEvent ev = s.live.front();
+    s.live.pop_front();
+    Deliver(ev, true);
+    return true;
+}
+
+void DeliverScriptedInput(const InputEvent& event) { Deliver(event, false); }
+
+void EndPlayback() {
+    if (!g_state.playbackEnded) PostToMain(WM_CLOSE, 0, 0);
+    g_state.playbackEnded = true;
+}
+
+bool PlaybackEnded() { return g_state.playbackEnded; }
+
+void StepFrame() { ++g_state.frame; }
 
 void SetDisplayLostHandler(void (*handler)()) { g_displayLost = handler; }
 
@@ -466,11 +433,6 @@ void ResetForTest() {
 }
 
 }  // namespace platform
-
-int64_t control::FrameElapsed(int64_t measuredTicks) {
-    platform::g_state.lastFrameTicks = DemoSession().FrameTicks(platform::g_state.frame, measuredTicks);
-    return platform::g_state.lastFrameTicks;
-}
 
 using platform::Clock;
 using platform::g_state;
@@ -548,32 +510,18 @@ BOOL DestroyWindow(HWND hwnd) {
 
 BOOL PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeMessage) {
     platform::State& s = g_state;
-    if (!s.inPass) platform::BeginMessagePass();
     const bool remove = (removeMessage & PM_REMOVE) != 0;
-    for (;;) {
-        if (!s.queue.empty()) {
-            *msg = s.queue.front();
-            if (remove) s.queue.pop_front();
-            return TRUE;
-        }
-        if (s.quitPending) {
-            *msg = MSG{};
-            msg->message = WM_QUIT;
-            msg->wParam = static_cast<WPARAM>(s.quitCode);
-            if (remove) {
-                s.quitPending = false;
-                s.traceFrame = s.frame;
-            }
-            return TRUE;
-        }
-        if (!platform::DeliverInput()) break;
+    if (!s.queue.empty()) {
+        *msg = s.queue.front();
+        if (remove) s.queue.pop_front();
+        return TRUE;
     }
-    if (remove) {
-        // The queue is empty: the caller runs the next frame.
-        s.inPass = false;
-        ++s.frame;
-        s.traceFrame = s.frame;
-        control::DemoSession().FrameBegins(s.frame);
+    if (s.quitPending) {
+        *msg = MSG{};
+        msg->message = WM_QUIT;
+        msg->wParam = static_cast<WPARAM>(s.quitCode);
+        if (remove) s.quitPending = false;
+        return TRUE;
     }
     return FALSE;
 }

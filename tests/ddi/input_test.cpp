@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "control/trace.h"
+#include "control/frame_steps.h"
 #include "control/options.h"
+#include "control/trace.h"
 #include "ddi/ddi.h"
 #include "platform/platform.h"
 #include "res/resources.h"
@@ -30,10 +31,10 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// Runs the message pass before frame 1.
+// Runs the message pass before frame 1: its messages taken, its input delivered.
 void PumpOnce() {
     MSG msg{};
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) || control::DeliverInput()) {}
 }
 
 TEST(Keyboard, AnswersFromTheKeyStateAndTheZeroHandleAnswersZero) {

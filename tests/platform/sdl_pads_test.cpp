@@ -46,7 +46,7 @@ TEST(SdlPads, AVirtualControllersEventsReachTheMouseStreamAndTheKeys) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) pads.Handle(e);
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) || platform::DeliverLiveInput()) {}
     };
     auto feed = [&](const char* line) {
         std::vector<control::ScriptEvent> events;

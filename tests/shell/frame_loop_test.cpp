@@ -184,7 +184,7 @@ TEST_F(LoopTest, ScriptedInputArrivesInOrderBeforeItsFrame) {
                    "2 mouse up left\n"
                    "3 key down up\n"
                    "2 key down escape\n"));
-    platform::SetFrameEndObserver([](int64_t frame) { Log("end " + std::to_string(frame)); });
+    control::SetFrameEndObserver([](int64_t frame) { Log("end " + std::to_string(frame)); });
     FakeGame game;
     game.mouseSink = [](int kind, int a, int b) {
         Log("mouse " + std::to_string(kind) + " " + std::to_string(a) + " " + std::to_string(b));

@@ -18,7 +18,7 @@ namespace shell_test {
 // Everything the loop and the input did, in order, each entry tagged with the trace frame.
 inline std::vector<std::string> g_log;
 
-inline void Log(const std::string& what) { g_log.push_back(what + " @" + std::to_string(platform::TraceFrame())); }
+inline void Log(const std::string& what) { g_log.push_back(what + " @" + std::to_string(control::TraceFrame())); }
 
 struct FakeGame {
     static constexpr int32_t kQuit = 50002;  // as the game's
@@ -71,7 +71,7 @@ protected:
     }
     void TearDown() override {
         platform::SetMouseSink(nullptr);
-        platform::SetFrameEndObserver(nullptr);
+        control::SetFrameEndObserver(nullptr);
         std::string error;
         control::StartRun(control::Options{}, error);  // closes any trace
         platform::ResetForTest();

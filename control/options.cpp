@@ -1,4 +1,4 @@
-// The run's options: parsing the command line and starting a run with them.
+// The run's options: parsing the command line.
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -8,17 +8,9 @@
 
 #include "control/options.h"
 
-#include "control/demo_session.h"
-#include "control/frame_steps.h"
-#include "control/input_script.h"
-#include "control/trace.h"
-#include "platform/termination.h"
-
 namespace control {
 
 namespace {
-
-Options g_options;
 
 template <typename T>
 bool ParseWhole(std::string_view text, T& value) {
@@ -186,24 +178,6 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
         return false;
     }
     out = std::move(o);
-    return true;
-}
-
-const Options& GetOptions() { return g_options; }
-
-void SetOptions(const Options& options) { g_options = options; }
-
-bool StartRun(const Options& given, std::string& error, const CDemoReader::Fit& demoFit) {
-    Options options = given;
-    std::vector<ScriptEvent> script;
-    if (!options.inputFile.empty() && !LoadInputScript(options.inputFile, script, error)) return false;
-    if (!DemoSession().Start(options, demoFit, error)) return false;
-    if (DemoSession().Playing()) script = DemoSession().Playback().events;
-    if (!OpenTrace(options.traceFile, error)) return false;
-    platform::CatchTerminationSignals();
-    SetOptions(options);
-    SetTraceFrame(0);
-    SetScript(std::move(script));
     return true;
 }
 

@@ -14,7 +14,7 @@
 //     control::ObserveFrameEnd      the trace observer of the frame before; trace lines now belong
 //                                   to the coming frame
 //     platform::BeginInputPass      the start-up is over; the last pass's key taps are released
-//     platform::PumpEvents          the host's events become messages and live input
+//     platform::PumpHostEvents      the host's events become messages and live input
 //     platform::TickInput           sticks and held directions move the pointer by the last frame's time
 //     control::CloseAtLimitOrSignal --frames reached or a termination signal: a close, once
 //   the messages, until the queue is empty and no input is left for the coming frame
@@ -175,7 +175,7 @@ struct FrameLoop {
         control::DemoPass();
         control::ObserveFrameEnd();
         platform::BeginInputPass();
-        platform::PumpEvents();
+        platform::PumpHostEvents();
         platform::TickInput();
         control::CloseAtLimitOrSignal();
     }

@@ -19,9 +19,8 @@ module() {
 leaf=res/little_endian.h
 allowed() {
   case $1 in
-    # The message pass still runs the run's control steps (win32.cpp, web_run_frames.cpp).
-    platform) echo "platform control" ;;
-    platform/*) echo "platform $1 control" ;;
+    platform) echo "platform" ;;
+    platform/*) echo "platform $1" ;;
     control) echo "control platform" ;;
     ddi/core) echo "ddi/core ddi platform/win32.h $leaf" ;;
     ddi) echo "ddi ddi/core ddi/sdl control platform res" ;;

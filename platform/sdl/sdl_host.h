@@ -52,7 +52,7 @@ public:
     void ReleasePointer() override;
     bool IsFullScreen(void* window) const override;
     // The game's wish; a window without the pointer shows the cursor all the same.
-    void ShowCursor(bool shown) override;
+    void ShowNativeCursor(bool shown) override;
     // Our own box (platform/sdl/message_window.h), given up at once on a termination signal. Takes
     // the pointer out of relative mode and the window out of full-screen while the box shows (some
     // desktops show boxes only over a normal window), and puts both back after.

@@ -3,7 +3,6 @@
 // an animation frame runs as many steps as fit in a few milliseconds.
 #include <emscripten.h>
 
-#include "control/options.h"
 #include "platform/platform.h"
 
 EM_JS(void, csg_web_exited, (int code), { Module.csg.exited(code); });
@@ -24,7 +23,7 @@ void End() {
 
 void AnimationFrame() {
     if (!g_running) return;
-    const bool virtualClock = control::GetOptions().frameMs > 0.0;
+    const bool virtualClock = CurrentSettings().frameMs > 0.0;
     const double start = emscripten_get_now();
     do {
         if (!g_step()) {

@@ -11,9 +11,9 @@
 namespace platform {
 
 struct Settings {
-    bool headless = false;    // nothing shown or heard: windows live in memory only
-    double frameMs = 0.0;     // virtual clock: every frame is given exactly frameMs ms; 0 = live clock
-    bool hasSeed = false;     // timeGetTime starts at seed
+    bool headless = false;  // nothing shown or heard: windows live in memory only
+    double frameMs = 0.0;   // virtual clock: every frame is given exactly frameMs ms; 0 = live clock
+    bool hasSeed = false;   // timeGetTime starts at seed
     uint32_t seed = 0;
     double mouseSpeed = 1.0;  // the mouse's movement times this
     bool playback = false;    // a demo plays: the player's input is not taken (Esc or a close ends it)

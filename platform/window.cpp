@@ -44,7 +44,7 @@ struct Windows {
 Windows g_windows;
 CHost* g_host = nullptr;  // kept across ResetForTest
 
-HWND__* Find(HWND hwnd) {
+HWND__* FindWindowRecord(HWND hwnd) {
     for (auto& w : g_windows.windows) {
         if (w.get() == hwnd) return w.get();
     }
@@ -93,7 +93,7 @@ void* GameNativeWindow() {
 }
 
 void* NativeWindow(HWND hwnd) {
-    HWND__* w = Find(hwnd);
+    HWND__* w = FindWindowRecord(hwnd);
     return w != nullptr ? w->native : nullptr;
 }
 
@@ -171,14 +171,14 @@ HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
 }
 
 BOOL ShowWindow(HWND hwnd, int showCommand) {
-    HWND__* w = platform::Find(hwnd);
+    HWND__* w = platform::FindWindowRecord(hwnd);
     if (w == nullptr || !w->alive) return FALSE;
     if (w->native != nullptr) g_host->ShowNativeWindow(w->native);
     return TRUE;
 }
 
 BOOL DestroyWindow(HWND hwnd) {
-    HWND__* w = platform::Find(hwnd);
+    HWND__* w = platform::FindWindowRecord(hwnd);
     if (w == nullptr || !w->alive) return FALSE;
     w->alive = false;
     std::erase_if(g_windows.queue, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
@@ -209,14 +209,14 @@ BOOL TranslateMessage(const MSG* msg) { return FALSE; }
 
 LRESULT DispatchMessageA(const MSG* msg) {
     if (msg == nullptr) return 0;
-    HWND__* w = platform::Find(msg->hwnd);
+    HWND__* w = platform::FindWindowRecord(msg->hwnd);
     if (w == nullptr || !w->alive || w->proc == nullptr) return 0;
     return w->proc(msg->hwnd, msg->message, msg->wParam, msg->lParam);
 }
 
 BOOL PostMessageA(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
     if (hwnd != nullptr) {
-        HWND__* w = platform::Find(hwnd);
+        HWND__* w = platform::FindWindowRecord(hwnd);
         if (w == nullptr || !w->alive) return FALSE;
     }
     platform::Post(hwnd, message, wParam, lParam);

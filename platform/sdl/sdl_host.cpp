@@ -147,7 +147,7 @@ bool CSdlHost::Holding(SDL_Window* window) const {
     return SDL_GetRelativeMouseMode() == SDL_TRUE || IsFullScreen(window);
 }
 
-void CSdlHost::Key(const SDL_KeyboardEvent& key) {
+void CSdlHost::OnKeyEvent(const SDL_KeyboardEvent& key) {
     const int code = key.keysym.scancode;
     bool& swallowed = m_swallowedKeys[code & (kScancodes - 1)];
     if (key.type == SDL_KEYDOWN && IsToggleKey(key)) {
@@ -167,7 +167,7 @@ void CSdlHost::Key(const SDL_KeyboardEvent& key) {
     if (const KeyInfo* info = FindKeyBySdlScancode(code)) detail::LiveKey(*info, key.type == SDL_KEYDOWN);
 }
 
-void CSdlHost::Button(const SDL_MouseButtonEvent& button) {
+void CSdlHost::OnButtonEvent(const SDL_MouseButtonEvent& button) {
     if (button.button != SDL_BUTTON_LEFT && button.button != SDL_BUTTON_RIGHT) return;
     const int index = button.button == SDL_BUTTON_LEFT ? 0 : 1;
     const bool down = button.type == SDL_MOUSEBUTTONDOWN;
@@ -208,14 +208,14 @@ void CSdlHost::PumpEvents() {
                 }
                 break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP: Key(e.key); break;
+            case SDL_KEYUP: OnKeyEvent(e.key); break;
             case SDL_MOUSEMOTION:
                 // Movement of the free pointer is the desktop's, not the cross-hair's.
                 if (Holding(SDL_GetWindowFromID(e.motion.windowID)))
                     detail::LiveMouse(MouseEvent::Move, e.motion.xrel, e.motion.yrel);
                 break;
             case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: Button(e.button); break;
+            case SDL_MOUSEBUTTONUP: OnButtonEvent(e.button); break;
             default: m_pads.Handle(e); break;
         }
     }

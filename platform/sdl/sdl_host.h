@@ -69,8 +69,8 @@ private:
     void SetFullScreen(SDL_Window* window, bool fullScreen);
     void PlaceFramed();
     bool Holding(SDL_Window* window) const;  // movement and clicks are the game's
-    void Key(const SDL_KeyboardEvent& key);
-    void Button(const SDL_MouseButtonEvent& button);
+    void OnKeyEvent(const SDL_KeyboardEvent& key);
+    void OnButtonEvent(const SDL_MouseButtonEvent& button);
     void UpdatePointer();
 
     int m_scale = 0;

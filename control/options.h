@@ -1,8 +1,9 @@
-// The run's options: parsing the command line and starting a run with them.
+// The run's options: one table of them, parsing the command line with it, and starting a run.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "control/demo_reader.h"
@@ -37,11 +38,48 @@ struct Options {
     std::string playFile;                    // --play FILE: play a demo back
     std::string timedemoFile;                // --timedemo FILE: play a demo headless at full speed and time it
     double mouseSpeed = 1.0;                 // --mouse-speed F: mouse movement times F
+    bool help = false;                       // -h, --help (the entry prints the help first)
+    bool version = false;                    // --version (the entry prints the version first)
 };
+
+// One option, described once: the parser, --help and the manual page's check all read this table.
+struct OptionSpec {
+    // The member an option sets; its type says how the value is read: a flag (no value), a whole
+    // number or a plain decimal in [min, max], a text (one of `choices` when given), a text added to
+    // a list, or a picture's FRAME:PATH.
+    using Field =
+        std::variant<bool Options::*, int32_t Options::*, int64_t Options::*, uint32_t Options::*, double Options::*,
+                     std::string Options::*, std::vector<std::string> Options::*, std::vector<Shot> Options::*>;
+
+    const char* name;      // "--scale"
+    const char* argument;  // what --help calls its value ("N"); nullptr for a flag
+    const char* help;      // --help's lines for it, '\n' between them
+    Field field;
+    double min = 0.0;  // whole numbers and decimals: the range
+    double max = 0.0;
+    const char* missing = nullptr;         // what a missing value should have been, when said
+    const char* valid = nullptr;           // what a bad value "is not"
+    const char* const* choices = nullptr;  // texts: the values allowed (nullptr-terminated)
+    bool Options::*alsoSets = nullptr;     // a flag set with the value (--seed: hasSeed)
+    const char* excludes = nullptr;        // an option it cannot be combined with
+    const char* alias = nullptr;           // a short name ("-h")
+};
+
+// Every option, in --help's order.
+const std::vector<OptionSpec>& OptionTable();
 
 // Parses argv into `out`. On a bad option returns false with one line in `error` naming the option
 // and what is wrong (the caller prints it and exits 2).
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
+// Reads the run's settings: the command line (ParseOptions), then, where --presenter is not given
+// (and the run is more than --list-resources), the environment's CITADELSKYGUARD_PRESENTER.
+bool ReadSettings(int argc, char** argv, Options& out, std::string& error);
+// CITADELSKYGUARD_PRESENTER's value (nullptr or empty: unset) for `options`; false with one line in
+// `error` when it is neither pixels nor renderer.
+bool ApplyPresenterVariable(const char* value, Options& options, std::string& error);
+
+// --help's text: the usage line, every option of the table, the controls and the exit codes.
+std::string UsageText();
 
 // The options of this run (defaults until SetOptions).
 const Options& GetOptions();

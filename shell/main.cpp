@@ -21,45 +21,6 @@
 
 namespace {
 
-const char kUsage[] =
-    "usage: citadelskyguard [options]\n"
-    "  --window            play in a window, the largest whole multiple of 640 x 480 that fits\n"
-    "  --scale N           with --window: N x 640 x 480, N from 1 to 8 (lowered if too large)\n"
-    "  --integer-scale     keep the picture at a whole multiple of 640 x 480 (black around it)\n"
-    "  --presenter P       pixels: write the window's pixels; renderer: the GPU renderer\n"
-    "                      (default: pixels where the only renderer is a software one;\n"
-    "                      also CITADELSKYGUARD_PRESENTER=P); Alt+Enter or F11 toggles full-screen\n"
-    "  --headless          show and play nothing, run everything\n"
-    "  --frame-ms MS       every frame lasts MS milliseconds of game time; nothing waits\n"
-    "  --seed N            seed the random numbers with N\n"
-    "  --frames N          close after frame N\n"
-    "  --input FILE        scripted input, one \"FRAME WHAT ...\" event a line (at most 16 MiB):\n"
-    "                      key down NAME, mouse move DX DY, pad axis leftx 32767, pad down a, ...\n"
-    "  --shot F:PATH       write the picture of frame F as a PNG (may repeat)\n"
-    "  --omit-resource N   run as if resource N were missing (may repeat)\n"
-    "  --list-resources    list the embedded pictures and sounds and exit\n"
-    "  --trace FILE        write a line of JSON for each game event\n"
-    "  --mouse-speed F     mouse movement times F, from 0.01 to 100 (default 1; fractions are kept)\n"
-    "  --record FILE       record the run as a demo (input, frame times, seed, set-up, high scores)\n"
-    "  --play FILE         play a demo back (at its pace in a window, at full speed --headless);\n"
-    "                      Esc or closing the window ends it; the high scores are not written\n"
-    "  --timedemo FILE     play a demo headless at full speed, then print its frame rate and cost\n"
-    "  --user-data         keep the high scores in the user's data folder,\n"
-    "                      $XDG_DATA_HOME/citadelskyguard (~/.local/share/citadelskyguard)\n"
-    "  --data-dir DIR      keep the high scores in DIR (created when missing)\n"
-    "  --version           print the version and exit\n"
-    "  -h, --help          print this help and exit\n"
-    "Controls: the mouse, the keyboard or game controllers (any number, plugged in at any time).\n"
-    "  aim       the mouse; the left stick or the d-pad; the arrow keys or W A S D\n"
-    "  fire      left / right button; Z / X; left / right shoulder or trigger; A / B\n"
-    "  menu      the arrow keys and Return, or a click on a line; the d-pad's up and down and A\n"
-    "  name      type it (letters, digits, space; Backspace erases), or slide the strip with the\n"
-    "            mouse, stick or arrow keys and take a character with the left button, A or Return\n"
-    "  Pause or P (Start) pauses; Esc (Back) abandons a game; Alt+Enter or F11: full-screen\n"
-    "Without --user-data or --data-dir the high scores are kept in HiScores.dat in the current\n"
-    "directory, and without --record the last whole game played beside them in last.dem.\n"
-    "Exit codes: 0 after a run, 1 when the game could not start, 2 for a bad option.\n";
-
 // What a demo's header holds that only the program knows once it is set up.
 void FillDemoHeader(control::DemoHeader& header) {
     header.program = CSG_VERSION;
@@ -145,7 +106,7 @@ int main(int argc, char** argv) {
     if (const int32_t child = DDIExt_RunChildTask(argc, argv); child >= 0) return child;
     for (int i = 1; i < argc; ++i) {
         if (std::string(argv[i]) == "--help" || std::string(argv[i]) == "-h") {
-            std::fputs(kUsage, stdout);
+            std::fputs(control::UsageText().c_str(), stdout);
             return 0;
         }
         if (std::string(argv[i]) == "--version") {
@@ -155,23 +116,13 @@ int main(int argc, char** argv) {
     }
     control::Options options;
     std::string error;
-    if (!control::ParseOptions(argc, argv, options, error)) {
+    if (!control::ReadSettings(argc, argv, options, error)) {
         std::fprintf(stderr, "citadelskyguard: %s\n", error.c_str());
         return 2;
     }
     if (options.listResources) {
         for (const res::Resource& resource : res::All()) std::printf("%s\n", res::Describe(resource).c_str());
         return 0;
-    }
-    if (options.presenter.empty()) {
-        if (const char* presenter = std::getenv("CITADELSKYGUARD_PRESENTER"); presenter != nullptr && *presenter) {
-            if (std::string(presenter) != "pixels" && std::string(presenter) != "renderer") {
-                std::fprintf(stderr, "citadelskyguard: CITADELSKYGUARD_PRESENTER: \"%s\" is not pixels or renderer\n",
-                             presenter);
-                return 2;
-            }
-            options.presenter = presenter;
-        }
     }
     const control::CDemoReader::Fit demoFit{static_cast<size_t>(CHiScoreScreen::kRecordCount),
                                             static_cast<size_t>(HiScoreRecord::kNameSize - 1)};

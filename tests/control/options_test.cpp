@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <set>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "control/options.h"
@@ -191,6 +197,90 @@ TEST(ParseOptions, RejectsBadOptionsNamingThem) {
         EXPECT_GT(error.size(), c.option.size() + 2) << "says what is wrong";
         EXPECT_EQ(error.find('\n'), std::string::npos);
         EXPECT_EQ(o.frames, 77) << "left untouched";
+    }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ParseOptions, PresenterVariableFillsOnlyWhatTheCommandLineLeaves) {
+    const struct {
+        const char* value;
+        bool ok;
+        std::string presenter;
+    } cases[] = {
+        {nullptr, true, ""}, {"", true, ""},        {"pixels", true, "pixels"}, {"renderer", true, "renderer"},
+        {"gl", false, ""},   {"Pixels", false, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value != nullptr ? c.value : "(unset)");
+        control::Options o;
+        std::string error;
+        EXPECT_EQ(control::ApplyPresenterVariable(c.value, o, error), c.ok);
+        EXPECT_EQ(o.presenter, c.presenter);
+        if (!c.ok) {
+            EXPECT_EQ(error.rfind("CITADELSKYGUARD_PRESENTER: \"", 0), 0u) << error;
+        }
+    }
+}
+
+// The options the manual page describes (".TP" then ".B --name", ".BI --name \" ARG\"" or
+// ".BR -h \", \" --help" in its OPTIONS section), each with whether it takes a value.
+std::set<std::pair<std::string, bool>> ManualOptions(const std::string& path) {
+    std::ifstream page(path);
+    std::set<std::pair<std::string, bool>> options;
+    std::string line;
+    bool inOptions = false;
+    bool afterTp = false;
+    while (std::getline(page, line)) {
+        if (line.rfind(".SH", 0) == 0) inOptions = line == ".SH OPTIONS";
+        if (!inOptions) continue;
+        if (afterTp) {
+            std::string text;
+            for (size_t i = 0; i < line.size(); ++i) {
+                if (line.compare(i, 2, "\\-") == 0) ++i;  // "\-" is a plain '-'
+                text += line[i];
+            }
+            std::istringstream fields(text);
+            std::string macro, field;
+            fields >> macro;
+            const bool takesValue = macro == ".BI";
+            while (fields >> field) {
+                if (field.rfind("-", 0) == 0) options.insert({field, takesValue});
+                if (macro != ".BR") break;
+            }
+        }
+        afterTp = line == ".TP";
+    }
+    return options;
+}
+
+TEST(OptionTable, IsTheManualPagesOptions) {
+    std::set<std::pair<std::string, bool>> table;
+    for (const control::OptionSpec& spec : control::OptionTable()) {
+        table.insert({spec.name, spec.argument != nullptr});
+        if (spec.alias != nullptr) table.insert({spec.alias, false});
+    }
+    const auto manual = ManualOptions(CSG_SOURCE_DIR "/dist/citadelskyguard.6.in");
+    ASSERT_GT(manual.size(), 10u) << "the page's OPTIONS section was read";
+    EXPECT_EQ(manual, table);
+}
+
+TEST(OptionTable, DrivesTheHelp) {
+    std::istringstream usage(control::UsageText());
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(usage, line);) lines.push_back(line);
+    for (const control::OptionSpec& spec : control::OptionTable()) {
+        SCOPED_TRACE(spec.name);
+        std::string head = spec.name;
+        if (spec.argument != nullptr) head += std::string(" ") + spec.argument;
+        const std::string help(spec.help, std::strcspn(spec.help, "\n"));
+        // One line: the option, its value, and the first line of its help at the help column.
+        const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
+            return l.find(head) != std::string::npos && l.size() > 22 && l.compare(22, std::string::npos, help) == 0;
+        });
+        EXPECT_NE(line, lines.end());
     }
 }
 

@@ -9,6 +9,7 @@
 #include "platform/keys.h"
 #include "platform/pad.h"
 #include "platform/platform.h"
+#include "platform/web/page_events.h"
 
 // The page's side (web/page.js): Module.csg.
 EM_JS(int, csg_web_take_event, (int32_t * out, int nameCapacity), { return Module.csg.takeEvent(out, nameCapacity); });
@@ -17,33 +18,6 @@ EM_JS(void, csg_web_show_cursor, (int shown), { Module.csg.showCursor(!!shown); 
 EM_JS(void, csg_web_message_box, (const char* text), { Module.csg.messageBox(UTF8ToString(text)); });
 
 namespace platform {
-
-namespace {
-
-// The page's event streams, as web/page.js numbers them.
-enum class PageEventKind : int32_t {
-    Move = 1,
-    Button = 2,
-    Key = 3,
-    Focus = 4,
-    Close = 5,
-    PadAxis = 6,
-    PadButton = 7,
-    PadRemoved = 8,
-    PadAdded = 9,
-};
-
-// One event of the page's queue, as csg_web_take_event writes it.
-struct PageEvent {
-    PageEventKind kind;
-    int32_t a;
-    int32_t b;
-    char name[116];
-};
-
-static_assert(sizeof(PageEvent) == 128, "laid out as the page writes it");
-
-}  // namespace
 
 void* CWebHost::CreateNativeWindow(const std::string& title, int width, int height, bool fullScreen, bool visible,
                                    std::string& error) {
@@ -55,7 +29,7 @@ void* CWebHost::CreateNativeWindow(const std::string& title, int width, int heig
 void CWebHost::PumpEvents() {
     csg_web_poll_pads();
     PageEvent e{};
-    while (csg_web_take_event(reinterpret_cast<int32_t*>(&e), sizeof e.name) != 0) {
+    while (csg_web_take_event(reinterpret_cast<int32_t*>(&e), kPageEventNameBytes) != 0) {
         PadAxis axis{};
         PadButton button{};
         switch (e.kind) {

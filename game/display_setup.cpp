@@ -5,7 +5,6 @@
 #include <cstdio>
 
 #include "common/globals.h"
-#include "platform/platform.h"
 #include "platform/win32.h"
 
 namespace {

@@ -5,7 +5,6 @@
 #include "control/frame_steps.h"
 #include "control/trace.h"
 #include "game/game.h"
-#include "platform/platform.h"
 #include "common/globals.h"
 
 CGameTrace::CGameTrace(const CGame& game, Writer writer) : m_game(game), m_writer(writer) {}

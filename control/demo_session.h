@@ -1,8 +1,7 @@
 // The run's demo: recording it (--record FILE, and the session spooled to an anonymous file for
-// last.dem)
-// and playing one back (--play, --timedemo). The shared message pass and the frame loop report to it;
-// it writes the lines, hands a playback its recorded times, paces a playback in a window and times a
-// --timedemo.
+// last.dem) and playing one back (--play, --timedemo). The frame steps (frame_steps.h) and the
+// platform layer's reports of each delivered event feed it; it writes the lines, hands a playback its
+// recorded times, paces a playback in a window and times a --timedemo.
 #pragma once
 
 #include <chrono>

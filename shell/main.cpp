@@ -6,6 +6,7 @@
 #include "control/trace.h"
 #include "control/options.h"
 #include "ddi/ddi.h"
+#include "ddi/ddi_entry.h"
 #include "frontend/hi_score_record.h"
 #include "game/display_setup.h"
 #include "game/game.h"

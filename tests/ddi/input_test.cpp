@@ -11,6 +11,7 @@
 #include "control/options.h"
 #include "control/trace.h"
 #include "ddi/ddi.h"
+#include "ddi/ddi_test.h"
 #include "platform/platform.h"
 #include "res/resources.h"
 #include "common/globals.h"

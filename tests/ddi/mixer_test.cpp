@@ -8,6 +8,7 @@
 
 #include "control/options.h"
 #include "ddi/ddi.h"
+#include "ddi/ddi_test.h"
 #include "ddi/mixer.h"
 #include "res/resources.h"
 #include "common/globals.h"

@@ -2,8 +2,9 @@
 
 #include <cstdio>
 
+#include "control/frame_steps.h"
+#include "control/trace.h"
 #include "game/game.h"
-#include "platform/platform.h"
 #include "common/globals.h"
 
 CGameTrace::CGameTrace(const CGame& game, Writer writer) : m_game(game), m_writer(writer) {}
@@ -50,7 +51,7 @@ void CGameTrace::Observe() {
 
 namespace {
 
-void WriteTraceLine(const std::string& body) { platform::TraceLine(body); }
+void WriteTraceLine(const std::string& body) { control::TraceLine(body); }
 
 CGameTrace& GameTrace() {
     static CGameTrace trace(g_game, &WriteTraceLine);
@@ -63,7 +64,7 @@ CGameTrace& GameTrace() {
 // empty buffer costs nothing).
 void CGameTrace::OnFrameEnd(int64_t) {
     GameTrace().Observe();
-    platform::FlushTrace();
+    control::FlushTrace();
 }
 
-void CGameTrace::Install() { platform::SetFrameEndObserver(&CGameTrace::OnFrameEnd); }
+void CGameTrace::Install() { control::SetFrameEndObserver(&CGameTrace::OnFrameEnd); }

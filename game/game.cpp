@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "battle/managers.h"
-#include "platform/platform.h"
+#include "platform/input.h"
 #include "platform/win32.h"
 #include "game/display_setup.h"
 #include "common/globals.h"

@@ -3,8 +3,9 @@
 #include <cstdio>
 
 #include "battle/attack.h"
+#include "control/frame_steps.h"
+#include "control/trace.h"
 #include "game/game.h"
-#include "platform/platform.h"
 #include "common/globals.h"
 
 CGameTrace::CGameTrace(const CGame& game, Writer writer) : m_game(game), m_writer(writer) {}
@@ -51,7 +52,7 @@ void CGameTrace::Observe() {
 
 namespace {
 
-void WriteTraceLine(const std::string& body) { platform::TraceLine(body); }
+void WriteTraceLine(const std::string& body) { control::TraceLine(body); }
 
 CGameTrace& GameTrace() {
     static CGameTrace trace(g_game, &WriteTraceLine);
@@ -67,18 +68,18 @@ void (*g_alsoAtFrameEnd)(int64_t) = nullptr;
 void CGameTrace::OnFrameEnd(int64_t frame) {
     GameTrace().Observe();
     if (g_alsoAtFrameEnd != nullptr) g_alsoAtFrameEnd(frame);
-    platform::FlushTrace();
+    control::FlushTrace();
 }
 
 void CGameTrace::OnLaunch(int32_t level, csg::AttackStream stream, int32_t startX, int32_t targetX) {
     char body[128];
     std::snprintf(body, sizeof body, "\"ev\":\"launch\",\"level\":%d,\"stream\":\"%s\",\"x\":%d,\"target\":%d", level,
                   csg::AttackStreamName(stream), startX, targetX);
-    platform::TraceLine(body);
+    control::TraceLine(body);
 }
 
 void CGameTrace::Install(void (*alsoAtFrameEnd)(int64_t frame)) {
     g_alsoAtFrameEnd = alsoAtFrameEnd;
-    platform::SetFrameEndObserver(&CGameTrace::OnFrameEnd);
+    control::SetFrameEndObserver(&CGameTrace::OnFrameEnd);
     CAttack::SetLaunchObserver(&CGameTrace::OnLaunch);
 }

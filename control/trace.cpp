@@ -1,0 +1,104 @@
+// The trace file (--trace FILE): one compact JSON object a line.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "control/trace.h"
+#include "platform/platform.h"
+
+namespace control {
+
+namespace {
+
+FILE* g_trace = nullptr;
+std::string g_tracePath;
+bool g_traceReported = false;
+bool g_outputFailed = false;
+int64_t g_traceFrame = 0;
+
+void CloseAtExit() { CloseTrace(); }
+
+}  // namespace
+
+bool OpenTrace(const std::string& path, std::string& error) {
+    CloseTrace();
+    if (path.empty()) return true;
+    g_trace = std::fopen(path.c_str(), "w");
+    g_tracePath = path;
+    g_traceReported = false;
+    if (g_trace == nullptr) {
+        error = "--trace: cannot write \"" + path + "\"";
+        return false;
+    }
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit(CloseAtExit);
+    }
+    return true;
+}
+
+void CloseTrace() {
+    if (g_trace != nullptr) {
+        std::fclose(g_trace);
+        g_trace = nullptr;
+    }
+}
+
+int64_t TraceFrame() { return g_traceFrame; }
+void SetTraceFrame(int64_t frame) { g_traceFrame = frame; }
+
+void TraceLine(const std::string& body) {
+    if (g_trace == nullptr) return;
+    std::fprintf(g_trace, "{\"f\":%lld,%s}\n", static_cast<long long>(g_traceFrame), body.c_str());
+}
+
+void FlushTrace() {
+    if (g_trace == nullptr) return;
+    // A failed line leaves the stream's error set; a full buffer that cannot go out fails here.
+    errno = 0;
+    const bool failed = std::fflush(g_trace) != 0 || std::ferror(g_trace) != 0;
+    if (failed && !g_traceReported) {
+        g_traceReported = true;
+        const int code = errno;
+        ReportOutputFailure("--trace: cannot write \"" + g_tracePath + "\"" +
+                            (code != 0 ? std::string(" (") + std::strerror(code) + ")" : std::string()) +
+                            "; the trace is incomplete");
+    }
+}
+
+void ReportOutputFailure(const std::string& what) {
+    g_outputFailed = true;
+    std::fprintf(stderr, "citadelskyguard: %s\n", what.c_str());
+    std::fflush(stderr);
+}
+
+bool OutputFailed() { return g_outputFailed; }
+
+std::string JsonString(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+}  // namespace control

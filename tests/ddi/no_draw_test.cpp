@@ -29,11 +29,16 @@ TEST(NoDraw, CallsReturnAsWhenDrawingAndChangeNoPixel) {
         DDIRESULT (*call)(HDDISURFACE destination, HDDISURFACE source, const RECT& part, const RECT& stretched);
     };
     const Case cases[] = {
-        {"blit", [](HDDISURFACE d, HDDISURFACE s, const RECT&, const RECT&) { return DDISurface_Blit(20, 30, nullptr, d, s); }},
-        {"part", [](HDDISURFACE d, HDDISURFACE s, const RECT& p, const RECT&) { return DDISurface_Blit(-2, 470, &p, d, s); }},
-        {"stretch", [](HDDISURFACE d, HDDISURFACE s, const RECT&, const RECT& r) { return DDISurface_StretchBlit(&r, nullptr, d, s); }},
-        {"fill", [](HDDISURFACE d, HDDISURFACE, const RECT&, const RECT& r) { return DDISurface_ColourBlit(0xFFFF, &r, d); }},
-        {"fill all", [](HDDISURFACE d, HDDISURFACE, const RECT&, const RECT&) { return DDISurface_ColourBlit(0xFFFF, nullptr, d); }},
+        {"blit",
+         [](HDDISURFACE d, HDDISURFACE s, const RECT&, const RECT&) { return DDISurface_Blit(20, 30, nullptr, d, s); }},
+        {"part",
+         [](HDDISURFACE d, HDDISURFACE s, const RECT& p, const RECT&) { return DDISurface_Blit(-2, 470, &p, d, s); }},
+        {"stretch", [](HDDISURFACE d, HDDISURFACE s, const RECT&,
+                       const RECT& r) { return DDISurface_StretchBlit(&r, nullptr, d, s); }},
+        {"fill",
+         [](HDDISURFACE d, HDDISURFACE, const RECT&, const RECT& r) { return DDISurface_ColourBlit(0xFFFF, &r, d); }},
+        {"fill all", [](HDDISURFACE d, HDDISURFACE, const RECT&,
+                        const RECT&) { return DDISurface_ColourBlit(0xFFFF, nullptr, d); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -7,6 +7,8 @@
 #include <string>
 
 #include "game/game.h"
+#include "control/options.h"
+#include "control/trace.h"
 #include "platform/platform.h"
 #include "shell/frame_loop.h"
 #include "shell/verified_game.h"
@@ -49,8 +51,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: bench_verify_floor DEMO\n");
         return 2;
     }
-    platform::SetProgramName("bench_verify_floor");
-    platform::Options options;
+    control::SetProgramName("bench_verify_floor");
+    control::Options options;
     options.verifyFile = argv[1];
     const int status = shell::RunVerify(options, &RunTimedFrames);
     if (status != 0) return status;

@@ -6,16 +6,6 @@
 
 namespace csg {
 
-bool IsChallengeId(std::string_view id) {
-    if (id.empty() || id.size() > kChallengeIdMaxLength) return false;
-    for (const char c : id) {
-        const bool ok =
-            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '_';
-        if (!ok) return false;
-    }
-    return true;
-}
-
 const char* AttackStreamName(AttackStream stream) {
     switch (stream) {
         case AttackStream::Waves: return "waves";

@@ -1,5 +1,5 @@
-// A challenge: its id (what the board hands out, e.g. the day's), and the seeds of the attack's own
-// generator streams, the same on every build.
+// The seeds of a challenge's own generator streams for the attack (the id as the run's control layer
+// checks it: 1 to 64 letters, digits, '-' and '_'), the same on every build.
 #pragma once
 
 #include <cstddef>
@@ -7,11 +7,6 @@
 #include <string_view>
 
 namespace csg {
-
-constexpr size_t kChallengeIdMaxLength = 64;
-
-// 1 to 64 characters, each a letter A-Z or a-z, a digit, '-' or '_'.
-bool IsChallengeId(std::string_view id);
 
 // The attack's streams: the waves (per missile a target, then its start x), the plane's appearances
 // (its height, then its release point) and the plane's drops (per missile a target).

@@ -31,6 +31,8 @@ public:
         int32_t levels[2] = {0, 0};  // the last level of each player's turns; 0: no turn played
         bool named[2] = {false, false};
         std::string names[2];  // the name entered, where named
+
+        bool operator==(const Game&) const = default;
     };
 
     static View ViewOf(const CGame& game);

@@ -29,38 +29,75 @@ std::string Milliseconds(int64_t ns) {
     return text;
 }
 
-std::string VerifyReport::Json() const {
-    std::string json = "{\"report\":" + std::to_string(kReportVersion);
-    json += ",\"verifier\":{\"program\":" + JsonText(program) + ",\"rules\":" + std::to_string(rules) + "}";
-    json += ",\"demo\":{\"format\":" + std::to_string(demoFormat) + ",\"program\":" + JsonText(demoProgram) +
-            ",\"rules\":" + std::to_string(demoRules) + "}";
-    json += ",\"seed\":" + std::to_string(seed);
-    json += challenge.empty() ? ",\"mode\":\"classic\",\"challenge\":null"
-                              : ",\"mode\":\"challenge\",\"challenge\":" + JsonText(challenge);
-    json += ",\"start\":" + (start ? std::to_string(*start) : std::string("null"));
-    json += ",\"frames\":" + std::to_string(frames);
-    json += ",\"time_ms\":" + Milliseconds(frameNs);
-    json += ",\"gap_ms\":" + Milliseconds(gapNs);
-    json += ",\"games\":[";
-    for (size_t i = 0; i < games.size(); ++i) {
-        const CGameLog::Game& game = games[i];
-        if (i > 0) json += ',';
-        json += "{\"first_frame\":" + std::to_string(game.firstFrame);
-        json += ",\"last_frame\":" + std::to_string(game.lastFrame);
-        json += ",\"players\":" + std::to_string(game.players);
-        json += std::string(",\"abandoned\":") + (game.abandoned ? "true" : "false");
-        json += ",\"elapsed_ms\":" + Milliseconds(i < gameElapsedNs.size() ? gameElapsedNs[i] : 0);
-        std::string scores, levels, names;
-        for (int32_t p = 0; p < game.players; ++p) {
-            const char* comma = p > 0 ? "," : "";
-            scores += comma + std::to_string(game.scores[p]);
-            levels += comma + std::to_string(game.levels[p]);
-            names += comma + (game.named[p] ? JsonText(game.names[p]) : std::string("null"));
-        }
-        json += ",\"scores\":[" + scores + "],\"levels\":[" + levels + "],\"names\":[" + names + "]}";
+namespace {
+
+// A JSON object built member by member, appending only (no temporaries for GCC to misjudge).
+class CJsonObject {
+public:
+    CJsonObject& Raw(const char* name, std::string_view value) {
+        m_text += m_first ? "{\"" : ",\"";
+        m_first = false;
+        m_text += name;
+        m_text += "\":";
+        m_text += value;
+        return *this;
     }
-    json += "]";
-    json += std::string(",\"in_game\":") + (inGame ? "true" : "false");
-    json += ",\"trace_sha256\":" + (traceSha256.empty() ? std::string("null") : "\"" + traceSha256 + "\"");
-    return json + "}";
+    CJsonObject& Number(const char* name, int64_t value) { return Raw(name, std::to_string(value)); }
+    CJsonObject& Text(const char* name, std::string_view value) { return Raw(name, JsonText(value)); }
+    CJsonObject& Flag(const char* name, bool value) { return Raw(name, value ? "true" : "false"); }
+    std::string Close() const { return m_text + "}"; }
+
+private:
+    std::string m_text;
+    bool m_first = true;
+};
+
+// "[a,b]" of the first `count` items as `item` writes them.
+template <typename Item>
+std::string List(int32_t count, Item item) {
+    std::string text = "[";
+    for (int32_t i = 0; i < count; ++i) {
+        if (i > 0) text += ',';
+        text += item(i);
+    }
+    text += ']';
+    return text;
+}
+
+}  // namespace
+
+std::string VerifyReport::Json() const {
+    CJsonObject report;
+    report.Number("report", kReportVersion);
+    report.Raw("verifier", CJsonObject().Text("program", program).Number("rules", rules).Close());
+    report.Raw(
+        "demo",
+        CJsonObject().Number("format", demoFormat).Text("program", demoProgram).Number("rules", demoRules).Close());
+    report.Number("seed", seed);
+    report.Raw("mode", challenge.empty() ? "\"classic\"" : "\"challenge\"");
+    report.Raw("challenge", challenge.empty() ? std::string("null") : JsonText(challenge));
+    report.Raw("start", start ? std::to_string(*start) : std::string("null"));
+    report.Number("frames", frames);
+    report.Raw("time_ms", Milliseconds(frameNs));
+    report.Raw("gap_ms", Milliseconds(gapNs));
+    report.Raw("games", List(static_cast<int32_t>(games.size()), [&](int32_t i) {
+                   const CGameLog::Game& game = games[static_cast<size_t>(i)];
+                   const size_t at = static_cast<size_t>(i);
+                   return CJsonObject()
+                       .Number("first_frame", game.firstFrame)
+                       .Number("last_frame", game.lastFrame)
+                       .Number("players", game.players)
+                       .Flag("abandoned", game.abandoned)
+                       .Raw("elapsed_ms", Milliseconds(at < gameElapsedNs.size() ? gameElapsedNs[at] : 0))
+                       .Raw("scores", List(game.players, [&](int32_t p) { return std::to_string(game.scores[p]); }))
+                       .Raw("levels", List(game.players, [&](int32_t p) { return std::to_string(game.levels[p]); }))
+                       .Raw("names", List(game.players,
+                                          [&](int32_t p) {
+                                              return game.named[p] ? JsonText(game.names[p]) : std::string("null");
+                                          }))
+                       .Close();
+               }));
+    report.Flag("in_game", inGame);
+    report.Raw("trace_sha256", traceSha256.empty() ? std::string("null") : JsonText(traceSha256));
+    return report.Close();
 }

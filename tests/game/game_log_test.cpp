@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,18 @@ struct Step {
     int32_t p2;
     const char* name;
 };
+
+// The games as one line each, for failure messages.
+std::string Text(const std::vector<CGameLog::Game>& games) {
+    std::ostringstream text;
+    for (const CGameLog::Game& g : games) {
+        text << '\n'
+             << g.firstFrame << '-' << g.lastFrame << " players " << g.players << (g.abandoned ? " abandoned" : "");
+        for (int32_t p = 0; p < g.players; ++p)
+            text << " | " << g.scores[p] << " L" << g.levels[p] << ' ' << (g.named[p] ? g.names[p] : "(no name)");
+    }
+    return text.str();
+}
 
 CGameLog Play(int32_t twoPlayers, const std::vector<Step>& steps) {
     CGameLog log;
@@ -60,23 +73,11 @@ TEST(GameLog, OnePlayerGamesEndedAndAbandoned) {
                                      {70, CGame::kNameEntry, kMenu, 0, 1, 800, 0, "X"},
                                      {71, kFront, kLogo, 0, 1, 800, 0, "X"},
                                  });
-    ASSERT_EQ(log.Games().size(), 2u);
-    const CGameLog::Game& first = log.Games()[0];
-    EXPECT_EQ(first.firstFrame, 9);
-    EXPECT_EQ(first.lastFrame, 46);
-    EXPECT_EQ(first.players, 1);
-    EXPECT_FALSE(first.abandoned);
-    EXPECT_EQ(first.scores[0], 2000);
-    EXPECT_EQ(first.levels[0], 2);
-    EXPECT_TRUE(first.named[0]);
-    EXPECT_EQ(first.names[0], "ABC");
-
-    const CGameLog::Game& second = log.Games()[1];
-    EXPECT_EQ(second.firstFrame, 61);
-    EXPECT_EQ(second.lastFrame, 71);
-    EXPECT_TRUE(second.abandoned);
-    EXPECT_EQ(second.scores[0], 800);
-    EXPECT_FALSE(second.named[0]);
+    const std::vector<CGameLog::Game> expected = {
+        {9, 46, 1, false, {2000, 0}, {2, 0}, {true, false}, {"ABC", ""}},
+        {61, 71, 1, true, {800, 0}, {1, 0}, {false, false}, {"", ""}},
+    };
+    EXPECT_TRUE(log.Games() == expected) << Text(log.Games()) << "\nexpected:" << Text(expected);
     EXPECT_FALSE(log.InGame());
 }
 
@@ -95,18 +96,10 @@ TEST(GameLog, TwoPlayersTakingTurnsAndAGameStillRunning) {
                                      {52, kFront, kHi, 1, 3, 600, 2500, "QRS"},
                                      {80, CGame::kBanner, kMenu, 0, 1, 0, 0, "QRS"},
                                  });
-    ASSERT_EQ(log.Games().size(), 1u);
-    const CGameLog::Game& game = log.Games()[0];
-    EXPECT_EQ(game.players, 2);
-    EXPECT_EQ(game.firstFrame, 3);
-    EXPECT_EQ(game.lastFrame, 52);
-    EXPECT_EQ(game.scores[0], 600);
-    EXPECT_EQ(game.scores[1], 2500);
-    EXPECT_EQ(game.levels[0], 2);
-    EXPECT_EQ(game.levels[1], 3);
-    EXPECT_FALSE(game.named[0]);
-    EXPECT_TRUE(game.named[1]);
-    EXPECT_EQ(game.names[1], "QRS");
+    const std::vector<CGameLog::Game> expected = {
+        {3, 52, 2, false, {600, 2500}, {2, 3}, {false, true}, {"", "QRS"}},
+    };
+    EXPECT_TRUE(log.Games() == expected) << Text(log.Games()) << "\nexpected:" << Text(expected);
     EXPECT_TRUE(log.InGame());
 }
 

@@ -9,6 +9,8 @@
 #   verify_test.sh GAME VERIFIER parsed         --parse-only, --demo-out, gap lines, format 1 and 2
 #   verify_test.sh GAME VERIFIER bytes          the report is UTF-8 whatever bytes the demo holds
 #   verify_test.sh GAME VERIFIER libraries      the verifier links no display, sound or input library
+#   verify_test.sh GAME VERIFIER memcheck       no uninitialised read, under valgrind, in the stored
+#                                               demos' verification, and the same reports
 set -u
 here=$(dirname "$(realpath "$0")")
 game=$(realpath "${1:?usage: verify_test.sh GAME VERIFIER CHECK [ARG]}")
@@ -242,6 +244,15 @@ libraries)
     fi
     ldd "$game" | grep -qi sdl || fail "the check sees no SDL in the game itself"
     cat libs.txt
+    ;;
+memcheck)
+    command -v valgrind >/dev/null || { echo "skipped: no valgrind (bash scripts/setup.sh test installs it)"; exit 77; }
+    for demo in "$demos"/*.dem; do
+        "$verifier" "$demo" >plain.json 2>err.txt || fail "$demo: exit $?"
+        valgrind -q --error-exitcode=99 --leak-check=no "$verifier" "$demo" >checked.json 2>err.txt ||
+            fail "memcheck on $(basename "$demo"): exit $?"
+        same plain.json checked.json "$(basename "$demo"): the report under valgrind differs"
+    done
     ;;
 *) fail "unknown check $check" ;;
 esac

@@ -119,6 +119,12 @@ async function canvasChanges(page, ms) {
 }
 
 // ---- The tests ------------------------------------------------------------------------------------
+// The page hidden or shown, as a browser tells it.
+const setHidden = (page, hidden) => page.evaluate((h) => {
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+  document.dispatchEvent(new Event('visibilitychange'));
+}, hidden);
+
 // Plays the demo in the page (fetched from the fixtures) and checks its trace against `native`.
 async function playsInPageTo(context, server, fixtures, demo, native) {
   fs.copyFileSync(demo, path.join(fixtures, path.basename(demo)));
@@ -250,10 +256,7 @@ test('a challenge recorded live in the page plays natively to the page\'s trace 
   await page.keyboard.press('x');
   // Hidden and shown again: the time the frame loop drops at the activation is a gap line.
   for (const hidden of [true, false]) {
-    await page.evaluate((h) => {
-      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
-      document.dispatchEvent(new Event('visibilitychange'));
-    }, hidden);
+    await setHidden(page, hidden);
     await sleep(400);
   }
   await waitExit(page, 90000);
@@ -368,14 +371,10 @@ test('a hidden page pauses the game; a pointer lock lost in play pauses it until
   await startOnePlayerGame(page);
   assert(await canvasChanges(page, 300), 'nothing moves in play');
   // A hidden page pauses the game, as a lost focus does on the desktop; shown again, it goes on.
-  const setHidden = (hidden) => page.evaluate((h) => {
-    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
-  await setHidden(true);
+  await setHidden(page, true);
   await sleep(200);
   assert(!(await canvasChanges(page, 300)), 'the game runs on in a hidden page');
-  await setHidden(false);
+  await setHidden(page, false);
   await sleep(200);
   assert(await canvasChanges(page, 300), 'the game did not go on when the page was shown again');
   // The browser takes the pointer back (as on Esc, or on switching away).

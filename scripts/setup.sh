@@ -34,6 +34,9 @@ test_packages=(
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev fakeroot file
   # clang with its sanitizer and libFuzzer run-times, for the sanitizer build (scripts/test.sh)
   clang-14 libclang-rt-14-dev
+  # uninitialised reads in a verified replay; the verifier built for arm64 and run under qemu; the
+  # tests' JSON and report checks
+  valgrind g++-aarch64-linux-gnu qemu-user python3
 )
 
 # Installs those of the named Debian packages that are not installed yet.

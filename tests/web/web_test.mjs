@@ -1,6 +1,8 @@
 // The browser version in headless Chromium, beside the native program: the page and its first
 // click, the picture, sound and frame rate, a scripted game's trace, real clicks and keys, and the
 // high scores kept across a reload. Usage: node web_test.mjs SITE_DIR NATIVE_EXE
+import { spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -117,6 +119,25 @@ async function canvasChanges(page, ms) {
 }
 
 // ---- The tests ------------------------------------------------------------------------------------
+// The page hidden or shown, as a browser tells it.
+const setHidden = (page, hidden) => page.evaluate((h) => {
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+  document.dispatchEvent(new Event('visibilitychange'));
+}, hidden);
+
+// Plays the demo in the page (fetched from the fixtures) and checks its trace against `native`.
+async function playsInPageTo(context, server, fixtures, demo, native) {
+  fs.copyFileSync(demo, path.join(fixtures, path.basename(demo)));
+  const { page, errors } = await openPage(context, server, `?play=/fixtures/${path.basename(demo)}&trace`);
+  await firstClick(page);
+  await waitExit(page, 90000);
+  const trace = await readPageFile(page, '/run/trace.jsonl');
+  assert(trace !== null && trace.equals(native),
+    `the page's trace (${trace ? trace.length : 0} bytes) differs from the native playback's (${native.length} bytes)`);
+  assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+  await page.close();
+}
+
 const tests = [];
 const test = (name, fn) => tests.push({ name, fn });
 
@@ -200,7 +221,8 @@ test('a scripted game gives the native program\'s trace, byte for byte', async (
   await page.close();
 });
 
-test('a demo recorded by the native program plays in the page to the native playback\'s trace', async ({ context, server, fixtures }) => {
+test('demos recorded by the native program, scripted and live, play in the page to the native playback\'s trace', async ({ context, server, fixtures }) => {
+  // A scripted game on a virtual clock.
   const dir = folder('demo');
   const script = new Script();
   script.chooseMenuLine(kMenuStart, kOnePlayerY).at(kGameStart + 1, 'mouse up left');
@@ -211,16 +233,61 @@ test('a demo recorded by the native program plays in the page to the native play
   fs.writeFileSync(path.join(dir, 'game.txt'), script.text());
   runNative(nativeExe, dir, ['--frame-ms', '20', '--seed', '4', '--frames', '300', '--input', 'game.txt',
                              '--record', 'game.dem']);
-  runNative(nativeExe, dir, ['--play', 'game.dem', '--trace', 'native.jsonl']);
-  fs.copyFileSync(path.join(dir, 'game.dem'), path.join(fixtures, 'game.dem'));
-  const native = fs.readFileSync(path.join(dir, 'native.jsonl'));
-  assert(parseTrace(native.toString('utf8')).some((e) => e.ev === 'sound' && e.name === 'Launch'), 'the demo fires nothing');
-  const { page, errors } = await openPage(context, server, '?play=/fixtures/game.dem&trace');
+  // A game recorded live in a window (its frame times the machine's own): the stored one-player
+  // demo's first 1500 frames, well into its first level.
+  const stored = fs.readFileSync(new URL('../demos/one_player.dem', import.meta.url), 'utf8');
+  const cut = stored.indexOf('\n', stored.search(/^1500 time /m)) + 1;
+  fs.writeFileSync(path.join(dir, 'live.dem'), stored.slice(0, cut));
+  for (const demo of ['game.dem', 'live.dem']) {
+    runNative(nativeExe, dir, ['--play', demo, '--trace', 'native.jsonl']);
+    const native = fs.readFileSync(path.join(dir, 'native.jsonl'));
+    assert(parseTrace(native.toString('utf8')).some((e) => e.ev === 'sound' && e.name === 'Launch'), `${demo} fires nothing`);
+    await playsInPageTo(context, server, fixtures, path.join(dir, demo), native);
+  }
+});
+
+test('a challenge recorded live in the page plays natively to the page\'s trace and verifies to its digest', async ({ context, server }) => {
+  // Real mouse and keys on the live clock; the run closes itself after its last frame.
+  const frames = 1400;
+  const { page, errors } = await openPage(context, server, `?record&trace&frames=${frames}&challenge=web-1`);
   await firstClick(page);
-  await waitExit(page);
+  await startOnePlayerGame(page);
+  for (const [x, y] of [[200, 300], [450, 280], [300, 250], [520, 320]]) {
+    await page.mouse.move(x, y, { steps: 3 });
+    await page.mouse.click(x, y, { button: x < 320 ? 'left' : 'right' });
+    await sleep(150);
+  }
+  await page.keyboard.press('z');
+  await page.keyboard.press('p');
+  await sleep(300);
+  await page.keyboard.press('p');
+  await page.keyboard.press('x');
+  // Hidden and shown again: the time the frame loop drops at the activation is a gap line.
+  for (const hidden of [true, false]) {
+    await setHidden(page, hidden);
+    await sleep(400);
+  }
+  await waitExit(page, 90000);
+  const dir = folder('live');
+  const demo = await readPageFile(page, '/run/record.dem');
   const trace = await readPageFile(page, '/run/trace.jsonl');
-  assert(trace !== null && trace.equals(native),
-    `the page's trace (${trace ? trace.length : 0} bytes) differs from the native playback's (${native.length} bytes)`);
+  assert(demo !== null && trace !== null, 'no demo or trace in the page');
+  fs.writeFileSync(path.join(dir, 'record.dem'), demo);
+  const text = demo.toString('utf8');
+  assert(/^rules 1$/m.test(text) && /^challenge web-1$/m.test(text), 'the demo lacks its rules or challenge');
+  assert(/^[0-9]+ gap [0-9.]+$/m.test(text), 'no gap line in the demo');
+  assert(parseTrace(trace.toString('utf8')).some((e) => e.ev === 'launch'), 'no launch of the challenge traced');
+  runNative(nativeExe, dir, ['--play', 'record.dem', '--trace', 'native.jsonl']);
+  const native = fs.readFileSync(path.join(dir, 'native.jsonl'));
+  assert(native.equals(trace), `the native playback's trace (${native.length} bytes) differs from the page's (${trace.length} bytes)`);
+  const verifier = path.join(path.dirname(nativeExe), 'citadelskyguard-verify');
+  const r = spawnSync(verifier, ['record.dem'], { cwd: dir, encoding: 'utf8', timeout: 60000 });
+  assert(r.status === 0, `citadelskyguard-verify exited with ${r.status}: ${r.stderr}`);
+  const report = JSON.parse(r.stdout);
+  const digest = crypto.createHash('sha256').update(trace).digest('hex');
+  assert(report.trace_sha256 === digest, `the verifier's digest ${report.trace_sha256} is not the page trace's ${digest}`);
+  assert(report.mode === 'challenge' && report.challenge === 'web-1' && report.frames === frames,
+    `the report: ${r.stdout}`);
   assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
   await page.close();
 });
@@ -295,14 +362,10 @@ test('a hidden page pauses the game; a pointer lock lost in play pauses it until
   await startOnePlayerGame(page);
   assert(await canvasChanges(page, 300), 'nothing moves in play');
   // A hidden page pauses the game, as a lost focus does on the desktop; shown again, it goes on.
-  const setHidden = (hidden) => page.evaluate((h) => {
-    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
-  await setHidden(true);
+  await setHidden(page, true);
   await sleep(200);
   assert(!(await canvasChanges(page, 300)), 'the game runs on in a hidden page');
-  await setHidden(false);
+  await setHidden(page, false);
   await sleep(200);
   assert(await canvasChanges(page, 300), 'the game did not go on when the page was shown again');
   // The browser takes the pointer back (as on Esc, or on switching away).

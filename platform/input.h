@@ -3,8 +3,9 @@
 // its WM_KEYDOWN / WM_KEYUP message in the queue; the mouse at once through the mouse sink; the
 // controllers, the keys that aim and fire and the mouse itself through the input mapper
 // (input_mapper.h), which reads the game's input mode at each event. Live mouse and controller
-// input counts only while the window has the focus (focus.h). Each event handed to the game is
-// reported (settings.h), so that a demo records it.
+// input counts only while the window has the focus (focus.h). While the game is paused only the
+// Pause, "P" and Esc keys go down for the game and nothing moves or presses a button (releases still
+// come). Each event handed to the game is reported (settings.h), so that a demo records it.
 #pragma once
 
 #include <cstdint>

@@ -5,6 +5,8 @@
 #    taken again; focus moved to another window lets it go too, and the click that brings the
 #    focus back takes the pointer without reaching the game;
 #  - Alt+Enter switches to full-screen and back without starting a game (no Return for the menu);
+#  - a quick click (xdotool click) on "1 PLAYER" starts a game; P pauses it, and the pause stays
+#    while the focus goes to another window and comes back;
 #  - SIGTERM in play ends the run in order; SIGTERM while a start-up box waits ends the program at once
 #    and leaves the stored table alone;
 #  - without a window manager, a --scale too large is lowered with one line on stderr, full-screen
@@ -125,6 +127,31 @@ await_width 640
 [ "$w" -eq 640 ] && [ "$h" -eq 480 ] || fail "F11: ${w}x${h}, not back in the window"
 sleep 0.3
 [ "$(count '"ev":"turn"')" -eq "$turns" ] || fail "Alt+Enter started a game"
+
+# ---- A quick click (press and release at once) on "1 PLAYER" starts a game --------------------------
+# The cross-hair into the top-left corner, where it stops, then onto the line (y 210 to 226).
+for _ in $(seq 10); do
+    xdotool mousemove_relative -- -100 -100
+    sleep 0.02
+done
+sleep 0.2
+xdotool mousemove_relative -- 320 218
+sleep 0.3
+xdotool click 1
+await '"ev":"turn","player":1,"level":1' 30 "$turns" || fail "a quick click on 1 PLAYER did not start a game"
+
+# ---- The player's pause stays when the focus goes and comes back ------------------------------------
+pauses=$(count '"ev":"pause","on":1')
+resumes=$(count '"ev":"pause","on":0')
+xdotool key p
+await '"ev":"pause","on":1' 30 "$pauses" || fail "P did not pause the game"
+xdotool windowactivate --sync "$other" 2>/dev/null
+sleep 0.3
+xdotool windowactivate --sync "$wid" 2>/dev/null
+sleep 0.5
+[ "$(count '"ev":"pause","on":0')" -eq "$resumes" ] || fail "the focus coming back ended the player's pause"
+xdotool key p
+await '"ev":"pause","on":0' 30 "$resumes" || fail "P did not resume"
 kill -TERM "$game_pid"
 await_game_exit 50 || fail "SIGTERM did not end the game"
 [ "$status" -eq 0 ] || fail "SIGTERM in play: exit code $status, not an orderly 0"

@@ -82,7 +82,8 @@ function folder(name) {
 }
 
 // From the first click to play with real input: a click on the logo (the menu), the cross-hair
-// into the corner and onto "1 PLAYER", a click, then the banner's 3 s.
+// into the corner and onto "1 PLAYER", a quick click (press and release in one animation frame),
+// then the banner's 3 s.
 async function startOnePlayerGame(page) {
   await waitFor(page, () => document.pointerLockElement !== null, null, 5000);
   await waitFor(page, () => Module.csg.stats.frames > 10);
@@ -97,12 +98,10 @@ async function startOnePlayerGame(page) {
   await page.mouse.move(0, 0, { steps: 4 });
   await page.mouse.move(320, kOnePlayerY, { steps: 4 });
   await sleep(100);
-  await page.mouse.down();
-  await sleep(100);
-  await page.mouse.up();
+  await page.mouse.click(320, kOnePlayerY);
   await sleep(300);
   state = lastState(await liveTrace(page));
-  assert(state && state.state === 4, `the game did not start: ${JSON.stringify(state)}`);
+  assert(state && state.state === 4, `a quick click did not start the game: ${JSON.stringify(state)}`);
   const playing = async () => { const s = lastState(await liveTrace(page)); return s && s.state === 2; };
   for (let i = 0; i < 50 && !(await playing()); ++i) await sleep(100);
   assert(await playing(), 'play did not begin');

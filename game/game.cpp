@@ -111,6 +111,7 @@ int32_t CGame::LoadPictures() {
     m_gameOverPicture.SetPosition(110.0f, 70.0f);
 
     m_crossHair.SetPosition(static_cast<float>(m_mouseX), static_cast<float>(m_mouseY));
+    platform::SetCrossHairPosition(m_mouseX, m_mouseY);
 
     int32_t result = m_title.Load("Title", LOAD_AUTO);
     if (result != 1) return result;
@@ -272,6 +273,7 @@ void CGame::OnMouseMove(int32_t dx, int32_t dy) {
     m_mouseX = static_cast<int32_t>(std::clamp<int64_t>(int64_t{m_mouseX} + dx, 0, g_screenWidth));
     m_mouseY = static_cast<int32_t>(std::clamp<int64_t>(int64_t{m_mouseY} + dy, 0, kCrossHairMaxY));
     m_crossHair.SetPosition(static_cast<float>(m_mouseX), static_cast<float>(m_mouseY));
+    platform::SetCrossHairPosition(m_mouseX, m_mouseY);
 
     if (m_state == kFrontEnd && m_frontEndScreen == kMainMenu) {
         m_mainMenu.OnMouse(static_cast<float>(m_mouseX), static_cast<float>(m_mouseY), 0);

@@ -34,6 +34,7 @@ struct Input {
     bool buttonPressedThisPass[2] = {};
     bool buttonReleaseNextPass[2] = {};
     bool passBegun = false;  // a message pass ran: the start-up is over
+    int32_t crossHairX = 320, crossHairY = 240;
 };
 
 Input g_input;
@@ -174,6 +175,13 @@ bool IsScanCodeDown(uint8_t scanCode) { return g_input.keys[scanCode]; }
 void SetScanCodeDownForTest(uint8_t scanCode, bool down) { g_input.keys[scanCode] = down; }
 
 void SetMouseSink(MouseSink sink) { g_mouseSink = sink; }
+
+void SetCrossHairPosition(int32_t x, int32_t y) {
+    g_input.crossHairX = x;
+    g_input.crossHairY = y;
+}
+int32_t CrossHairX() { return g_input.crossHairX; }
+int32_t CrossHairY() { return g_input.crossHairY; }
 
 void SetInputModeSource(InputModeSource source, const void* user) {
     g_modeSource = source;

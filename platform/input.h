@@ -33,6 +33,12 @@ enum class MouseEvent : int { Move = 1, Button = 2 };
 using MouseSink = void (*)(int kind, int a, int b);
 void SetMouseSink(MouseSink sink);
 
+// Where the game's cross-hair is, in picture pixels (the game says so whenever it moves): a pointer
+// the window lets go of while it has the focus is put there, and the page aims touches from it.
+void SetCrossHairPosition(int32_t x, int32_t y);
+int32_t CrossHairX();
+int32_t CrossHairY();
+
 // Where the keys and controllers learn what the game's screen wants of them (input_mode.h): the
 // source is asked with `user` whenever input is mapped. Without one (nullptr), InputMode::Menu.
 using InputModeSource = InputMode (*)(const void* user);

@@ -116,6 +116,11 @@ void CSdlHost::SetFullScreen(SDL_Window* window, bool fullScreen) {
         if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) frame = {};
         const bool shown = (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
         const bool managed = frame.top != 0 || frame.left != 0 || frame.bottom != 0 || frame.right != 0;
+        m_windowed = {false, 0, 0};
+        if (shown && !IsFullScreen(window)) {
+            m_windowed.known = true;
+            SDL_GetWindowPosition(window, &m_windowed.x, &m_windowed.y);
+        }
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         SDL_Rect bounds;
         if ((!shown || !managed) && SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds) == 0)
@@ -126,7 +131,12 @@ void CSdlHost::SetFullScreen(SDL_Window* window, bool fullScreen) {
         if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) frame = {};
         const WindowPlacement place = Place(frame, false);
         SDL_SetWindowSize(window, m_pictureWidth * place.scale, m_pictureHeight * place.scale);
-        SDL_SetWindowPosition(window, place.x, place.y);
+        // Back where it was before full-screen, if it was shown in a window then.
+        if (m_windowed.known)
+            SDL_SetWindowPosition(window, m_windowed.x, m_windowed.y);
+        else
+            SDL_SetWindowPosition(window, place.x, place.y);
+        m_windowed = {false, 0, 0};
     }
 }
 
@@ -187,8 +197,9 @@ void CSdlHost::OnButtonEvent(const SDL_MouseButtonEvent& button) {
 void CSdlHost::UpdatePointer() {
     // The media library holds the pointer as platform::WantsPointer says (at each Flip); the game
     // hides the cursor, but a window that lets the pointer go shows it all the same.
+    // Full-screen and focused, a pointer not held yet (before the game is set up) stays hidden.
     const bool holding = SDL_GetRelativeMouseMode() == SDL_TRUE;
-    const bool shown = m_cursorShown || (!holding && !IsFullScreen(m_main));
+    const bool shown = m_cursorShown || (!holding && !(IsFullScreen(m_main) && HasFocus()));
     if ((SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE) != shown) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 

@@ -117,14 +117,24 @@ sleep 0.5
 [ "$(count '"ev":"turn"')" -eq "$turns" ] || fail "the click that brought the focus back started a game"
 [ "$(count '"state":1,"screen":1')" -ge 1 ] || fail "not in the menu"
 
-# ---- Alt+Enter: full-screen and back, and no game ---------------------------------------------------
+# ---- Alt+Enter: full-screen and back to the same place, and no game ---------------------------------
 xdotool windowactivate --sync "$wid" 2>/dev/null
+geometry
+before="$x,$y"
 xdotool key alt+Return
 await_width 1366
 [ "$w" -eq 1366 ] && [ "$h" -eq 768 ] || fail "Alt+Enter: ${w}x${h}, not full-screen"
+# Full-screen and unfocused, the cursor shows over the picture.
+xdotool windowactivate --sync "$other" 2>/dev/null
+await_pointer "grabbed=0 cursor=1" 30 || fail "full-screen, unfocused: the cursor is hidden ($("$pointer_state"))"
+xdotool windowactivate --sync "$wid" 2>/dev/null
+await_pointer "grabbed=1 cursor=0" 30 || fail "full-screen, refocused: the pointer is not held ($("$pointer_state"))"
 xdotool key F11
 await_width 640
 [ "$w" -eq 640 ] && [ "$h" -eq 480 ] || fail "F11: ${w}x${h}, not back in the window"
+sleep 0.3
+geometry
+[ "$x,$y" = "$before" ] || fail "back from full-screen at $x,$y, not where the window was ($before)"
 sleep 0.3
 [ "$(count '"ev":"turn"')" -eq "$turns" ] || fail "Alt+Enter started a game"
 
@@ -140,11 +150,27 @@ sleep 0.3
 xdotool click 1
 await '"ev":"turn","player":1,"level":1' 30 "$turns" || fail "a quick click on 1 PLAYER did not start a game"
 
+# After the banner, a shot: the trace names the cross-hair's place.
+await '"state":2,' 60 || fail "the banner did not give way to play"
+xdotool click 1
+await '"ev":"fire"' 30 || fail "the click in play did not fire"
+cross=$(grep -m1 '"ev":"fire"' trace.jsonl | sed 's/.*"x":\(-*[0-9]*\),"y":\(-*[0-9]*\).*/\1 \2/')
+read -r cross_x cross_y <<<"$cross"
+
 # ---- The player's pause stays when the focus goes and comes back ------------------------------------
 pauses=$(count '"ev":"pause","on":1')
 resumes=$(count '"ev":"pause","on":0')
 xdotool key p
 await '"ev":"pause","on":1' 30 "$pauses" || fail "P did not pause the game"
+# The freed pointer is on the cross-hair, where the shot went.
+await_pointer "grabbed=0 cursor=1" 30 || fail "paused: the pointer is not free ($("$pointer_state"))"
+# The picture's top-left corner on the screen (xdotool's geometry counts the frame in under openbox).
+x=$(xwininfo -id "$wid" | sed -n 's/.*Absolute upper-left X: *//p')
+y=$(xwininfo -id "$wid" | sed -n 's/.*Absolute upper-left Y: *//p')
+eval "$(xdotool getmouselocation --shell)"
+dx=$((X - x - cross_x)) dy=$((Y - y - cross_y))
+[ "${dx#-}" -le 1 ] && [ "${dy#-}" -le 1 ] ||
+    fail "paused: the cursor at $X,$Y, not on the cross-hair ($((x + cross_x)),$((y + cross_y)))"
 xdotool windowactivate --sync "$other" 2>/dev/null
 sleep 0.3
 xdotool windowactivate --sync "$wid" 2>/dev/null

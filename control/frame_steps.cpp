@@ -73,6 +73,13 @@ int64_t FrameElapsed(int64_t measuredTicks) {
     return ticks;
 }
 
+void WaitWhilePaused() {
+    if (g_script.empty())
+        platform::WaitForHostEvents(kPausedWaitMs);
+    else
+        Sleep(10);  // a script's frames come on their own, not with the player's events
+}
+
 void LoopEnded() { SetTraceFrame(platform::FrameNumber()); }
 
 void SetFrameEndObserver(FrameEndObserver observer) { g_frameEndObserver = observer; }

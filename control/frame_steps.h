@@ -33,6 +33,11 @@ void FrameBegins();
 // recorded pace in a window); otherwise it is returned as it is. The input tick of the next pass
 // moves by it.
 int64_t FrameElapsed(int64_t measuredTicks);
+// A paused frame's wait for the player (at most kPausedWaitMs), in a live run without a script
+// (platform::WaitForHostEvents; with a script 10 ms); the time waited is in the next frame's
+// measured time.
+constexpr int kPausedWaitMs = 500;
+void WaitWhilePaused();
 // The loop has taken WM_QUIT: trace lines from here on belong to the last frame.
 void LoopEnded();
 

@@ -12,6 +12,7 @@
 #include "platform/input_mapper.h"
 #include "platform/internal.h"
 #include "platform/settings.h"
+#include "platform/termination.h"
 
 namespace platform {
 
@@ -216,6 +217,16 @@ void PumpHostEvents() {
         s.padThroughHost = detail::Host()->AttachScriptedPad();
     }
     detail::Host()->PumpEvents();
+}
+
+void WaitForHostEvents(int milliseconds) {
+    const Settings& settings = CurrentSettings();
+    if (settings.frameMs > 0.0 || settings.playback) return;
+    if (!detail::DisplayLive()) {
+        Sleep(10);  // headless on the live clock: no events to wait for
+        return;
+    }
+    detail::Host()->WaitForEvents(milliseconds, [] { return TerminationSignal() != 0; });
 }
 
 void TickInput() {

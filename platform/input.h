@@ -50,6 +50,10 @@ void BeginInputPass();
 // The host's pending events become messages and live input (with scripted controller lines and a
 // display, the host is asked once, at the first pass, to play them on a controller of its own).
 void PumpHostEvents();
+// A paused live run waits here until the host has an event, a termination signal comes or
+// `milliseconds` pass (headless, 10 ms); runs on the virtual clock, playbacks and the browser never
+// wait.
+void WaitForHostEvents(int milliseconds);
 // The sticks and held directions move the pointer by the last frame's time (SetInputTickTime).
 void TickInput();
 void SetInputTickTime(int64_t ticks);

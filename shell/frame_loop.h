@@ -28,6 +28,7 @@
 //     control::FrameBegins          trace lines belong to the new frame; the demo follows it
 //     Game::Render
 //     control::FrameElapsed         the frame's time, measured (recorded) or a playback's
+//     control::WaitWhilePaused      paused: a live run waits for an event (at most 0.5 s)
 //     Game::Update
 #pragma once
 
@@ -247,7 +248,9 @@ struct FrameLoop {
         double ms = static_cast<double>(elapsed) / static_cast<double>(frequency.QuadPart) * 1000.0;
         if (ms > 250.0) ms = 250.0;
         if (g_paused == 1) {
-            Sleep(10);
+            // Paused, a live run waits for the player's next event rather than drawing the same
+            // picture again; the wait is part of the next frame's measured time.
+            control::WaitWhilePaused();
             ms = 0.0;
         }
         if (game->Update(static_cast<float>(ms)) == Game::kQuit) PostMessageA(window, WM_CLOSE, 0, 0);

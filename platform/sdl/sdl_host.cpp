@@ -234,6 +234,14 @@ void CSdlHost::PumpEvents() {
     UpdatePointer();
 }
 
+void CSdlHost::WaitForEvents(int milliseconds, bool (*stop)()) {
+    const Uint32 end = SDL_GetTicks() + static_cast<Uint32>(milliseconds);
+    while (!stop()) {
+        const int left = static_cast<int>(end - SDL_GetTicks());
+        if (left <= 0 || SDL_WaitEventTimeout(nullptr, std::min(left, 100)) == 1) return;
+    }
+}
+
 void CSdlHost::ReleasePointer() { SDL_SetRelativeMouseMode(SDL_FALSE); }
 
 void CSdlHost::ShowNativeCursor(bool shown) {

@@ -49,6 +49,7 @@ public:
     // too. Afterwards the cursor is shown wherever a window does not hold the pointer, full-screen
     // too once unfocused (the media library holds it as platform::WantsPointer says).
     void PumpEvents() override;
+    void WaitForEvents(int milliseconds, bool (*stop)()) override;
     void ReleasePointer() override;
     bool IsFullScreen(void* window) const override;
     // The game's wish; a window without the pointer shows the cursor all the same.

@@ -344,6 +344,8 @@ void LivePadAdded(int32_t pad, const std::string& name) {
 
 bool HasMouseSink() { return g_mouseSink != nullptr; }
 
+InputMode CurrentInputMode() { return Mode(); }
+
 bool PassBegun() { return g_input.passBegun; }
 
 void ReleaseHeldInput() { Mapper().ReleaseAll(); }

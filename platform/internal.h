@@ -55,6 +55,8 @@ void PostToGameWindow(UINT message, WPARAM wParam, LPARAM lParam);
 void* GameNativeWindow();
 // Closes every native window (the process is about to end at once).
 void CloseNativeWindows();
+// The game's input mode now (InputMode::Menu while no game tells it).
+InputMode CurrentInputMode();
 // Whether a mouse sink is set.
 bool HasMouseSink();
 // Whether a message pass has begun: the start-up is over.

@@ -7,6 +7,8 @@
 #  - Alt+Enter switches to full-screen and back without starting a game (no Return for the menu);
 #  - a quick click (xdotool click) on "1 PLAYER" starts a game; P pauses it, and the pause stays
 #    while the focus goes to another window and comes back;
+#  - paused, the game waits for the player's events (a few frames in 2 s), and the waits are in the
+#    frames' recorded times;
 #  - SIGTERM in play ends the run in order; SIGTERM while a start-up box waits ends the program at once
 #    and leaves the stored table alone;
 #  - without a window manager, a --scale too large is lowered with one line on stderr, full-screen
@@ -203,6 +205,26 @@ kill -TERM "$game_pid"
 await_game_exit 20 || fail "SIGTERM did not end the program waiting at the box"
 cmp -s HiScores.dat stored.dat || fail "the stored table was changed"
 [ "$(stat -c %Y HiScores.dat)" = "$(stat -c %Y stored.dat)" ] || fail "the stored table was rewritten"
+stop_x
+
+# ---- Paused, the game waits for the player: few frames, the wait in their recorded times -----------
+start_x 1024x768
+start_game --window --scale 1 --record paused.dem
+game_window
+await '"state":1,"screen":2' 100 || fail "no logo screen"
+xdotool windowactivate --sync "$wid" 2>/dev/null
+xdotool key p
+await '"ev":"pause","on":1' 30 || fail "P did not pause"
+sleep 2
+xdotool key p
+await '"ev":"pause","on":0' 30 || fail "P did not resume"
+kill -TERM "$game_pid"
+await_game_exit 50 || fail "SIGTERM did not end the game"
+on=$(grep -m1 '"ev":"pause","on":1' trace.jsonl | sed 's/{"f":\([0-9]*\).*/\1/')
+off=$(grep -m1 '"ev":"pause","on":0' trace.jsonl | sed 's/{"f":\([0-9]*\).*/\1/')
+waited=$(awk -v on="$on" -v off="$off" '$2 == "time" && $1 > on && $1 <= off { ms += $3 } END { printf "%d", ms }' paused.dem)
+[ "$((off - on))" -le 20 ] || fail "paused for 2 s: $((off - on)) frames, not a few waits"
+[ "$waited" -ge 1800 ] || fail "paused for 2 s: the frames' recorded times add up to $waited ms only"
 stop_x
 
 # ---- Without a window manager: full-screen fills the screen; a lost display still writes the table -

@@ -224,6 +224,77 @@ test('a demo recorded by the native program plays in the page to the native play
   await page.close();
 });
 
+test('touch alone plays: a tap starts, taps choose the menu and fire from the finger\'s half, two fingers fire ' +
+     'both bases; the title fits narrow screens and the page neither scrolls nor zooms', async ({ server, launch }) => {
+  const phone = await launch({ hasTouch: true, isMobile: true, viewport: { width: 390, height: 844 } });
+  try {
+    const { page, errors } = await openPage(phone.context, server, '?trace&seed=3');
+    for (const width of [320, 390]) {
+      await page.setViewportSize({ width, height: 844 });
+      const title = await page.locator('#start h1').boundingBox();
+      assert(title.x >= 0 && title.x + title.width <= width, `the title runs off a ${width}-pixel screen: ${JSON.stringify(title)}`);
+    }
+    const start = await page.locator('#start').boundingBox();
+    await page.touchscreen.tap(start.x + start.width / 2, start.y + start.height / 2);
+    await waitFor(page, () => Module.csg.stats.started && Module.csg.stats.frames > 10, null, 10000);
+    assert((await stats(page)).touch, 'the tap did not start the page in touch mode');
+    await sleep(200);
+    assert(await onLogo(page), 'the first tap reached the game');
+    const box = await page.locator('#canvas').boundingBox();
+    const at = (x, y) => [box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 480];
+    const tap = (x, y) => page.touchscreen.tap(...at(x, y));
+    await tap(320, 100);
+    await sleep(300);
+    let state = lastState(await liveTrace(page));
+    assert(state && state.state === 1 && state.screen === 1, `a tap on the logo did not bring the menu: ${JSON.stringify(state)}`);
+    await tap(320, 218);
+    await sleep(300);
+    state = lastState(await liveTrace(page));
+    assert(state && state.state === 4, `a tap on 1 PLAYER did not start a game: ${JSON.stringify(state)}`);
+    const playing = async () => { const s = lastState(await liveTrace(page)); return s && s.state === 2; };
+    for (let i = 0; i < 50 && !(await playing()); ++i) await sleep(100);
+    assert(await playing(), 'play did not begin');
+    const fires = async () => (await liveTrace(page)).filter((e) => e.ev === 'fire');
+    const near = (e, base, x, y) => e.base === base && Math.abs(e.x - x) <= 2 && Math.abs(e.y - y) <= 2;
+    await tap(150, 200);
+    await sleep(300);
+    let shots = await fires();
+    assert(shots.length === 1 && near(shots[0], 'left', 150, 200), `a tap on the left half: ${JSON.stringify(shots)}`);
+    await tap(500, 150);
+    await sleep(300);
+    shots = await fires();
+    assert(shots.length === 2 && near(shots[1], 'right', 500, 150), `a tap on the right half: ${JSON.stringify(shots)}`);
+    // Two fingers at once, through the DevTools protocol: one shot from each base, each at its finger
+    // (once the bases' last shots have burst: a base has one shot in flight).
+    await sleep(1500);
+    const cdp = await phone.context.newCDPSession(page);
+    const points = [at(100, 120), at(540, 120)].map(([x, y], id) => ({ x, y, id }));
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points });
+    await sleep(100);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await sleep(300);
+    shots = await fires();
+    assert(shots.length === 4 && near(shots[2], 'left', 100, 120) && near(shots[3], 'right', 540, 120),
+           `two fingers: ${JSON.stringify(shots.slice(2))}`);
+    // A drag over the canvas moves the aim, not the page.
+    await sleep(1500);
+    const [fromX, fromY] = at(300, 300), [toX, toY] = at(300, 50);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: fromX, y: fromY, id: 7 }] });
+    for (let i = 1; i <= 5; ++i) {
+      await cdp.send('Input.dispatchTouchEvent',
+                     { type: 'touchMove', touchPoints: [{ x: fromX, y: fromY + (toY - fromY) * i / 5, id: 7 }] });
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await sleep(200);
+    const view = await page.evaluate(() => ({ x: scrollX, y: scrollY, scale: visualViewport.scale }));
+    assert(view.x === 0 && view.y === 0 && view.scale === 1, `the page moved under a finger: ${JSON.stringify(view)}`);
+    assert((await fires()).length === 5, 'the drag did not fire once');
+    assert(errors.length === 0, `page errors: ${errors.join('; ')}`);
+  } finally {
+    await phone.close();
+  }
+});
+
 test('clicks choose the menu and fire from the left and the right base, so do Z and X; Esc returns to the logo',
   async ({ context, server }) => {
     const { page, errors } = await openPage(context, server, '?trace&seed=3');
@@ -485,7 +556,8 @@ async function main() {
       let timer;
       try {
         await Promise.race([
-          t.fn({ context: browser.context, server, fixtures }),
+          t.fn({ context: browser.context, server, fixtures,
+                 launch: (options) => launchChromium(chromium, executablePath, options) }),
           new Promise((_, reject) => { timer = setTimeout(() => reject(new Error('timed out after 120 s')), 120000); }),
         ]);
         ++passed;

@@ -30,6 +30,7 @@ Module.csg = (function () {
   // play=URL, timedemo=URL, record (kept as /run/record.dem) ---------------------------------------
   const runDir = '/run';
   const fetched = { input: 'input.txt', play: 'play.dem', timedemo: 'timedemo.dem' };
+  const fetchedFrom = new Map();  // the run's copy of a fetched file -> its URL, for messages
   async function runArguments() {
     const args = [];
     for (const [key, value] of query) {
@@ -38,6 +39,7 @@ Module.csg = (function () {
         const response = await fetch(value);
         if (!response.ok) throw new Error('--' + key + ' ' + value + ': ' + response.status);
         FS().writeFile(runDir + '/' + fetched[key], new Uint8Array(await response.arrayBuffer()));
+        fetchedFrom.set(runDir + '/' + fetched[key], value);
         args.push('--' + key, runDir + '/' + fetched[key]);
       } else if (key === 'record') {
         args.push('--record', runDir + '/record.dem');
@@ -450,7 +452,11 @@ Module.csg = (function () {
     startText.textContent = 'The game stopped on an error: ' + what;
   };
   Module.print = (text) => console.log(text);
-  Module.printErr = (text) => console.warn(text);
+  // The program's messages, as the native program prints them (a fetched file named by its URL): a
+  // run that ends with an error shows them on the page.
+  const messages = [];
+  const withUrls = (text) => { for (const [file, url] of fetchedFrom) text = text.split(file).join(url); return text; };
+  Module.printErr = (text) => { console.warn(text); if (started) messages.push(withUrls(text)); };
 
   async function start(e) {
     if (e) e.preventDefault();
@@ -476,7 +482,9 @@ Module.csg = (function () {
     FS().chdir(saveDir);
     stats.started = true;
     active = true;
-    Module.callMain(args);
+    // A run refused at once (a bad option) returns its exit code here; one that runs ends later.
+    const code = Module.callMain(args);
+    if (typeof code === 'number' && stats.exited === null) exited(code);
     setTimeout(updateActive, 0);
   }
   startLayer.addEventListener('mousedown', start);
@@ -506,6 +514,19 @@ Module.csg = (function () {
   }
 
   makeAudioContext();
+
+  function exited(code) {
+    stats.exited = code;
+    stats.messages = messages;
+    lockWanted = false;
+    if (locked()) document.exitPointerLock();
+    pauseLayer.hidden = true;
+    startLayer.hidden = false;
+    startLayer.classList.add('ended');
+    const said = code !== 0 && messages.length ? messages.join('\n') + '\n\n' : '';
+    startText.textContent = said + 'The game has ended. Reload the page to play again.';
+    save();
+  }
 
   // ---- Calls from the program ----------------------------------------------------------------------
   let imageData = null, imagePtr = 0, imageBuffer = null;
@@ -578,16 +599,7 @@ Module.csg = (function () {
     },
     showCursor(shown) { canvas.style.cursor = shown ? 'default' : 'none'; },
     messageBox(text) { stats.boxes.push(text); showBox(text); },
-    exited(code) {
-      stats.exited = code;
-      lockWanted = false;
-      if (locked()) document.exitPointerLock();
-      pauseLayer.hidden = true;
-      startLayer.hidden = false;
-      startLayer.classList.add('ended');
-      startText.textContent = 'The game has ended. Reload the page to play again.';
-      save();
-    },
+    exited,
     readFile(path) { try { return FS().readFile(path); } catch (e) { return null; } },
   };
 })();

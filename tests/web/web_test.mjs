@@ -1,6 +1,7 @@
 // The browser version in headless Chromium, beside the native program: the page and its first
 // click, the picture, sound and frame rate, a scripted game's trace, real clicks and keys, and the
 // high scores kept across a reload. Usage: node web_test.mjs SITE_DIR NATIVE_EXE
+import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -222,7 +223,59 @@ test('a demo recorded by the native program plays in the page to the native play
     `the page's trace (${trace ? trace.length : 0} bytes) differs from the native playback's (${native.length} bytes)`);
   assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
   await page.close();
+
+  // Headless, the page plays it as fast as it goes, to the same trace; --timedemo reports the frames'
+  // own cost (side by side with the native program's, as measures).
+  const headless = await openPage(context, server, '?play=/fixtures/game.dem&trace&headless');
+  const began = Date.now();
+  await firstClick(headless.page);
+  await waitExit(headless.page);
+  const playMs = Date.now() - began;
+  const fast = await readPageFile(headless.page, '/run/trace.jsonl');
+  assert(fast !== null && fast.equals(native), 'the headless playback\'s trace differs from the native one');
+  await headless.page.close();
+  const timed = await openPage(context, server, '?timedemo=/fixtures/game.dem&headless');
+  const lines = [];
+  timed.page.on('console', (m) => lines.push(m.text()));
+  await firstClick(timed.page);
+  await waitExit(timed.page);
+  await timed.page.close();
+  const nativeLine = runNative(nativeExe, dir, ['--timedemo', 'game.dem']);
+  const pageLine = lines.find((l) => /frames/.test(l)) || '(none)';
+  measures.push(`headless playback of 300 frames in the page: ${playMs} ms (first click to exit)`);
+  measures.push(`timedemo in the page: ${pageLine.trim()}`);
+  measures.push(`timedemo native: ${(nativeLine.stdout + nativeLine.stderr).trim()}`);
 });
+
+test('a bad page query says the program\'s message on the page, a fetched file named by its URL, and frees the pointer',
+  async ({ context, server, fixtures }) => {
+    fs.writeFileSync(path.join(fixtures, 'bad.txt'), '1 mouse frob\n');
+    const dir = folder('bad');
+    fs.copyFileSync(path.join(fixtures, 'bad.txt'), path.join(dir, 'bad.txt'));
+    const cases = [
+      { query: '?seed=abc', args: ['--seed', 'abc'] },
+      { query: '?frames=-1', args: ['--frames', '-1'] },
+      { query: '?input=/fixtures/bad.txt', args: ['--input', 'bad.txt'], file: ['bad.txt', '/fixtures/bad.txt'] },
+    ];
+    for (const c of cases) {
+      const native = spawnSync(nativeExe, ['--headless', ...c.args], { cwd: dir, encoding: 'utf8' });
+      assert(native.status === 2 && native.stderr.startsWith('citadelskyguard: '), `native ${c.args}: ${native.stderr}`);
+      let said = native.stderr.trim();
+      if (c.file) said = said.split(c.file[0]).join(c.file[1]);
+      const { page } = await openPage(context, server, c.query);
+      await firstClick(page);
+      await waitExit(page, 10000);
+      const shown = await page.evaluate(() => ({
+        text: document.getElementById('start-text').textContent, hidden: document.getElementById('start').hidden,
+        code: Module.csg.stats.exited, locked: document.pointerLockElement !== null,
+      }));
+      assert(shown.code === 2 && !shown.hidden, `${c.query}: exit ${shown.code}, the message layer hidden ${shown.hidden}`);
+      assert(shown.text.startsWith(said + '\n'), `${c.query}: the page says ${JSON.stringify(shown.text)}, not ${JSON.stringify(said)}`);
+      await sleep(200);
+      assert(!(await page.evaluate(() => document.pointerLockElement !== null)), `${c.query}: the pointer stays locked`);
+      await page.close();
+    }
+  });
 
 test('touch alone plays: a tap starts, taps choose the menu and fire from the finger\'s half, two fingers fire ' +
      'both bases; the title fits narrow screens and the page neither scrolls nor zooms', async ({ server, launch }) => {

@@ -68,7 +68,10 @@ WindowPlacement CSdlHost::Place(const WindowFrame& frame, bool report) const {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     const WindowPlacement place =
         PlaceWindow({usable.x, usable.y, usable.w, usable.h}, frame, m_pictureWidth, m_pictureHeight, m_scale);
-    if (report && place.clamped) {
+    if (report && place.tooSmall) {
+        std::fprintf(stderr, "citadelskyguard: --scale %d does not fit the screen (%d x %d): using full-screen\n",
+                     std::max(m_scale, 1), usable.w, usable.h);
+    } else if (report && place.clamped) {
         std::fprintf(stderr, "citadelskyguard: --scale %d does not fit the screen (%d x %d): using --scale %d\n",
                      m_scale, usable.w, usable.h, place.scale);
     }
@@ -97,7 +100,10 @@ void CSdlHost::PlaceFramed() {
     const bool late = SDL_TICKS_PASSED(SDL_GetTicks(), m_placingUntil);
     if (!framed && !late) return;
     const WindowPlacement place = Place(frame, true);
-    if (framed && !IsFullScreen(m_placing)) {
+    if (framed && !IsFullScreen(m_placing) && place.tooSmall) {
+        // Not even a 1x window fits the screen with its frame: the whole screen instead.
+        SetFullScreen(m_placing, true);
+    } else if (framed && !IsFullScreen(m_placing)) {
         SDL_SetWindowSize(m_placing, m_pictureWidth * place.scale, m_pictureHeight * place.scale);
         SDL_SetWindowPosition(m_placing, place.x, place.y);
     }
@@ -181,7 +187,12 @@ void CSdlHost::OnButtonEvent(const SDL_MouseButtonEvent& button) {
     if (button.button != SDL_BUTTON_LEFT && button.button != SDL_BUTTON_RIGHT) return;
     const int index = button.button == SDL_BUTTON_LEFT ? 0 : 1;
     const bool down = button.type == SDL_MOUSEBUTTONDOWN;
-    if (down && !Holding(SDL_GetWindowFromID(button.windowID))) {
+    // The window manager hands the window the focus before it replays the click that asked for it,
+    // so that click may come after the pointer is taken again: the first press soon after the focus
+    // came back is the desktop's too.
+    const bool focusClick = down && m_focusClickUntil != 0 && !SDL_TICKS_PASSED(button.timestamp, m_focusClickUntil);
+    if (down) m_focusClickUntil = 0;
+    if (down && (focusClick || !Holding(SDL_GetWindowFromID(button.windowID)))) {
         // A click on the free pointer (refocusing the window, or while paused) is not the game's;
         // the media library takes the pointer at the next picture when the game wants it.
         m_swallowedButtons[index] = true;
@@ -210,7 +221,10 @@ void CSdlHost::PumpEvents() {
             case SDL_QUIT: detail::LiveMessage(WM_CLOSE, 0, 0); break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: detail::LiveFocus(true); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        m_focusClickUntil = std::max<Uint32>(1, e.window.timestamp + kFocusClickMs);
+                        detail::LiveFocus(true);
+                        break;
                     case SDL_WINDOWEVENT_FOCUS_LOST: detail::LiveFocus(false); break;
                     case SDL_WINDOWEVENT_CLOSE: detail::LiveMessage(WM_CLOSE, 0, 0); break;
                     case SDL_WINDOWEVENT_MOVED: detail::LiveMessage(WM_MOVING, 0, 0); break;

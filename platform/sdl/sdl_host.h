@@ -86,6 +86,8 @@ private:
     } m_windowed = {false, 0, 0};           // where the window was before full-screen
     bool m_swallowedKeys[kScancodes] = {};  // toggle keys whose release is swallowed too
     bool m_swallowedButtons[2] = {};        // clicks that took the pointer, until released
+    static constexpr uint32_t kFocusClickMs = 300;
+    uint32_t m_focusClickUntil = 0;  // a press before this (SDL ticks) brought the focus back
     bool m_videoReady = false;
     int m_iconSize = 0;
     const uint32_t* m_iconPixels = nullptr;

@@ -7,6 +7,7 @@
 #  - Alt+Enter switches to full-screen and back without starting a game (no Return for the menu);
 #  - a quick click (xdotool click) on "1 PLAYER" starts a game; P pauses it, and the pause stays
 #    while the focus goes to another window and comes back;
+#  - on a 640 x 480 screen, where no framed window fits, the game fills the screen, with one line;
 #  - paused, the game waits for the player's events (a few frames in 2 s), and the waits are in the
 #    frames' recorded times;
 #  - SIGTERM in play ends the run in order; SIGTERM while a start-up box waits ends the program at once
@@ -205,6 +206,19 @@ kill -TERM "$game_pid"
 await_game_exit 20 || fail "SIGTERM did not end the program waiting at the box"
 cmp -s HiScores.dat stored.dat || fail "the stored table was changed"
 [ "$(stat -c %Y HiScores.dat)" = "$(stat -c %Y stored.dat)" ] || fail "the stored table was rewritten"
+stop_x
+
+# ---- A 640 x 480 screen: no framed window fits, so the game fills the screen and says so -----------
+start_x 640x480
+start_game --window
+game_window
+await_width 640
+for _ in $(seq 30); do geometry; [ "$y" -eq 0 ] && break; sleep 0.1; done
+[ "$x" -eq 0 ] && [ "$y" -eq 0 ] && [ "$w" -eq 640 ] && [ "$h" -eq 480 ] || fail "640x480 screen: ${w}x${h} at $x,$y, not full-screen"
+for _ in $(seq 30); do grep -q "does not fit" output.txt && break; sleep 0.1; done
+[ "$(grep -c "does not fit the screen (640 x 480): using full-screen" output.txt)" -eq 1 ] || fail "640x480 screen: no single line on stderr"
+kill -TERM "$game_pid"
+await_game_exit 50 || fail "SIGTERM did not end the game"
 stop_x
 
 # ---- Paused, the game waits for the player: few frames, the wait in their recorded times -----------

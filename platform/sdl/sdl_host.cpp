@@ -19,16 +19,24 @@ void* CSdlHost::CreateNativeWindow(const std::string& title, int width, int heig
     if (!m_videoReady) {
         // The platform catches the termination signals itself (platform/termination.h).
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        const bool chosen = asked != nullptr && *asked != '\0';
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        // Without a Wayland display only X is tried: Wayland's library would print lines of its own.
+        if (!chosen && (wayland == nullptr || *wayland == '\0')) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        const char* display = SDL_getenv("DISPLAY");
+        const std::string which = display != nullptr && *display != '\0'
+                                      ? std::string("cannot open the display \"") + display + "\""
+                                      : std::string("cannot open a display: DISPLAY is not set");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error = std::string("cannot open the display: ") + SDL_GetError();
+            error = which + " (" + SDL_GetError() + "; use --headless to run without one)";
             return nullptr;
         }
         // Without a display SDL falls back on its invisible drivers; only take them when asked to.
         const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-        if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || *asked == '\0')) {
+        if ((driver == "offscreen" || driver == "dummy") && !chosen) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            error = "cannot open the display: no display found (use --headless to run without one)";
+            error = which + " (use --headless to run without one)";
             return nullptr;
         }
         m_videoReady = true;

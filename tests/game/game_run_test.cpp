@@ -1063,7 +1063,7 @@ TEST_F(GameRunTest, DataDirThatCannotHoldTheTableIsReportedAndLosesNothing) {
     std::ofstream(m_dir / "plain.txt") << "kept";
     RunResult onFile = Run({.frames = 3, .extra = {"--data-dir", "plain.txt"}});
     ASSERT_EQ(onFile.exitCode, 0) << onFile.output;
-    EXPECT_NE(onFile.output.find("Citadelskyguard: could not write plain.txt/HiScores.dat; this run's new high "
+    EXPECT_NE(onFile.output.find("citadelskyguard: could not write plain.txt/HiScores.dat; this run's new high "
                                  "scores are lost\n"),
               std::string::npos)
         << onFile.output;
@@ -1081,7 +1081,7 @@ TEST_F(GameRunTest, DataDirThatCannotHoldTheTableIsReportedAndLosesNothing) {
     chmod(locked.c_str(), 0755);
     if (onLocked.exitCode == kCannotRunAsNobody) GTEST_SKIP() << "the game cannot be run as another user here";
     ASSERT_EQ(onLocked.exitCode, 0) << onLocked.output;
-    EXPECT_NE(onLocked.output.find("Citadelskyguard: could not write " + locked.string() + "/HiScores.dat; this run's"),
+    EXPECT_NE(onLocked.output.find("citadelskyguard: could not write " + locked.string() + "/HiScores.dat; this run's"),
               std::string::npos)
         << onLocked.output;
     const std::vector<Event> scores = onLocked.trace.Of("score");

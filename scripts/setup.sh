@@ -95,9 +95,10 @@ case "$mode" in
   play)
     install_missing "${play_packages[@]}"
     # A new build folder leaves the tests and benchmarks out; one the test command made keeps them.
+    # The manual page and the documents too, so that `cmake --install` works right after.
     settings=()
     [ -f build/CMakeCache.txt ] || settings=(-DCSG_BUILD_TESTS=OFF -DCSG_BUILD_BENCH=OFF)
-    configure_and_build "${settings[@]}" -- citadelskyguard
+    configure_and_build "${settings[@]}" -- citadelskyguard dist_docs
     ;;
   web)
     install_missing "${play_packages[@]}" "${web_packages[@]}"

@@ -289,6 +289,13 @@ protected:
     const fs::path m_dir = m_temp.Path();
 };
 
+// The same game to its name entry, the press that answered "Hit Fire!" let go after it.
+Script ToNameEntry(int64_t entry) {
+    Script script;
+    script.ChooseMenuLine(kMenuStart, kOnePlayerY).At(entry + 1, "mouse up left");
+    return script;
+}
+
 // The same game, then three presses of the left button without moving at the entry: "III".
 Script EntersIII(int64_t entry) {
     Script script;
@@ -356,6 +363,15 @@ std::vector<HiScoreEntry> ReadHiScores(const fs::path& path) {
         table.push_back(entry);
     }
     return table;
+}
+
+// Whether the table at `file` holds that name with that score.
+::testing::AssertionResult Entered(const fs::path& file, const std::string& name, int64_t score) {
+    const std::vector<HiScoreEntry> table = ReadHiScores(file);
+    for (const HiScoreEntry& e : table)
+        if (e.name == name && e.score == score) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no \"" << name << "\" with " << score << " in the table"
+                                         << (table.empty() ? " (none)" : ", which begins " + table[0].name);
 }
 
 // Writes a table in the stored form (the scores used here hold no 0x0A byte).
@@ -747,8 +763,7 @@ TEST_F(GameRunTest, TypedNameIsEnteredAndSaved) {
 
     // The same game again; then Q, Backspace, P (a letter here, no pause), W (a letter, no aim), 7.
     fs::remove(m_dir / "HiScores.dat");
-    Script script;
-    script.ChooseMenuLine(kMenuStart, kOnePlayerY).At(entry + 1, "mouse up left");
+    Script script = ToNameEntry(entry);
     int64_t f = entry + 2;
     for (const char* key : {"Q", "BACKSPACE", "P", "W", "7"}) {
         script.At(f, std::string("key down ") + key).At(f + 1, std::string("key up ") + key);
@@ -758,10 +773,7 @@ TEST_F(GameRunTest, TypedNameIsEnteredAndSaved) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.trace.FirstFrame(6), entry);
     EXPECT_EQ(r.trace.FirstFrame(1, 3, entry), f - 2) << "the entry ends with the third character";
-    const std::vector<HiScoreEntry> table = ReadHiScores(m_dir / "HiScores.dat");
-    EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const HiScoreEntry& e) {
-        return e.name == "PW7" && e.score == score;
-    })) << (table.empty() ? "no table" : table[0].name);
+    EXPECT_TRUE(Entered(m_dir / "HiScores.dat", "PW7", score));
 }
 
 TEST_F(GameRunTest, EscInTheNameEntryKeepsTheScoreUnderTheLettersTypedSoFar) {
@@ -781,8 +793,7 @@ TEST_F(GameRunTest, EscInTheNameEntryKeepsTheScoreUnderTheLettersTypedSoFar) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove(m_dir / "HiScores.dat");
-        Script script;
-        script.ChooseMenuLine(kMenuStart, kOnePlayerY).At(entry + 1, "mouse up left");
+        Script script = ToNameEntry(entry);
         int64_t f = entry + 2;
         for (const char* key : c.keys) {
             script.At(f, std::string("key down ") + key).At(f, std::string("key up ") + key);
@@ -793,11 +804,7 @@ TEST_F(GameRunTest, EscInTheNameEntryKeepsTheScoreUnderTheLettersTypedSoFar) {
         EXPECT_EQ(r.trace.StateAt(f - 1), std::make_pair(int64_t{1}, int64_t{2})) << "back on the logo";
         const std::vector<Event> pauses = r.trace.Of("pause");
         EXPECT_TRUE(pauses.empty() || pauses.back().Int("on") == 0) << "paused over the logo";
-        const std::vector<HiScoreEntry> table = ReadHiScores(m_dir / "HiScores.dat");
-        EXPECT_EQ(std::count_if(table.begin(), table.end(),
-                                [&](const HiScoreEntry& e) { return e.name == c.name && e.score == score; }),
-                  1)
-            << (table.empty() ? "no table" : table[0].name);
+        EXPECT_TRUE(Entered(m_dir / "HiScores.dat", c.name, score));
     }
 }
 
@@ -808,8 +815,7 @@ TEST_F(GameRunTest, LeftAndRightStepTheNameOneCharacterAndRepeatWhenHeld) {
     fs::remove(m_dir / "HiScores.dat");
     // From I: a tap of Right (J), taken; Left held for 12 frames of 50 ms: a step, and repeats at
     // 400 and 525 ms (G), taken; the d-pad's right tapped (H), taken with A.
-    Script script;
-    script.ChooseMenuLine(kMenuStart, kOnePlayerY).At(entry + 1, "mouse up left");
+    Script script = ToNameEntry(entry);
     const int64_t f = entry + 2;
     script.At(f, "key down RIGHT").At(f, "key up RIGHT").At(f + 1, "key down RETURN").At(f + 2, "key up RETURN");
     script.At(f + 3, "key down LEFT").At(f + 15, "key up LEFT");
@@ -818,10 +824,7 @@ TEST_F(GameRunTest, LeftAndRightStepTheNameOneCharacterAndRepeatWhenHeld) {
     script.At(f + 20, "pad down a").At(f + 21, "pad up a");
     RunResult r = Run({.frames = f + 30, .seed = 10, .input = script.Text()});
     ASSERT_EQ(r.exitCode, 0) << r.output;
-    const std::vector<HiScoreEntry> table = ReadHiScores(m_dir / "HiScores.dat");
-    EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const HiScoreEntry& e) {
-        return e.name == "JGH" && e.score == score;
-    })) << (table.empty() ? "no table" : table[0].name);
+    EXPECT_TRUE(Entered(m_dir / "HiScores.dat", "JGH", score));
 }
 
 TEST_F(GameRunTest, ReturnAndSpaceAnswerHitFireAndDoNothingInPlay) {

@@ -197,7 +197,7 @@ void CSdlHost::OnButtonEvent(const SDL_MouseButtonEvent& button) {
     const bool down = button.type == SDL_MOUSEBUTTONDOWN;
     // The window manager hands the window the focus before it replays the click that asked for it,
     // so that click may come after the pointer is taken again: the first press soon after the focus
-    // came back is the desktop's too.
+    // came back (after a loss) is the desktop's too.
     const bool focusClick = down && m_focusClickUntil != 0 && !SDL_TICKS_PASSED(button.timestamp, m_focusClickUntil);
     if (down) m_focusClickUntil = 0;
     if (down && (focusClick || !Holding(SDL_GetWindowFromID(button.windowID)))) {
@@ -230,10 +230,15 @@ void CSdlHost::PumpEvents() {
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
                     case SDL_WINDOWEVENT_FOCUS_GAINED:
-                        m_focusClickUntil = std::max<Uint32>(1, e.window.timestamp + kFocusClickMs);
+                        // Coming back (not the first focus of a new window): a click may have asked.
+                        if (m_focusWasLost) m_focusClickUntil = std::max<Uint32>(1, e.window.timestamp + kFocusClickMs);
+                        m_focusWasLost = false;
                         detail::LiveFocus(true);
                         break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: detail::LiveFocus(false); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        m_focusWasLost = true;
+                        detail::LiveFocus(false);
+                        break;
                     case SDL_WINDOWEVENT_CLOSE: detail::LiveMessage(WM_CLOSE, 0, 0); break;
                     case SDL_WINDOWEVENT_MOVED: detail::LiveMessage(WM_MOVING, 0, 0); break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED: detail::LiveMessage(WM_EXITSIZEMOVE, 0, 0); break;

@@ -88,6 +88,7 @@ private:
     bool m_swallowedButtons[2] = {};        // clicks that took the pointer, until released
     static constexpr uint32_t kFocusClickMs = 300;
     uint32_t m_focusClickUntil = 0;  // a press before this (SDL ticks) brought the focus back
+    bool m_focusWasLost = false;
     bool m_videoReady = false;
     int m_iconSize = 0;
     const uint32_t* m_iconPixels = nullptr;

@@ -211,7 +211,9 @@ stop_x
 # ---- A 640 x 480 screen: no framed window fits, so the game fills the screen and says so -----------
 start_x 640x480
 start_game --window
-game_window
+# Found mapped or not: it may be between its window and full-screen just then.
+wid=$(timeout 10 xdotool search --sync --name '^Citadelskyguard$' | head -1)
+[ -n "$wid" ] || fail "no game window on the 640x480 screen"
 await_width 640
 for _ in $(seq 30); do geometry; [ "$y" -eq 0 ] && break; sleep 0.1; done
 [ "$x" -eq 0 ] && [ "$y" -eq 0 ] && [ "$w" -eq 640 ] && [ "$h" -eq 480 ] || fail "640x480 screen: ${w}x${h} at $x,$y, not full-screen"

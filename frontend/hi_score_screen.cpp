@@ -49,7 +49,7 @@ int32_t CHiScoreScreen::Init(HDDIDEVICE device, CBitmapFont* font, const std::st
 int32_t CHiScoreScreen::Store() {
     if (m_initialised != 1 || m_fileName.empty()) return 0;
     if (m_table.Save(m_fileName.c_str()) == 1) return 1;
-    std::fprintf(stderr, "Citadelskyguard: could not write %s; this run's new high scores are lost\n",
+    std::fprintf(stderr, "citadelskyguard: could not write %s; this run's new high scores are lost\n",
                  m_fileName.c_str());
     return 0;
 }

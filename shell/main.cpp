@@ -75,6 +75,10 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::string(argv[i]) == "--version") {
+            if (argc != 2) {
+                std::fprintf(stderr, "citadelskyguard: --version takes no other argument (see --help)\n");
+                return 2;
+            }
             std::printf("citadelskyguard %s\n", CSG_VERSION);
             return 0;
         }

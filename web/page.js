@@ -30,6 +30,7 @@ Module.csg = (function () {
   // play=URL, timedemo=URL, record (kept as /run/record.dem) ---------------------------------------
   const runDir = '/run';
   const fetched = { input: 'input.txt', play: 'play.dem', timedemo: 'timedemo.dem' };
+  const fetchedFrom = new Map();  // the run's copy of a fetched file -> its URL, for messages
   async function runArguments() {
     const args = [];
     for (const [key, value] of query) {
@@ -38,6 +39,7 @@ Module.csg = (function () {
         const response = await fetch(value);
         if (!response.ok) throw new Error('--' + key + ' ' + value + ': ' + response.status);
         FS().writeFile(runDir + '/' + fetched[key], new Uint8Array(await response.arrayBuffer()));
+        fetchedFrom.set(runDir + '/' + fetched[key], value);
         args.push('--' + key, runDir + '/' + fetched[key]);
       } else if (key === 'record') {
         args.push('--record', runDir + '/record.dem');
@@ -147,6 +149,86 @@ Module.csg = (function () {
   });
   pauseLayer.addEventListener('mousedown', (e) => { e.preventDefault(); resume(e); });
   for (const el of [canvas, pauseLayer, startLayer]) el.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  // ---- Touch: a finger aims and fires through the mouse path -------------------------------------
+  // A touch puts the cross-hair under the finger (one movement from where the game says it is) and
+  // presses the button of the finger's half of the screen, until lifted; while held it aims. In a
+  // name a finger drags the strip (its movement as the mouse's), a tap takes the character and a
+  // second finger erases. Nothing over the canvas scrolls or zooms the page.
+  let touchMode = false;
+  const cross = { x: 320, y: 240, text: false };
+  const touches = new Map();  // identifier -> { x, y, moved, button }
+  const kTapSlop = 8;         // picture pixels a tap may wander
+  function picturePoint(t) {
+    const r = canvas.getBoundingClientRect();
+    return { x: Math.round((t.clientX - r.left) * canvas.width / r.width),
+             y: Math.round((t.clientY - r.top) * canvas.height / r.height) };
+  }
+  function aimAt(p) {
+    const dx = p.x - cross.x, dy = p.y - cross.y;
+    if (dx !== 0 || dy !== 0) events.push([Ev.Move, dx, dy, null]);
+    cross.x = Math.max(0, Math.min(canvas.width, p.x));  // the game's reply corrects it at its pass
+    cross.y = Math.max(0, Math.min(canvas.height, p.y));
+  }
+  function touchStart(e) {
+    e.preventDefault();
+    if (!started || stats.exited !== null || scripted) return;
+    if (!active) { resume({ button: 0 }); return; }
+    for (const t of e.changedTouches) {
+      const p = picturePoint(t);
+      if (cross.text) {
+        // A second finger erases; the first one's touch is then no tap.
+        const first = touches.size === 0;
+        for (const other of touches.values()) other.moved = true;
+        touches.set(t.identifier, { x: p.x, y: p.y, moved: !first, button: -1 });
+        if (!first) { events.push([Ev.Button, 1, 1, null]); events.push([Ev.Button, 1, 0, null]); }
+      } else {
+        aimAt(p);
+        const button = p.x < canvas.width / 2 ? 0 : 1;
+        touches.set(t.identifier, { x: p.x, y: p.y, moved: false, button });
+        events.push([Ev.Button, button, 1, null]);
+      }
+    }
+  }
+  function touchMove(e) {
+    e.preventDefault();
+    if (!started || !active || scripted) return;
+    for (const t of e.changedTouches) {
+      const held = touches.get(t.identifier);
+      if (!held) continue;
+      const p = picturePoint(t);
+      if (cross.text) {
+        const dx = p.x - held.x;
+        if (Math.abs(dx) >= kTapSlop || held.moved) {
+          held.moved = true;
+          if (dx !== 0) events.push([Ev.Move, dx, 0, null]);
+          held.x = p.x;
+        }
+      } else {
+        aimAt(p);
+      }
+    }
+  }
+  function touchEnd(e) {
+    e.preventDefault();
+    for (const t of e.changedTouches) {
+      const held = touches.get(t.identifier);
+      if (!held) continue;
+      touches.delete(t.identifier);
+      if (!started || stats.exited !== null || scripted) continue;
+      if (held.button >= 0) {
+        events.push([Ev.Button, held.button, 0, null]);
+      } else if (!held.moved) {
+        events.push([Ev.Button, 0, 1, null]);
+        events.push([Ev.Button, 0, 0, null]);
+      }
+    }
+  }
+  canvas.addEventListener('touchstart', touchStart, { passive: false });
+  canvas.addEventListener('touchmove', touchMove, { passive: false });
+  canvas.addEventListener('touchend', touchEnd, { passive: false });
+  canvas.addEventListener('touchcancel', touchEnd, { passive: false });
+  pauseLayer.addEventListener('touchstart', (e) => { e.preventDefault(); resume({ button: 0 }); }, { passive: false });
 
   // F11 or Alt+Enter: the game's screen fills the display, or gives it back (as on the desktop).
   function toggleFullScreen() {
@@ -370,15 +452,22 @@ Module.csg = (function () {
     startText.textContent = 'The game stopped on an error: ' + what;
   };
   Module.print = (text) => console.log(text);
-  Module.printErr = (text) => console.warn(text);
+  // The program's messages, as the native program prints them (a fetched file named by its URL): a
+  // run that ends with an error shows them on the page.
+  const messages = [];
+  const withUrls = (text) => { for (const [file, url] of fetchedFrom) text = text.split(file).join(url); return text; };
+  Module.printErr = (text) => { console.warn(text); if (started) messages.push(withUrls(text)); };
 
   async function start(e) {
     if (e) e.preventDefault();
     if (!stats.ready || started) return;
     started = true;
     stats.clickAt = performance.now();
-    swallowed[e ? e.button : 0] = true;
-    lockWanted = true;
+    // Started by a finger: played by touch, without a pointer to lock.
+    touchMode = e !== undefined && e.type === 'touchstart';
+    stats.touch = touchMode;
+    if (!touchMode) swallowed[e ? e.button : 0] = true;
+    lockWanted = !touchMode;
     requestLock();
     canvas.focus();
     if (audioContext) audioContext.resume();
@@ -393,10 +482,13 @@ Module.csg = (function () {
     FS().chdir(saveDir);
     stats.started = true;
     active = true;
-    Module.callMain(args);
+    // A run refused at once (a bad option) returns its exit code here; one that runs ends later.
+    const code = Module.callMain(args);
+    if (typeof code === 'number' && stats.exited === null) exited(code);
     setTimeout(updateActive, 0);
   }
   startLayer.addEventListener('mousedown', start);
+  startLayer.addEventListener('touchstart', start, { passive: false });
 
   window.addEventListener('pagehide', () => {
     if (started && stats.exited === null) {
@@ -423,6 +515,19 @@ Module.csg = (function () {
 
   makeAudioContext();
 
+  function exited(code) {
+    stats.exited = code;
+    stats.messages = messages;
+    lockWanted = false;
+    if (locked()) document.exitPointerLock();
+    pauseLayer.hidden = true;
+    startLayer.hidden = false;
+    startLayer.classList.add('ended');
+    const said = code !== 0 && messages.length ? messages.join('\n') + '\n\n' : '';
+    startText.textContent = said + 'The game has ended. Reload the page to play again.';
+    save();
+  }
+
   // ---- Calls from the program ----------------------------------------------------------------------
   let imageData = null, imagePtr = 0, imageBuffer = null;
   const context2d = canvas.getContext('2d', { alpha: false });
@@ -442,6 +547,7 @@ Module.csg = (function () {
       if (stats.frameTimes.length < 100000) stats.frameTimes.push(now);
     },
     wantPointerLock(wanted) {
+      if (touchMode) return;
       // The game lets go of the pointer whenever it loses the focus: while the page holds it paused,
       // that is only the echo of the page's own pause, and the lock is still wanted back.
       if (!wanted && !active && stats.exited === null) return;
@@ -482,18 +588,18 @@ Module.csg = (function () {
       return 1;
     },
     pollPads,
+    crossHair(x, y, text) {
+      cross.x = x; cross.y = y;
+      if (text !== cross.text) {
+        // A finger held across the change lets go of its button; its touch ends here.
+        for (const held of touches.values()) if (held.button >= 0) events.push([Ev.Button, held.button, 0, null]);
+        cross.text = text;
+        touches.clear();
+      }
+    },
     showCursor(shown) { canvas.style.cursor = shown ? 'default' : 'none'; },
     messageBox(text) { stats.boxes.push(text); showBox(text); },
-    exited(code) {
-      stats.exited = code;
-      lockWanted = false;
-      if (locked()) document.exitPointerLock();
-      pauseLayer.hidden = true;
-      startLayer.hidden = false;
-      startLayer.classList.add('ended');
-      startText.textContent = 'The game has ended. Reload the page to play again.';
-      save();
-    },
+    exited,
     readFile(path) { try { return FS().readFile(path); } catch (e) { return null; } },
   };
 })();

@@ -289,6 +289,13 @@ protected:
     const fs::path m_dir = m_temp.Path();
 };
 
+// The same game to its name entry, the press that answered "Hit Fire!" let go after it.
+Script ToNameEntry(int64_t entry) {
+    Script script;
+    script.ChooseMenuLine(kMenuStart, kOnePlayerY).At(entry + 1, "mouse up left");
+    return script;
+}
+
 // The same game, then three presses of the left button without moving at the entry: "III".
 Script EntersIII(int64_t entry) {
     Script script;
@@ -356,6 +363,15 @@ std::vector<HiScoreEntry> ReadHiScores(const fs::path& path) {
         table.push_back(entry);
     }
     return table;
+}
+
+// Whether the table at `file` holds that name with that score.
+::testing::AssertionResult Entered(const fs::path& file, const std::string& name, int64_t score) {
+    const std::vector<HiScoreEntry> table = ReadHiScores(file);
+    for (const HiScoreEntry& e : table)
+        if (e.name == name && e.score == score) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no \"" << name << "\" with " << score << " in the table"
+                                         << (table.empty() ? " (none)" : ", which begins " + table[0].name);
 }
 
 // Writes a table in the stored form (the scores used here hold no 0x0A byte).
@@ -747,8 +763,7 @@ TEST_F(GameRunTest, TypedNameIsEnteredAndSaved) {
 
     // The same game again; then Q, Backspace, P (a letter here, no pause), W (a letter, no aim), 7.
     fs::remove(m_dir / "HiScores.dat");
-    Script script;
-    script.ChooseMenuLine(kMenuStart, kOnePlayerY).At(entry + 1, "mouse up left");
+    Script script = ToNameEntry(entry);
     int64_t f = entry + 2;
     for (const char* key : {"Q", "BACKSPACE", "P", "W", "7"}) {
         script.At(f, std::string("key down ") + key).At(f + 1, std::string("key up ") + key);
@@ -758,10 +773,84 @@ TEST_F(GameRunTest, TypedNameIsEnteredAndSaved) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.trace.FirstFrame(6), entry);
     EXPECT_EQ(r.trace.FirstFrame(1, 3, entry), f - 2) << "the entry ends with the third character";
-    const std::vector<HiScoreEntry> table = ReadHiScores(m_dir / "HiScores.dat");
-    EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const HiScoreEntry& e) {
-        return e.name == "PW7" && e.score == score;
-    })) << (table.empty() ? "no table" : table[0].name);
+    EXPECT_TRUE(Entered(m_dir / "HiScores.dat", "PW7", score));
+}
+
+TEST_F(GameRunTest, EscInTheNameEntryKeepsTheScoreUnderTheLettersTypedSoFar) {
+    NameEntry probe;
+    ASSERT_NO_FATAL_FAILURE(ReachNameEntry(&probe));
+    const int64_t entry = probe.frame, score = probe.score;
+    const struct {
+        std::vector<const char*> keys;  // one a frame, each down and up in its frame
+        const char* name;
+    } cases[] = {
+        {{"ESCAPE"}, "   "},
+        {{"Q", "ESCAPE"}, "Q  "},
+        {{"Q", "7", "ESCAPE"}, "Q7 "},
+        {{"Q", "PAUSE", "P", "ESCAPE"}, "Q  "},  // P resumes the pause, it types nothing
+        {{"Q", "PAUSE", "ESCAPE"}, "Q  "},       // Esc resumes and leaves
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(m_dir / "HiScores.dat");
+        Script script = ToNameEntry(entry);
+        int64_t f = entry + 2;
+        for (const char* key : c.keys) {
+            script.At(f, std::string("key down ") + key).At(f, std::string("key up ") + key);
+            ++f;
+        }
+        RunResult r = Run({.frames = f + 5, .seed = 10, .input = script.Text()});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.trace.StateAt(f - 1), std::make_pair(int64_t{1}, int64_t{2})) << "back on the logo";
+        const std::vector<Event> pauses = r.trace.Of("pause");
+        EXPECT_TRUE(pauses.empty() || pauses.back().Int("on") == 0) << "paused over the logo";
+        EXPECT_TRUE(Entered(m_dir / "HiScores.dat", c.name, score));
+    }
+}
+
+TEST_F(GameRunTest, LeftAndRightStepTheNameOneCharacterAndRepeatWhenHeld) {
+    NameEntry probe;
+    ASSERT_NO_FATAL_FAILURE(ReachNameEntry(&probe));
+    const int64_t entry = probe.frame, score = probe.score;
+    fs::remove(m_dir / "HiScores.dat");
+    // From I: a tap of Right (J), taken; Left held for 12 frames of 50 ms: a step, and repeats at
+    // 400 and 525 ms (G), taken; the d-pad's right tapped (H), taken with A.
+    Script script = ToNameEntry(entry);
+    const int64_t f = entry + 2;
+    script.At(f, "key down RIGHT").At(f, "key up RIGHT").At(f + 1, "key down RETURN").At(f + 2, "key up RETURN");
+    script.At(f + 3, "key down LEFT").At(f + 15, "key up LEFT");
+    script.At(f + 16, "key down RETURN").At(f + 17, "key up RETURN");
+    script.At(f + 18, "pad down dpright").At(f + 19, "pad up dpright");
+    script.At(f + 20, "pad down a").At(f + 21, "pad up a");
+    RunResult r = Run({.frames = f + 30, .seed = 10, .input = script.Text()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(Entered(m_dir / "HiScores.dat", "JGH", score));
+}
+
+TEST_F(GameRunTest, ReturnAndSpaceAnswerHitFireAndDoNothingInPlay) {
+    Script script;
+    script.At(2, "key down RETURN").At(3, "key up RETURN");    // the logo: the menu, no game yet
+    script.At(10, "key down RETURN").At(11, "key up RETURN");  // the menu: "1 PLAYER"
+    script.At(kPlayFrom + 10, "key down SPACE").At(kPlayFrom + 11, "key up SPACE");
+    script.At(kPlayFrom + 20, "key down RETURN").At(kPlayFrom + 21, "key up RETURN");
+    script.At(kPlayFrom + 30, "key down Z").At(kPlayFrom + 31, "key up Z");
+    RunResult r = Run({.frameMs = 10, .frames = kPlayFrom + 40, .input = script.Text()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.trace.StateAt(2), std::make_pair(int64_t{1}, int64_t{1}));
+    const std::vector<Event> turns = r.trace.Of("turn");
+    ASSERT_EQ(turns.size(), 1u);
+    EXPECT_EQ(turns[0].f, 10);
+    EXPECT_EQ(r.trace.FirstFrame(2), kPlayFrom);
+    EXPECT_EQ(Shots(r.trace).size(), 1u) << "only Z fired";
+
+    // The high scores' "Hit Fire!" (after the idle menu's 15 s) answered with Space: the menu.
+    Script idle;
+    idle.At(2, "key down Z").At(3, "key up Z").At(400, "key down SPACE").At(401, "key up SPACE");
+    RunResult h = Run({.frames = 410, .input = idle.Text()});
+    ASSERT_EQ(h.exitCode, 0) << h.output;
+    EXPECT_EQ(h.trace.StateAt(399), std::make_pair(int64_t{1}, int64_t{3}));
+    EXPECT_EQ(h.trace.StateAt(400), std::make_pair(int64_t{1}, int64_t{1}));
+    EXPECT_TRUE(h.trace.Of("turn").empty());
 }
 
 TEST_F(GameRunTest, AnEnteredHighScoreSurvivesAKillRightAfterTheEntry) {
@@ -977,7 +1066,7 @@ TEST_F(GameRunTest, DataDirThatCannotHoldTheTableIsReportedAndLosesNothing) {
     std::ofstream(m_dir / "plain.txt") << "kept";
     RunResult onFile = Run({.frames = 3, .extra = {"--data-dir", "plain.txt"}});
     ASSERT_EQ(onFile.exitCode, 0) << onFile.output;
-    EXPECT_NE(onFile.output.find("Citadelskyguard: could not write plain.txt/HiScores.dat; this run's new high "
+    EXPECT_NE(onFile.output.find("citadelskyguard: could not write plain.txt/HiScores.dat; this run's new high "
                                  "scores are lost\n"),
               std::string::npos)
         << onFile.output;
@@ -995,7 +1084,7 @@ TEST_F(GameRunTest, DataDirThatCannotHoldTheTableIsReportedAndLosesNothing) {
     chmod(locked.c_str(), 0755);
     if (onLocked.exitCode == kCannotRunAsNobody) GTEST_SKIP() << "the game cannot be run as another user here";
     ASSERT_EQ(onLocked.exitCode, 0) << onLocked.output;
-    EXPECT_NE(onLocked.output.find("Citadelskyguard: could not write " + locked.string() + "/HiScores.dat; this run's"),
+    EXPECT_NE(onLocked.output.find("citadelskyguard: could not write " + locked.string() + "/HiScores.dat; this run's"),
               std::string::npos)
         << onLocked.output;
     const std::vector<Event> scores = onLocked.trace.Of("score");

@@ -84,7 +84,8 @@ function folder(name) {
 }
 
 // From the first click to play with real input: a click on the logo (the menu), the cross-hair
-// into the corner and onto "1 PLAYER", a click, then the banner's 3 s.
+// into the corner and onto "1 PLAYER", a quick click (press and release in one animation frame),
+// then the banner's 3 s.
 async function startOnePlayerGame(page) {
   await waitFor(page, () => document.pointerLockElement !== null, null, 5000);
   await waitFor(page, () => Module.csg.stats.frames > 10);
@@ -99,12 +100,10 @@ async function startOnePlayerGame(page) {
   await page.mouse.move(0, 0, { steps: 4 });
   await page.mouse.move(320, kOnePlayerY, { steps: 4 });
   await sleep(100);
-  await page.mouse.down();
-  await sleep(100);
-  await page.mouse.up();
+  await page.mouse.click(320, kOnePlayerY);
   await sleep(300);
   state = lastState(await liveTrace(page));
-  assert(state && state.state === 4, `the game did not start: ${JSON.stringify(state)}`);
+  assert(state && state.state === 4, `a quick click did not start the game: ${JSON.stringify(state)}`);
   const playing = async () => { const s = lastState(await liveTrace(page)); return s && s.state === 2; };
   for (let i = 0; i < 50 && !(await playing()); ++i) await sleep(100);
   assert(await playing(), 'play did not begin');
@@ -238,12 +237,36 @@ test('demos recorded by the native program, scripted and live, play in the page 
   const stored = fs.readFileSync(new URL('../demos/one_player.dem', import.meta.url), 'utf8');
   const cut = stored.indexOf('\n', stored.search(/^1500 time /m)) + 1;
   fs.writeFileSync(path.join(dir, 'live.dem'), stored.slice(0, cut));
+  let gameNative = null;
   for (const demo of ['game.dem', 'live.dem']) {
     runNative(nativeExe, dir, ['--play', demo, '--trace', 'native.jsonl']);
     const native = fs.readFileSync(path.join(dir, 'native.jsonl'));
     assert(parseTrace(native.toString('utf8')).some((e) => e.ev === 'sound' && e.name === 'Launch'), `${demo} fires nothing`);
+    if (demo === 'game.dem') gameNative = native;
     await playsInPageTo(context, server, fixtures, path.join(dir, demo), native);
   }
+
+  // Headless, the page plays it as fast as it goes, to the same trace; --timedemo reports the frames'
+  // own cost (side by side with the native program's, as measures).
+  const headless = await openPage(context, server, '?play=/fixtures/game.dem&trace&headless');
+  const began = Date.now();
+  await firstClick(headless.page);
+  await waitExit(headless.page);
+  const playMs = Date.now() - began;
+  const fast = await readPageFile(headless.page, '/run/trace.jsonl');
+  assert(fast !== null && fast.equals(gameNative), 'the headless playback\'s trace differs from the native one');
+  await headless.page.close();
+  const timed = await openPage(context, server, '?timedemo=/fixtures/game.dem&headless');
+  const lines = [];
+  timed.page.on('console', (m) => lines.push(m.text()));
+  await firstClick(timed.page);
+  await waitExit(timed.page);
+  await timed.page.close();
+  const nativeLine = runNative(nativeExe, dir, ['--timedemo', 'game.dem']);
+  const pageLine = lines.find((l) => /frames/.test(l)) || '(none)';
+  measures.push(`headless playback of 300 frames in the page: ${playMs} ms (first click to exit)`);
+  measures.push(`timedemo in the page: ${pageLine.trim()}`);
+  measures.push(`timedemo native: ${(nativeLine.stdout + nativeLine.stderr).trim()}`);
 });
 
 test('a challenge recorded live in the page plays natively to the page\'s trace and verifies to its digest', async ({ context, server }) => {
@@ -290,6 +313,107 @@ test('a challenge recorded live in the page plays natively to the page\'s trace 
     `the report: ${r.stdout}`);
   assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
   await page.close();
+});
+
+test('a bad page query says the program\'s message on the page, a fetched file named by its URL, and frees the pointer',
+  async ({ context, server, fixtures }) => {
+    fs.writeFileSync(path.join(fixtures, 'bad.txt'), '1 mouse frob\n');
+    const dir = folder('bad');
+    fs.copyFileSync(path.join(fixtures, 'bad.txt'), path.join(dir, 'bad.txt'));
+    const cases = [
+      { query: '?seed=abc', args: ['--seed', 'abc'] },
+      { query: '?frames=-1', args: ['--frames', '-1'] },
+      { query: '?input=/fixtures/bad.txt', args: ['--input', 'bad.txt'], file: ['bad.txt', '/fixtures/bad.txt'] },
+    ];
+    for (const c of cases) {
+      const native = spawnSync(nativeExe, ['--headless', ...c.args], { cwd: dir, encoding: 'utf8' });
+      assert(native.status === 2 && native.stderr.startsWith('citadelskyguard: '), `native ${c.args}: ${native.stderr}`);
+      let said = native.stderr.trim();
+      if (c.file) said = said.split(c.file[0]).join(c.file[1]);
+      const { page } = await openPage(context, server, c.query);
+      await firstClick(page);
+      await waitExit(page, 10000);
+      const shown = await page.evaluate(() => ({
+        text: document.getElementById('start-text').textContent, hidden: document.getElementById('start').hidden,
+        code: Module.csg.stats.exited, locked: document.pointerLockElement !== null,
+      }));
+      assert(shown.code === 2 && !shown.hidden, `${c.query}: exit ${shown.code}, the message layer hidden ${shown.hidden}`);
+      assert(shown.text.startsWith(said + '\n'), `${c.query}: the page says ${JSON.stringify(shown.text)}, not ${JSON.stringify(said)}`);
+      await sleep(200);
+      assert(!(await page.evaluate(() => document.pointerLockElement !== null)), `${c.query}: the pointer stays locked`);
+      await page.close();
+    }
+  });
+
+test('touch alone plays: a tap starts, taps choose the menu and fire from the finger\'s half, two fingers fire ' +
+     'both bases; the title fits narrow screens and the page neither scrolls nor zooms', async ({ server, launch }) => {
+  const phone = await launch({ hasTouch: true, isMobile: true, viewport: { width: 390, height: 844 } });
+  try {
+    const { page, errors } = await openPage(phone.context, server, '?trace&seed=3');
+    for (const width of [320, 390]) {
+      await page.setViewportSize({ width, height: 844 });
+      const title = await page.locator('#start h1').boundingBox();
+      assert(title.x >= 0 && title.x + title.width <= width, `the title runs off a ${width}-pixel screen: ${JSON.stringify(title)}`);
+    }
+    const start = await page.locator('#start').boundingBox();
+    await page.touchscreen.tap(start.x + start.width / 2, start.y + start.height / 2);
+    await waitFor(page, () => Module.csg.stats.started && Module.csg.stats.frames > 10, null, 10000);
+    assert((await stats(page)).touch, 'the tap did not start the page in touch mode');
+    await sleep(200);
+    assert(await onLogo(page), 'the first tap reached the game');
+    const box = await page.locator('#canvas').boundingBox();
+    const at = (x, y) => [box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 480];
+    const tap = (x, y) => page.touchscreen.tap(...at(x, y));
+    await tap(320, 100);
+    await sleep(300);
+    let state = lastState(await liveTrace(page));
+    assert(state && state.state === 1 && state.screen === 1, `a tap on the logo did not bring the menu: ${JSON.stringify(state)}`);
+    await tap(320, 218);
+    await sleep(300);
+    state = lastState(await liveTrace(page));
+    assert(state && state.state === 4, `a tap on 1 PLAYER did not start a game: ${JSON.stringify(state)}`);
+    const playing = async () => { const s = lastState(await liveTrace(page)); return s && s.state === 2; };
+    for (let i = 0; i < 50 && !(await playing()); ++i) await sleep(100);
+    assert(await playing(), 'play did not begin');
+    const fires = async () => (await liveTrace(page)).filter((e) => e.ev === 'fire');
+    const near = (e, base, x, y) => e.base === base && Math.abs(e.x - x) <= 2 && Math.abs(e.y - y) <= 2;
+    await tap(150, 200);
+    await sleep(300);
+    let shots = await fires();
+    assert(shots.length === 1 && near(shots[0], 'left', 150, 200), `a tap on the left half: ${JSON.stringify(shots)}`);
+    await tap(500, 150);
+    await sleep(300);
+    shots = await fires();
+    assert(shots.length === 2 && near(shots[1], 'right', 500, 150), `a tap on the right half: ${JSON.stringify(shots)}`);
+    // Two fingers at once, through the DevTools protocol: one shot from each base, each at its finger
+    // (once the bases' last shots have burst: a base has one shot in flight).
+    await sleep(1500);
+    const cdp = await phone.context.newCDPSession(page);
+    const points = [at(100, 120), at(540, 120)].map(([x, y], id) => ({ x, y, id }));
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points });
+    await sleep(100);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await sleep(300);
+    shots = await fires();
+    assert(shots.length === 4 && near(shots[2], 'left', 100, 120) && near(shots[3], 'right', 540, 120),
+           `two fingers: ${JSON.stringify(shots.slice(2))}`);
+    // A drag over the canvas moves the aim, not the page.
+    await sleep(1500);
+    const [fromX, fromY] = at(300, 300), [toX, toY] = at(300, 50);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: fromX, y: fromY, id: 7 }] });
+    for (let i = 1; i <= 5; ++i) {
+      await cdp.send('Input.dispatchTouchEvent',
+                     { type: 'touchMove', touchPoints: [{ x: fromX, y: fromY + (toY - fromY) * i / 5, id: 7 }] });
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await sleep(200);
+    const view = await page.evaluate(() => ({ x: scrollX, y: scrollY, scale: visualViewport.scale }));
+    assert(view.x === 0 && view.y === 0 && view.scale === 1, `the page moved under a finger: ${JSON.stringify(view)}`);
+    assert((await fires()).length === 5, 'the drag did not fire once');
+    assert(errors.length === 0, `page errors: ${errors.join('; ')}`);
+  } finally {
+    await phone.close();
+  }
 });
 
 test('clicks choose the menu and fire from the left and the right base, so do Z and X; Esc returns to the logo',
@@ -549,7 +673,8 @@ async function main() {
       let timer;
       try {
         await Promise.race([
-          t.fn({ context: browser.context, server, fixtures }),
+          t.fn({ context: browser.context, server, fixtures,
+                 launch: (options) => launchChromium(chromium, executablePath, options) }),
           new Promise((_, reject) => { timer = setTimeout(() => reject(new Error('timed out after 120 s')), 120000); }),
         ]);
         ++passed;

@@ -5,7 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <set>
 
 namespace control {
 
@@ -20,7 +22,50 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+struct Reports {
+    std::set<std::string> said;
+    std::string notice;
+    bool noticeTaken = false;
+};
+
+Reports& TheReports() {
+    static Reports reports;
+    return reports;
+}
+
 }  // namespace
+
+void ReportDataFolderFailure(const std::string& what) {
+    Reports& reports = TheReports();
+    if (!reports.said.insert(what).second) return;
+    std::fprintf(stderr, "citadelskyguard: %s\n", Printable(what).c_str());
+    if (reports.notice.empty() && !reports.noticeTaken) reports.notice = what;
+}
+
+std::string TakeDataFolderNotice() {
+    Reports& reports = TheReports();
+    if (reports.noticeTaken || reports.notice.empty()) return {};
+    reports.noticeTaken = true;
+    return Printable(reports.notice);
+}
+
+void ResetDataFolderReports() { TheReports() = Reports{}; }
+
+std::string Printable(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
 
 std::string UserDataFolder(const char* xdgDataHome, const char* home) {
     if (IsAbsolute(xdgDataHome)) return InFolder(xdgDataHome, kGameFolder);

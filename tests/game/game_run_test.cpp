@@ -329,6 +329,13 @@ struct HiScoreEntry {
     int32_t score;
 };
 
+// How often `what` occurs in `text`.
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
 // Every byte of a file; empty when it cannot be read.
 std::string FileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -977,10 +984,13 @@ TEST_F(GameRunTest, DataDirThatCannotHoldTheTableIsReportedAndLosesNothing) {
     std::ofstream(m_dir / "plain.txt") << "kept";
     RunResult onFile = Run({.frames = 3, .extra = {"--data-dir", "plain.txt"}});
     ASSERT_EQ(onFile.exitCode, 0) << onFile.output;
-    EXPECT_NE(onFile.output.find("Citadelskyguard: could not write plain.txt/HiScores.dat; this run's new high "
-                                 "scores are lost\n"),
-              std::string::npos)
-        << onFile.output;
+    // Said once at start-up, on stderr and in a message box naming the folder and the reason.
+    std::string onFileText = "the high scores cannot be saved in " + (m_dir / "plain.txt").string() +
+                                   " (Not a directory)";
+    EXPECT_EQ(Count(onFile.output, "citadelskyguard: " + onFileText + "\n"), 1) << onFile.output;
+    EXPECT_EQ(Count(onFile.output, "citadelskyguard:"), 1) << onFile.output;
+    onFileText[0] = 'T';
+    EXPECT_EQ(onFile.trace.Boxes(), std::vector<std::string>{onFileText + "."});
     std::ifstream plain(m_dir / "plain.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(plain), std::istreambuf_iterator<char>()), "kept");
 
@@ -995,9 +1005,11 @@ TEST_F(GameRunTest, DataDirThatCannotHoldTheTableIsReportedAndLosesNothing) {
     chmod(locked.c_str(), 0755);
     if (onLocked.exitCode == kCannotRunAsNobody) GTEST_SKIP() << "the game cannot be run as another user here";
     ASSERT_EQ(onLocked.exitCode, 0) << onLocked.output;
-    EXPECT_NE(onLocked.output.find("Citadelskyguard: could not write " + locked.string() + "/HiScores.dat; this run's"),
-              std::string::npos)
+    EXPECT_EQ(Count(onLocked.output,
+                    "citadelskyguard: the high scores cannot be saved in " + locked.string() + " (Permission denied)\n"),
+              1)
         << onLocked.output;
+    EXPECT_EQ(onLocked.trace.Boxes().size(), 1u);
     const std::vector<Event> scores = onLocked.trace.Of("score");
     ASSERT_FALSE(scores.empty());
     EXPECT_EQ(scores[0].Int("hi"), 900000);

@@ -73,8 +73,8 @@ int32_t CHiScoreScreen::Init(HDDIDEVICE device, CBitmapFont* font, const std::st
     if (!m_fileName.empty() && !m_readFailed) {
         const std::string why = control::WhyNotReplaceable(m_fileName);
         if (!why.empty())
-            control::ReportDataFolderFailure("the high scores cannot be saved in " + FolderOf(m_fileName) + " (" +
-                                             why + ")");
+            control::ReportDataFolderFailure("the high scores cannot be saved in " + FolderOf(m_fileName) + " (" + why +
+                                             ")");
     }
     ShowNotice();
 

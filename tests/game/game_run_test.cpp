@@ -269,6 +269,40 @@ protected:
         return result;
     }
 
+    // Starts the game headless in the run's folder without waiting for it: `name`.jsonl is its trace,
+    // `name`.txt its output, `name`.input its script when one is given.
+    pid_t Spawn(const std::string& name, const std::string& input, int64_t frames) {
+        std::vector<std::string> args = {CSG_GAME_EXE, "--headless",   "--frame-ms", "50",
+                                         "--seed",     "10",           "--frames",   std::to_string(frames),
+                                         "--trace",    name + ".jsonl"};
+        if (!input.empty()) {
+            std::ofstream(m_dir / (name + ".input")) << input;
+            args.insert(args.end(), {"--input", name + ".input"});
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(m_dir.c_str()) != 0) _exit(126);
+            const int out = open((name + ".txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(out, 1);
+            dup2(out, 2);
+            std::vector<char*> argv;
+            for (std::string& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            setenv("SDL_AUDIODRIVER", "dummy", 1);
+            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            alarm(60);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+    // The exit code of a spawned run (128 + the signal that ended it).
+    static int Wait(pid_t pid) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
     // The one-player game of seed 10 played on to its high-score entry.
     struct NameEntry {
         int64_t frame = 0;  // the entry comes up
@@ -794,6 +828,64 @@ TEST_F(GameRunTest, AnEnteredHighScoreSurvivesAKillRightAfterTheEntry) {
     EXPECT_EQ(kept, FileBytes(m_dir / "HiScores.dat"));
 }
 
+// The same game with "PW7" typed at the entry; the entry ends at frame `end`.
+Script EntersPW7(int64_t entry, int64_t* end) {
+    Script script;
+    script.ChooseMenuLine(kMenuStart, kOnePlayerY).At(entry + 1, "mouse up left");
+    int64_t f = entry + 2;
+    for (const char* key : {"P", "W", "7"}) {
+        script.At(f, std::string("key down ") + key).At(f + 1, std::string("key up ") + key);
+        f += 2;
+    }
+    *end = f;
+    return script;
+}
+
+const std::vector<HiScoreEntry> kLowTable = {{"E", 500}, {"D", 400}, {"C", 300}, {"B", 200}, {"A", 100}};
+
+TEST_F(GameRunTest, RunsSharingTheTableKeepEachOthersScores) {
+    NameEntry probe;
+    ASSERT_NO_FATAL_FAILURE(ReachNameEntry(&probe));
+    const int64_t entry = probe.frame;
+    const int32_t score = static_cast<int32_t>(probe.score);
+    ASSERT_GT(score, 500);
+    int64_t typedEnd = 0;
+    const std::string typed = EntersPW7(entry, &typedEnd).Text();
+
+    // An idle run, started first and ended by SIGTERM after another run entered a score, keeps it.
+    WriteHiScores(m_dir / "HiScores.dat", kLowTable);
+    const pid_t idle = Spawn("idle", "", int64_t{1} << 40);
+    for (int waited = 0; waited < 20000 && FileBytes(m_dir / "idle.jsonl").empty(); ++waited) usleep(500);
+    ASSERT_FALSE(FileBytes(m_dir / "idle.jsonl").empty()) << "the idle run did not start";
+    RunResult entered = Run({.frames = entry + 40, .seed = 10, .input = EntersIII(entry).Text()});
+    ASSERT_EQ(entered.exitCode, 0) << entered.output;
+    kill(idle, SIGTERM);
+    EXPECT_EQ(Wait(idle), 0) << FileBytes(m_dir / "idle.txt");
+    std::vector<HiScoreEntry> table = ReadHiScores(m_dir / "HiScores.dat");
+    ASSERT_EQ(table.size(), 5u);
+    EXPECT_EQ(table[0].name, "III");
+    EXPECT_EQ(table[0].score, score);
+    EXPECT_EQ(table[1].name, "E");
+
+    // Two runs entering at once keep both, the one stored second below the first.
+    WriteHiScores(m_dir / "HiScores.dat", kLowTable);
+    const pid_t first = Spawn("first", EntersIII(entry).Text(), entry + 40);
+    const pid_t second = Spawn("second", typed, typedEnd + 10);
+    EXPECT_EQ(Wait(first), 0) << FileBytes(m_dir / "first.txt");
+    EXPECT_EQ(Wait(second), 0) << FileBytes(m_dir / "second.txt");
+    table = ReadHiScores(m_dir / "HiScores.dat");
+    ASSERT_EQ(table.size(), 5u);
+    std::vector<std::string> names;
+    for (const HiScoreEntry& e : table) names.push_back(e.name);
+    EXPECT_TRUE((names == std::vector<std::string>{"III", "PW7", "E", "D", "C"}) ||
+                (names == std::vector<std::string>{"PW7", "III", "E", "D", "C"}))
+        << names[0] << " " << names[1] << " " << names[2];
+    EXPECT_EQ(table[0].score, score);
+    EXPECT_EQ(table[1].score, score);
+    for (const auto& file : fs::directory_iterator(m_dir))
+        EXPECT_EQ(file.path().filename().string().find(".tmp"), std::string::npos) << file.path();
+}
+
 TEST_F(GameRunTest, TerminationSignalsEndTheRunInOrder) {
     // A run that would go on for hours: each of the three signals closes it as its window's close
     // button does, so the table read at set-up is written back and the exit code is 0.
@@ -985,8 +1077,8 @@ TEST_F(GameRunTest, DataDirThatCannotHoldTheTableIsReportedAndLosesNothing) {
     RunResult onFile = Run({.frames = 3, .extra = {"--data-dir", "plain.txt"}});
     ASSERT_EQ(onFile.exitCode, 0) << onFile.output;
     // Said once at start-up, on stderr and in a message box naming the folder and the reason.
-    std::string onFileText = "the high scores cannot be saved in " + (m_dir / "plain.txt").string() +
-                                   " (Not a directory)";
+    std::string onFileText =
+        "the high scores cannot be saved in " + (m_dir / "plain.txt").string() + " (Not a directory)";
     EXPECT_EQ(Count(onFile.output, "citadelskyguard: " + onFileText + "\n"), 1) << onFile.output;
     EXPECT_EQ(Count(onFile.output, "citadelskyguard:"), 1) << onFile.output;
     onFileText[0] = 'T';
@@ -1005,8 +1097,8 @@ TEST_F(GameRunTest, DataDirThatCannotHoldTheTableIsReportedAndLosesNothing) {
     chmod(locked.c_str(), 0755);
     if (onLocked.exitCode == kCannotRunAsNobody) GTEST_SKIP() << "the game cannot be run as another user here";
     ASSERT_EQ(onLocked.exitCode, 0) << onLocked.output;
-    EXPECT_EQ(Count(onLocked.output,
-                    "citadelskyguard: the high scores cannot be saved in " + locked.string() + " (Permission denied)\n"),
+    EXPECT_EQ(Count(onLocked.output, "citadelskyguard: the high scores cannot be saved in " + locked.string() +
+                                         " (Permission denied)\n"),
               1)
         << onLocked.output;
     EXPECT_EQ(onLocked.trace.Boxes().size(), 1u);

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "control/data_folder.h"
 #include "control/replace_file.h"
 
 namespace control {
@@ -147,10 +148,12 @@ void CDemoSession::SaveLastGame(int64_t endFrame) {
     header.start = std::max<int64_t>(m_gameStart, 1);
     const std::string text = CDemoWriter::FormatHeader(header);
     // Streamed from the spool: the session is never held in memory.
+    // A new file is the player's alone: it holds other people's names.
+    std::string why;
     const bool written = ReplaceFile(
-        m_lastGamePath, [&](int fd) { return WriteAll(fd, text.data(), text.size()) && m_lastGame.CopySpoolTo(fd); });
-    if (!written)
-        std::fprintf(stderr, "citadelskyguard: cannot write %s; the last game is not kept\n", m_lastGamePath.c_str());
+        m_lastGamePath, [&](int fd) { return WriteAll(fd, text.data(), text.size()) && m_lastGame.CopySpoolTo(fd); },
+        &why, 0600);
+    if (!written) ReportDataFolderFailure("cannot write " + m_lastGamePath + " (" + why + "); the last game is not kept");
 }
 
 std::string CDemoSession::TimedemoReport() const {

@@ -32,8 +32,11 @@ void FillDemoHeader(control::DemoHeader& header) {
     header.sound = device(devices.sound);
     header.hiScores.clear();
     const CHiScoreTable& table = g_game.GetHiScoreTable();
+    // A stored name may fill its whole field; the demo holds what the reader takes back (and the
+    // table's inserts copy): at most 127 characters.
     for (int32_t i = 0; i < table.GetCount(); ++i)
-        header.hiScores.push_back({table.GetScore(i), std::string(table.GetName(i))});
+        header.hiScores.push_back(
+            {table.GetScore(i), std::string(table.GetName(i).substr(0, HiScoreRecord::kNameSize - 1))});
 }
 
 // A game runs from the menu choice until the game is back in the front end.

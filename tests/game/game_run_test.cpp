@@ -137,6 +137,7 @@ struct RunPlan {
     bool unprivileged = false;                           // run as user nobody when the test runs as root
     std::string killOnceWritten;  // a file of the run's folder: SIGKILL the run as soon as it exists
     int signalAfterTrace = 0;     // a signal sent once the run's trace file has begun
+    bool playback = false;        // --play this file's demo: no --frame-ms, --seed or --frames
 };
 
 constexpr uid_t kNobody = 65534;
@@ -190,8 +191,9 @@ protected:
         std::vector<std::string> args = {CSG_GAME_EXE, "--headless", "--trace", "trace.jsonl"};
         std::ostringstream ms;
         ms << plan.frameMs;
-        args.insert(args.end(), {"--frame-ms", ms.str(), "--seed", std::to_string(plan.seed), "--frames",
-                                 std::to_string(plan.frames)});
+        if (!plan.playback)
+            args.insert(args.end(), {"--frame-ms", ms.str(), "--seed", std::to_string(plan.seed), "--frames",
+                                     std::to_string(plan.frames)});
         if (!plan.input.empty()) {
             std::ofstream(m_dir / "input.txt") << plan.input;
             args.insert(args.end(), {"--input", "input.txt"});
@@ -884,6 +886,18 @@ TEST_F(GameRunTest, RunsSharingTheTableKeepEachOthersScores) {
     EXPECT_EQ(table[1].score, score);
     for (const auto& file : fs::directory_iterator(m_dir))
         EXPECT_EQ(file.path().filename().string().find(".tmp"), std::string::npos) << file.path();
+}
+
+TEST_F(GameRunTest, DemoOfATableWithAWholeFieldNameReplays) {
+    // A name of 128 bytes without a 0 byte is a valid table; a recording holds it as it is shown.
+    std::vector<HiScoreEntry> table = kLowTable;
+    table[0].name = std::string(128, 'N');
+    WriteHiScores(m_dir / "HiScores.dat", table);
+    RunResult recorded = Run({.frames = 5, .extra = {"--record", "run.dem"}});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    EXPECT_NE(FileBytes(m_dir / "run.dem").find("hiscore 500 " + std::string(127, 'N') + "\n"), std::string::npos);
+    RunResult played = Run({.extra = {"--play", "run.dem"}, .playback = true});
+    EXPECT_EQ(played.exitCode, 0) << played.output;
 }
 
 TEST_F(GameRunTest, TerminationSignalsEndTheRunInOrder) {

@@ -90,5 +90,8 @@ void SetOptions(const Options& options);
 // chosen now when none was given). On failure returns false with one line in `error` (the caller
 // prints it and exits 2).
 bool StartRun(const Options& options, std::string& error, const CDemoReader::Fit& demoFit = {});
+// Whether StartRun failed on an output that could not be created (a missing folder: exit 1, as for
+// outputs that fail later) rather than on a bad option or input (exit 2).
+bool StartFailedOnOutput();
 
 }  // namespace control

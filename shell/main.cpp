@@ -131,8 +131,8 @@ int main(int argc, char** argv) {
     const control::CDemoReader::Fit demoFit{static_cast<size_t>(CHiScoreScreen::kRecordCount),
                                             static_cast<size_t>(HiScoreRecord::kNameSize - 1)};
     if (!control::StartRun(options, error, demoFit)) {
-        std::fprintf(stderr, "citadelskyguard: %s\n", error.c_str());
-        return 2;
+        std::fprintf(stderr, "citadelskyguard: %s\n", control::Printable(error).c_str());
+        return control::StartFailedOnOutput() ? 1 : 2;
     }
     for (const std::string& name : options.omitResources) {
         if (!res::Exists(name)) {

@@ -900,6 +900,59 @@ TEST_F(GameRunTest, DemoOfATableWithAWholeFieldNameReplays) {
     EXPECT_EQ(played.exitCode, 0) << played.output;
 }
 
+TEST_F(GameRunTest, OutputsNeverOverwriteInputsOrEachOther) {
+    // A short demo and a script to read, each kept as it is by every refused run.
+    RunResult recorded = Run({.frames = 5, .extra = {"--record", "d.dem"}});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    std::ofstream(m_dir / "s.txt") << "3 mouse move 1 1\n";
+    fs::create_hard_link(m_dir / "d.dem", m_dir / "hard.dem");
+    const std::string demo = FileBytes(m_dir / "d.dem"), script = FileBytes(m_dir / "s.txt");
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"--play", "d.dem", "--trace", "d.dem"}, "--trace d.dem: the same file as --play d.dem"},
+        {{"--play", "d.dem", "--shot", "1:./d.dem"}, "--shot 1:./d.dem: the same file as --play d.dem"},
+        {{"--timedemo", "d.dem", "--trace", "hard.dem"}, "--trace hard.dem: the same file as --timedemo d.dem"},
+        {{"--input", "s.txt", "--record", "s.txt"}, "--record s.txt: the same file as --input s.txt"},
+        {{"--record", "x", "--trace", "x"}, "--record x: the same file as --trace x"},
+        {{"--shot", "2:a.png", "--shot", "3:a.png"}, "--shot 3:a.png: the same file as --shot 2:a.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> args = {CSG_GAME_EXE, "--headless"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string command;
+        for (const std::string& a : args) command += "'" + a + "' ";
+        const std::string out = (m_dir / "refused.txt").string();
+        const int status = std::system(("cd '" + m_dir.string() + "' && " + command + " >" + out + " 2>&1").c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+        const std::string said = FileBytes(out);
+        EXPECT_EQ(said.rfind(std::string("citadelskyguard: ") + c.said, 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(FileBytes(m_dir / "d.dem"), demo);
+        EXPECT_EQ(FileBytes(m_dir / "s.txt"), script);
+        EXPECT_FALSE(fs::exists(m_dir / "x"));
+    }
+
+    // An output in a missing folder is one that could not be written: exit 1, as the README says.
+    for (const char* option : {"--trace", "--record"}) {
+        RunResult r = Run({.frames = 3, .extra = {option, "nowhere/x"}});
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(std::string(option) + " nowhere/x: cannot write: there is no folder nowhere"),
+                  std::string::npos)
+            << r.output;
+    }
+
+    // A picture that cannot be written whole (a full disk) fails the run, as the trace does.
+    if (access("/dev/full", W_OK) == 0) {
+        RunResult full = Run({.frames = 3, .shots = {{2, "/dev/full"}}});
+        EXPECT_EQ(full.exitCode, 1) << full.output;
+        EXPECT_NE(full.output.find("--shot 2:/dev/full: cannot write the picture"), std::string::npos) << full.output;
+    }
+}
+
 TEST_F(GameRunTest, TerminationSignalsEndTheRunInOrder) {
     // A run that would go on for hours: each of the three signals closes it as its window's close
     // button does, so the table read at set-up is written back and the exit code is 0.

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <set>
 
+#include "control/trace.h"
+
 namespace control {
 
 namespace {
@@ -50,22 +52,6 @@ std::string TakeDataFolderNotice() {
 }
 
 void ResetDataFolderReports() { TheReports() = Reports{}; }
-
-std::string Printable(const std::string& text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        if (byte < 0x20 || byte == 0x7F) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
-            out += escaped;
-        } else {
-            out += c;
-        }
-    }
-    return out;
-}
 
 std::string UserDataFolder(const char* xdgDataHome, const char* home) {
     if (IsAbsolute(xdgDataHome)) return InFolder(xdgDataHome, kGameFolder);

@@ -32,7 +32,4 @@ std::string TakeDataFolderNotice();
 // Everything reported forgotten (for tests).
 void ResetDataFolderReports();
 
-// Text from a file, a name or a script made safe for a terminal: control bytes (and DEL) as \xHH.
-std::string Printable(const std::string& text);
-
 }  // namespace control

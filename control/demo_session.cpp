@@ -61,7 +61,7 @@ void CDemoSession::KeepLastGame(const std::string& path, GameRunning running) {
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     std::string error;
     if (!m_lastGame.OpenSpool(folder, error)) {
-        std::fprintf(stderr, "citadelskyguard: %s; the last game is not kept in %s\n", error.c_str(), path.c_str());
+        ReportDataFolderFailure(error + "; the last game is not kept in " + path);
         return;
     }
     m_lastGamePath = path;
@@ -153,7 +153,8 @@ void CDemoSession::SaveLastGame(int64_t endFrame) {
     const bool written = ReplaceFile(
         m_lastGamePath, [&](int fd) { return WriteAll(fd, text.data(), text.size()) && m_lastGame.CopySpoolTo(fd); },
         &why, 0600);
-    if (!written) ReportDataFolderFailure("cannot write " + m_lastGamePath + " (" + why + "); the last game is not kept");
+    if (!written)
+        ReportDataFolderFailure("cannot write " + m_lastGamePath + " (" + why + "); the last game is not kept");
 }
 
 std::string CDemoSession::TimedemoReport() const {

@@ -49,7 +49,8 @@ std::string Describe(const NamedFile& file) { return file.option + " " + file.pa
 
 bool SameFile(const std::string& a, const std::string& b) {
     std::error_code ea, eb;
-    const std::filesystem::path pa = std::filesystem::weakly_canonical(a, ea), pb = std::filesystem::weakly_canonical(b, eb);
+    const std::filesystem::path pa = std::filesystem::weakly_canonical(a, ea),
+                                pb = std::filesystem::weakly_canonical(b, eb);
     if (a == b || (!ea && !eb && pa == pb)) return true;
     struct stat first, second;
     return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&

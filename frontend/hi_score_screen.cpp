@@ -58,7 +58,7 @@ int32_t CHiScoreScreen::Init(HDDIDEVICE device, CBitmapFont* font, const std::st
 
     m_table.Create(kRecordCount);
     m_unstored.clear();
-    m_fileExists = m_readFailed = false;
+    m_fileExists = m_readFailed = m_writeReported = false;
     if (!m_fileName.empty() && m_table.Load(m_fileName.c_str()) == 1) {
         m_fileExists = true;
     } else {
@@ -109,9 +109,11 @@ int32_t CHiScoreScreen::Store() {
         return 1;
     }
     // A default table that could not be made is no loss; new scores are.
-    if (!m_unstored.empty())
+    if (!m_unstored.empty() && !m_writeReported) {
+        m_writeReported = true;
         control::ReportDataFolderFailure("could not write " + m_fileName + " (" + why +
                                          "); this run's new high scores are not saved");
+    }
     return 0;
 }
 

@@ -68,6 +68,7 @@ private:
     std::vector<Entry> m_unstored;  // entries this run added that the file does not hold yet
     bool m_fileExists = false;      // the file was there at Init, or has been written since
     bool m_readFailed = false;      // the file could not be read at Init: it is never written
+    bool m_writeReported = false;   // a failed write of new entries has been said
     HDDISURFACE m_backBuffer = 0;
     int32_t m_initialised = 0;
 };

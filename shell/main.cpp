@@ -53,8 +53,8 @@ void SetUpPlayback(const control::Options& options) {
     const control::DemoHeader& header = control::DemoSession().Playback().header;
     if (header.program != CSG_VERSION) {
         std::fprintf(stderr, "citadelskyguard: %s was recorded by version %s, this is %s; it may play differently\n",
-                     (options.playFile.empty() ? options.timedemoFile : options.playFile).c_str(),
-                     header.program.c_str(), CSG_VERSION);
+                     control::Printable(options.playFile.empty() ? options.timedemoFile : options.playFile).c_str(),
+                     control::Printable(header.program).c_str(), CSG_VERSION);
     }
     auto result = [](const control::DemoDevice& d) { return d.working ? DDI_OK : d.code; };
     static DeviceReplay replay;
@@ -121,7 +121,7 @@ int main(int argc, char** argv) {
     control::Options options;
     std::string error;
     if (!control::ReadSettings(argc, argv, options, error)) {
-        std::fprintf(stderr, "citadelskyguard: %s\n", error.c_str());
+        std::fprintf(stderr, "citadelskyguard: %s\n", control::Printable(error).c_str());
         return 2;
     }
     if (options.listResources) {
@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr,
                          "citadelskyguard: --omit-resource: no picture or sound is named \"%s\" "
                          "(--list-resources lists them)\n",
-                         name.c_str());
+                         control::Printable(name).c_str());
             return 2;
         }
     }
@@ -153,7 +153,7 @@ int main(int argc, char** argv) {
     if (options.window) g_fullScreen = 0;
     std::string warning;
     const std::string dataFolder = control::DataFolder(options.userData, options.dataDir, warning);
-    if (!warning.empty()) std::fprintf(stderr, "citadelskyguard: %s\n", warning.c_str());
+    if (!warning.empty()) std::fprintf(stderr, "citadelskyguard: %s\n", control::Printable(warning).c_str());
     // A folder that cannot be made is reported when the table cannot be written there.
     if (!dataFolder.empty()) control::MakeFolders(dataFolder);
     g_game.SetHiScoreFile(control::InFolder(dataFolder, "HiScores.dat"));

@@ -953,6 +953,34 @@ TEST_F(GameRunTest, OutputsNeverOverwriteInputsOrEachOther) {
     }
 }
 
+TEST_F(GameRunTest, ControlBytesFromFilesAndNamesAreShownEscaped) {
+    // An escape sequence that would clear a terminal and set its title.
+    const std::string sequence = "\x1b[2J\x1b]0;t\x07";
+    const std::string shown = "\\x1B[2J\\x1B]0;t\\x07";
+    RunResult recorded = Run({.frames = 5, .extra = {"--record", "r.dem"}});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    std::string demo = FileBytes(m_dir / "r.dem");
+    const size_t program = demo.find("program ");
+    ASSERT_NE(program, std::string::npos);
+    demo.insert(demo.find('\n', program), sequence);
+    std::ofstream(m_dir / "r.dem", std::ios::binary) << demo;
+    struct Case {
+        RunPlan plan;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{.extra = {"--play", "r.dem"}, .playback = true}, "was recorded by version 1.0.0" + shown + ", this is"},
+        {{.input = "1 key down " + sequence + "\n"}, "input.txt:1: unknown key \"" + shown + "\""},
+        {{.extra = {"--play", "n" + sequence + ".dem"}, .playback = true}, "n" + shown + ".dem: cannot read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        RunResult r = Run(c.plan);
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << "a raw escape byte on stderr";
+    }
+}
+
 TEST_F(GameRunTest, TerminationSignalsEndTheRunInOrder) {
     // A run that would go on for hours: each of the three signals closes it as its window's close
     // button does, so the table read at set-up is written back and the exit code is 0.

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <set>
 
 #include "control/trace.h"
@@ -35,9 +36,13 @@ Reports& TheReports() {
     return reports;
 }
 
+// Reports come from the thread that keeps last.dem too.
+std::mutex g_reportsMutex;
+
 }  // namespace
 
 void ReportDataFolderFailure(const std::string& what) {
+    const std::lock_guard<std::mutex> lock(g_reportsMutex);
     Reports& reports = TheReports();
     if (!reports.said.insert(what).second) return;
     std::fprintf(stderr, "citadelskyguard: %s\n", Printable(what).c_str());
@@ -45,13 +50,17 @@ void ReportDataFolderFailure(const std::string& what) {
 }
 
 std::string TakeDataFolderNotice() {
+    const std::lock_guard<std::mutex> lock(g_reportsMutex);
     Reports& reports = TheReports();
     if (reports.noticeTaken || reports.notice.empty()) return {};
     reports.noticeTaken = true;
     return Printable(reports.notice);
 }
 
-void ResetDataFolderReports() { TheReports() = Reports{}; }
+void ResetDataFolderReports() {
+    const std::lock_guard<std::mutex> lock(g_reportsMutex);
+    TheReports() = Reports{};
+}
 
 std::string UserDataFolder(const char* xdgDataHome, const char* home) {
     if (IsAbsolute(xdgDataHome)) return InFolder(xdgDataHome, kGameFolder);

@@ -41,6 +41,7 @@ bool CDemoSession::Start(Options& options, const CDemoReader::Fit& fit, std::str
 
 void CDemoSession::Reset() {
     m_file.Close();
+    m_keeper.Finish();
     m_lastGame.Close();
     m_headerSource = nullptr;
     m_header = DemoHeader{};
@@ -133,6 +134,7 @@ int64_t CDemoSession::FrameTicks(int64_t frame, int64_t measured) {
 
 void CDemoSession::Finish() {
     m_file.Close();
+    m_keeper.Finish();
     m_lastGame.Close();
 }
 
@@ -148,13 +150,9 @@ void CDemoSession::SaveLastGame(int64_t endFrame) {
     header.start = std::max<int64_t>(m_gameStart, 1);
     const std::string text = CDemoWriter::FormatHeader(header);
     // Streamed from the spool: the session is never held in memory.
-    // A new file is the player's alone: it holds other people's names.
-    std::string why;
-    const bool written = ReplaceFile(
-        m_lastGamePath, [&](int fd) { return WriteAll(fd, text.data(), text.size()) && m_lastGame.CopySpoolTo(fd); },
-        &why, 0600);
-    if (!written)
-        ReportDataFolderFailure("cannot write " + m_lastGamePath + " (" + why + "); the last game is not kept");
+    // Handed to the keeper: the copy is made beside the frame loop.
+    const int spool = m_lastGame.SpoolDescriptor();
+    if (spool >= 0) m_keeper.Keep(m_lastGamePath, text, spool, m_lastGame.SpoolLength());
 }
 
 std::string CDemoSession::TimedemoReport() const {

@@ -1,4 +1,5 @@
 // The Linux entry: reads the options, then runs the game's entry as on its home platform.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -106,6 +107,11 @@ void EndRun() {
 }  // namespace
 
 int main(int argc, char** argv) {
+#ifdef SIGXFSZ
+    // A file-size limit (ulimit -f) fails the write that passes it, which is said, instead of
+    // killing the run.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // A child process of the media library's own does its work and ends here.
     if (const int32_t child = DDIExt_RunChildTask(argc, argv); child >= 0) return child;
     for (int i = 1; i < argc; ++i) {

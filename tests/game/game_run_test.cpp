@@ -4,7 +4,10 @@
 #include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -138,6 +141,8 @@ struct RunPlan {
     std::string killOnceWritten;  // a file of the run's folder: SIGKILL the run as soon as it exists
     int signalAfterTrace = 0;     // a signal sent once the run's trace file has begun
     bool playback = false;        // --play this file's demo: no --frame-ms, --seed or --frames
+    bool trace = true;            // --trace trace.jsonl
+    off_t fileSizeLimit = 0;      // RLIMIT_FSIZE of the run (ulimit -f), when not 0
 };
 
 constexpr uid_t kNobody = 65534;
@@ -188,7 +193,8 @@ protected:
     }
 
     RunResult Run(const RunPlan& plan) {
-        std::vector<std::string> args = {CSG_GAME_EXE, "--headless", "--trace", "trace.jsonl"};
+        std::vector<std::string> args = {CSG_GAME_EXE, "--headless"};
+        if (plan.trace) args.insert(args.end(), {"--trace", "trace.jsonl"});
         std::ostringstream ms;
         ms << plan.frameMs;
         if (!plan.playback)
@@ -226,6 +232,10 @@ protected:
             if (plan.unprivileged && geteuid() == 0) {
                 if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
                 if (access(argv[0], X_OK) != 0) _exit(kCannotRunAsNobody);
+            }
+            if (plan.fileSizeLimit != 0) {
+                const rlimit limit = {static_cast<rlim_t>(plan.fileSizeLimit), static_cast<rlim_t>(plan.fileSizeLimit)};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
             }
             alarm(60);  // a hung run ends instead of outliving the test
             execv(argv[0], argv.data());
@@ -979,6 +989,61 @@ TEST_F(GameRunTest, ControlBytesFromFilesAndNamesAreShownEscaped) {
         EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
         EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << "a raw escape byte on stderr";
     }
+}
+
+// The table of a run that entered "III".
+bool HoldsIII(const fs::path& file) {
+    const std::vector<HiScoreEntry> table = ReadHiScores(file);
+    return std::any_of(table.begin(), table.end(), [](const HiScoreEntry& e) { return e.name == "III"; });
+}
+
+TEST_F(GameRunTest, FileSizeLimitCostsTheLastGameNotTheScoreNorTheRun) {
+    NameEntry probe;
+    ASSERT_NO_FATAL_FAILURE(ReachNameEntry(&probe));
+    // Files may not pass 16 KiB: the session spool does long before the entry; the table fits.
+    RunResult r = Run({.frames = probe.frame + 40,
+                       .seed = 10,
+                       .input = EntersIII(probe.frame).Text(),
+                       .trace = false,
+                       .fileSizeLimit = 16 * 1024});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(HoldsIII(m_dir / "HiScores.dat")) << r.output;
+    EXPECT_EQ(Count(r.output,
+                    "citadelskyguard: the session could not be spooled (File too large); later games are "
+                    "not kept in last.dem\n"),
+              1)
+        << r.output;
+    EXPECT_EQ(Count(r.output, "citadelskyguard:"), 1) << r.output;
+}
+
+TEST_F(GameRunTest, NearlyFullDiskKeepsTheScoreBeforeTheLastGame) {
+    NameEntry probe;
+    ASSERT_NO_FATAL_FAILURE(ReachNameEntry(&probe));
+    const fs::path disk = m_dir / "disk";
+    fs::create_directory(disk);
+    if (mount("csg-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << strerror(errno)
+                     << "): the full-disk case is untested";
+    // Filled up to the last 40 KiB.
+    {
+        std::ofstream filler(disk / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        struct statvfs room;
+        while (statvfs(disk.c_str(), &room) == 0 && room.f_bavail * room.f_frsize > 40 * 1024 &&
+               filler.write(block.data(), block.size()))
+            filler.flush();
+    }
+    RunResult r = Run({.frames = probe.frame + 40,
+                       .seed = 10,
+                       .input = EntersIII(probe.frame).Text(),
+                       .extra = {"--data-dir", disk.string()}});
+    const bool kept = HoldsIII(disk / "HiScores.dat");
+    const std::vector<fs::path> left = {fs::directory_iterator(disk), fs::directory_iterator()};
+    umount2(disk.c_str(), MNT_DETACH);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(kept) << r.output;
+    EXPECT_NE(r.output.find("later games are not kept in last.dem"), std::string::npos) << r.output;
+    for (const fs::path& file : left) EXPECT_EQ(file.filename().string().find(".tmp"), std::string::npos) << file;
 }
 
 TEST_F(GameRunTest, TerminationSignalsEndTheRunInOrder) {

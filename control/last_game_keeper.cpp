@@ -1,11 +1,14 @@
 #include "control/last_game_keeper.h"
 
+#include <pthread.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <vector>
 
 #include "control/data_folder.h"
 #include "control/replace_file.h"
@@ -42,25 +45,44 @@ void CLastGameKeeper::Keep(const std::string& path, const std::string& header, i
         ::close(job.spool);
         return;
     }
+    if (!m_running) {
+        // A small stack (the copy's block is on the heap): little address space taken, and a thread
+        // that cannot be had leaves the copy to be made at once.
+        m_stopping = false;
+        pthread_attr_t attributes;
+        pthread_t thread;
+        m_running = ::pthread_attr_init(&attributes) == 0 &&
+                    ::pthread_attr_setstacksize(&attributes, 256 * 1024) == 0 &&
+                    ::pthread_create(&thread, &attributes, &CLastGameKeeper::Run, this) == 0;
+        ::pthread_attr_destroy(&attributes);
+        if (!m_running) {
+            Copy(job);
+            ::close(job.spool);
+            return;
+        }
+        m_worker = thread;
+    }
     std::unique_lock<std::mutex> lock(m_mutex);
     if (m_hasWaiting) ::close(m_waiting.spool);
     m_waiting = job;
     m_hasWaiting = true;
-    if (!m_worker.joinable()) {
-        m_stopping = false;
-        m_worker = std::thread(&CLastGameKeeper::Work, this);
-    }
     m_changed.notify_all();
 }
 
 void CLastGameKeeper::Finish() {
-    if (!m_worker.joinable()) return;
+    if (!m_running) return;
     {
         std::unique_lock<std::mutex> lock(m_mutex);
         m_stopping = true;
         m_changed.notify_all();
     }
-    m_worker.join();
+    ::pthread_join(m_worker, nullptr);
+    m_running = false;
+}
+
+void* CLastGameKeeper::Run(void* keeper) {
+    static_cast<CLastGameKeeper*>(keeper)->Work();
+    return nullptr;
 }
 
 void CLastGameKeeper::Work() {
@@ -71,7 +93,11 @@ void CLastGameKeeper::Work() {
         const Job job = m_waiting;
         m_hasWaiting = false;
         lock.unlock();
-        Copy(job);
+        try {
+            Copy(job);
+        } catch (const std::bad_alloc&) {
+            ReportDataFolderFailure("out of memory for the copy; the last game is not kept");
+        }
         ::close(job.spool);
         lock.lock();
     }
@@ -94,16 +120,17 @@ void CLastGameKeeper::Copy(const Job& job) {
         job.path,
         [&](int fd) {
             if (!WriteAll(fd, job.header.data(), job.header.size())) return false;
-            char block[64 * 1024];
+            std::vector<char> block(64 * 1024);
             for (off_t at = 0; at < job.length;) {
-                const size_t want = static_cast<size_t>(std::min<off_t>(sizeof block, job.length - at));
-                const ssize_t got = ::pread(job.spool, block, want, at);
+                const size_t want =
+                    static_cast<size_t>(std::min<off_t>(static_cast<off_t>(block.size()), job.length - at));
+                const ssize_t got = ::pread(job.spool, block.data(), want, at);
                 if (got < 0 && errno == EINTR) continue;
                 if (got <= 0) {
                     if (got == 0) errno = EIO;
                     return false;
                 }
-                if (!WriteAll(fd, block, static_cast<size_t>(got))) return false;
+                if (!WriteAll(fd, block.data(), static_cast<size_t>(got))) return false;
                 at += got;
             }
             return true;

@@ -3,12 +3,12 @@
 // a game's end costs the loop does not grow with the session.
 #pragma once
 
+#include <pthread.h>
 #include <sys/types.h>
 
 #include <condition_variable>
 #include <mutex>
 #include <string>
-#include <thread>
 
 namespace control {
 
@@ -39,13 +39,15 @@ private:
     };
     static void Copy(const Job& job);
     void Work();
+    static void* Run(void* keeper);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
     Job m_waiting;
     bool m_hasWaiting = false;
     bool m_stopping = false;
-    std::thread m_worker;
+    pthread_t m_worker{};
+    bool m_running = false;
 };
 
 }  // namespace control

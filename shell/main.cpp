@@ -1,7 +1,11 @@
 // The Linux entry: reads the options, then runs the game's entry as on its home platform.
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "control/trace.h"
@@ -106,7 +110,32 @@ void EndRun() {
 
 }  // namespace
 
+// Memory that cannot be had, anywhere but in a cache that gives way, ends the run with a message:
+// never an abort.
+[[noreturn]] void OutOfMemory() {
+    static const char text[] = "citadelskyguard: out of memory; the run ends\n";
+    control::FlushTrace();
+    if (::write(2, text, sizeof text - 1) < 0) {
+        // nothing more can be said
+    }
+    std::_Exit(1);
+}
+
+void Terminate() {
+    try {
+        if (std::current_exception()) std::rethrow_exception(std::current_exception());
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+    } catch (...) {}
+    static const char text[] = "citadelskyguard: internal error; the run ends\n";
+    if (::write(2, text, sizeof text - 1) < 0) {
+        // nothing more can be said
+    }
+    std::_Exit(1);
+}
+
 int main(int argc, char** argv) {
+    std::set_terminate(&Terminate);
 #ifdef SIGXFSZ
     // A file-size limit (ulimit -f) fails the write that passes it, which is said, instead of
     // killing the run.

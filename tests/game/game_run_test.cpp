@@ -143,6 +143,7 @@ struct RunPlan {
     bool playback = false;        // --play this file's demo: no --frame-ms, --seed or --frames
     bool trace = true;            // --trace trace.jsonl
     off_t fileSizeLimit = 0;      // RLIMIT_FSIZE of the run (ulimit -f), when not 0
+    size_t memoryLimit = 0;       // RLIMIT_AS of the run (ulimit -v), when not 0
 };
 
 constexpr uid_t kNobody = 65534;
@@ -236,6 +237,10 @@ protected:
             if (plan.fileSizeLimit != 0) {
                 const rlimit limit = {static_cast<rlim_t>(plan.fileSizeLimit), static_cast<rlim_t>(plan.fileSizeLimit)};
                 if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+            }
+            if (plan.memoryLimit != 0) {
+                const rlimit limit = {static_cast<rlim_t>(plan.memoryLimit), static_cast<rlim_t>(plan.memoryLimit)};
+                if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
             }
             alarm(60);  // a hung run ends instead of outliving the test
             execv(argv[0], argv.data());
@@ -1044,6 +1049,28 @@ TEST_F(GameRunTest, NearlyFullDiskKeepsTheScoreBeforeTheLastGame) {
     EXPECT_TRUE(kept) << r.output;
     EXPECT_NE(r.output.find("later games are not kept in last.dem"), std::string::npos) << r.output;
     for (const fs::path& file : left) EXPECT_EQ(file.filename().string().find(".tmp"), std::string::npos) << file;
+}
+
+TEST_F(GameRunTest, ShortOfMemoryTheCachesGiveWayAndNothingAborts) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    // A two-player game full of stretched blasts, under address-space limits around what the
+    // program needs: each run plays on with fewer kept copies or ends with one line, never with an
+    // abort (the scaled copies and the rows' extents are caches that give way).
+    std::ifstream script(CSG_SOURCE_DIR "/bench/two_player_game.txt");
+    const std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    for (const size_t megabytes : {28, 32, 36, 40}) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        fs::remove(m_dir / "HiScores.dat");
+        RunResult r = Run(
+            {.frameMs = 10, .frames = 6000, .seed = 17, .input = text, .trace = false, .memoryLimit = megabytes << 20});
+        if (r.exitCode == 127) continue;  // the libraries themselves do not fit: nothing ran
+        EXPECT_TRUE(r.exitCode == 0 ||
+                    (r.exitCode == 1 && r.output == "citadelskyguard: out of memory; the run ends\n"))
+            << r.exitCode << ": " << r.output;
+    }
 }
 
 TEST_F(GameRunTest, TerminationSignalsEndTheRunInOrder) {

@@ -193,6 +193,21 @@ protected:
         if (HasFailure()) m_temp.Keep();
     }
 
+    // In a run's child process: into the run's folder, stdout and stderr to `output`, SDL's dummy
+    // drivers; the argv to exec.
+    std::vector<char*> EnterRun(std::vector<std::string>& args, const char* output) {
+        if (chdir(m_dir.c_str()) != 0) _exit(126);
+        const int out = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        return argv;
+    }
+
     RunResult Run(const RunPlan& plan) {
         std::vector<std::string> args = {CSG_GAME_EXE, "--headless"};
         if (plan.trace) args.insert(args.end(), {"--trace", "trace.jsonl"});
@@ -213,15 +228,7 @@ protected:
         fs::remove(m_dir / "trace.jsonl");
         const pid_t pid = fork();
         if (pid == 0) {
-            if (chdir(m_dir.c_str()) != 0) _exit(126);
-            const int out = open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(out, 2);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            std::vector<char*> argv = EnterRun(args, "output.txt");
             for (const std::string& variable : plan.env) {
                 const size_t eq = variable.find('=');
                 if (eq == std::string::npos)
@@ -298,15 +305,7 @@ protected:
         }
         const pid_t pid = fork();
         if (pid == 0) {
-            if (chdir(m_dir.c_str()) != 0) _exit(126);
-            const int out = open((name + ".txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(out, 2);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            std::vector<char*> argv = EnterRun(args, (name + ".txt").c_str());
             alarm(60);
             execv(argv[0], argv.data());
             _exit(127);
@@ -1053,6 +1052,13 @@ TEST_F(GameRunTest, NearlyFullDiskKeepsTheScoreBeforeTheLastGame) {
 
 TEST_F(GameRunTest, ShortOfMemoryTheCachesGiveWayAndNothingAborts) {
 #if defined(__SANITIZE_ADDRESS__)
+#define CSG_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CSG_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef CSG_ADDRESS_SANITIZER
     GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under an address-space limit";
 #endif
     // A two-player game full of stretched blasts, under address-space limits around what the

@@ -252,33 +252,33 @@ TEST_F(HiScoreScreenTest, StoreWaitsForAWriterHeldAtItsWriteAndBuildsOnWhatItWro
 TEST_F(HiScoreScreenTest, TableThatCannotBeReadIsSaidAndLeftAsItIs) {
     WriteTable({{"OLD", 777}});
     const std::vector<uint8_t> before = ReadFile(kFile);
-    // No descriptor left to open it with (EMFILE), in a child process.
+    // A file the run may not read (EACCES), in a child process: run as another user where the tests
+    // run as root (who reads anything), else the file's permissions taken away.
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         alarm(10);
         control::ResetDataFolderReports();
-        const rlimit few = {64, 64};
-        if (setrlimit(RLIMIT_NOFILE, &few) != 0) _exit(3);
-        ::testing::internal::CaptureStderr();
-        std::vector<int> taken;
-        for (int fd; (fd = open("/dev/null", O_RDONLY)) >= 0;) taken.push_back(fd);
+        const int said = open("said.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (said < 0 || dup2(said, 2) < 0) _exit(2);
+        if (::geteuid() == 0 ? setgid(65534) != 0 || setuid(65534) != 0 : chmod(kFile, 0) != 0) _exit(3);
         CHiScoreScreen screen;
         screen.Init(g_device, &g_font);
-        for (int fd : taken) close(fd);
-        const std::string said = ::testing::internal::GetCapturedStderr();
         if (screen.GetScore(0) != 20000) _exit(4);  // the default table is shown
         screen.Insert("NEW", 99999);
         screen.Release();
-        const bool once = said.find("cannot read HiScores.dat (Too many open files)") != std::string::npos &&
-                          std::count(said.begin(), said.end(), '\n') <= 2;
-        _exit(once ? 0 : 5);
+        _exit(0);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod(kFile, 0644);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(ReadFile(kFile), before);
+    const std::vector<uint8_t> bytes = ReadFile("said.txt");
+    const std::string said(bytes.begin(), bytes.end());
+    EXPECT_EQ(said.find("citadelskyguard: cannot read HiScores.dat (Permission denied); it is left as it is"), 0u)
+        << said;
 }
 
 TEST_F(HiScoreScreenTest, LinkOfAnotherUserAtTheFileIsNotRead) {

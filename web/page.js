@@ -319,18 +319,23 @@ Module.csg = (function () {
   function writeJournal() {
     try {
       if (!unstored.has(tableFile)) return;
-      let text = '';
-      for (const b of FS().readFile(tableFile)) text += String.fromCharCode(b);
-      localStorage.setItem(journalKey, JSON.stringify({ 'HiScores.dat': btoa(text) }));
+      const b64 = (bytes) => { let text = ''; for (const b of bytes) text += String.fromCharCode(b); return btoa(text); };
+      // With the table it was built on, so that the next visit merges it into a newer stored one.
+      localStorage.setItem(journalKey, JSON.stringify({ 'HiScores.dat': b64(FS().readFile(tableFile)),
+                                                        base: tableBase ? b64(tableBase) : null }));
     } catch (e) { console.warn('keeping the table at leaving failed: ' + e); }
   }
   function readJournal() {
     let files = null;
     try { files = JSON.parse(localStorage.getItem(journalKey) || 'null'); } catch (e) { files = null; }
     if (!files || typeof files['HiScores.dat'] !== 'string') return false;
-    const text = atob(files['HiScores.dat']), bytes = new Uint8Array(text.length);
-    for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-    FS().writeFile(tableFile, bytes);
+    const bytesOf = (b64) => { const text = atob(b64), bytes = new Uint8Array(text.length);
+      for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
+      return bytes; };
+    quiet = true;
+    FS().writeFile(tableFile, bytesOf(files['HiScores.dat']));
+    quiet = false;
+    if (typeof files.base === 'string') tableBase = bytesOf(files.base);
     unstored.add(tableFile);
     return true;
   }

@@ -413,6 +413,7 @@ int32_t CGame::Update(float ms) {
             if (IsButtonDown() == 0) return 1;
             m_hitFireMessage.Stop();
             if (m_hiScores.Qualifies(g_playerScore[g_currentPlayer & 1]) == 1) {
+                CHiScoreScreen::ShowNotice();  // a table that cannot be saved is said before the name
                 m_nameEntry.Begin();
                 m_state = kNameEntry;
                 return 1;

@@ -630,6 +630,141 @@ test('a high score entered is stored at once and is on the table after the page 
   await page.close();
 });
 
+// The stored table of the site, read in a page of its own (null: none).
+async function storedTable(context, server) {
+  const page = await context.newPage();
+  await page.goto(`${server.url}/?frames=1`);
+  const bytes = await page.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open('/save');
+    open.onerror = () => resolve(null);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); return resolve(null); }
+      const get = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').get('/save/HiScores.dat');
+      get.onerror = () => { db.close(); resolve(null); };
+      get.onsuccess = () => { db.close(); resolve(get.result ? Array.from(get.result.contents) : null); };
+    };
+  }));
+  await page.close();
+  return bytes === null ? null : Buffer.from(bytes);
+}
+// Replaces the site's stored table (null: removes every stored file).
+async function storeTable(context, server, bytes) {
+  const page = await context.newPage();
+  await page.goto(`${server.url}/?frames=1`);
+  await page.evaluate((b) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/save', 21);
+    // As the program's storage makes it: one store, indexed by time.
+    open.onupgradeneeded = () => {
+      if (!open.result.objectStoreNames.contains('FILE_DATA'))
+        open.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', { unique: false });
+    };
+    open.onerror = () => reject(new Error('cannot open the storage'));
+    open.onsuccess = () => {
+      const db = open.result, tx = db.transaction(['FILE_DATA'], 'readwrite'), store = tx.objectStore('FILE_DATA');
+      store.clear();
+      if (b) store.put({ timestamp: new Date(), mode: 0o100666, contents: Uint8Array.from(b) }, '/save/HiScores.dat');
+      tx.oncomplete = () => { db.close(); resolve(); };
+      tx.onerror = () => reject(new Error('cannot store'));
+    };
+  }), bytes ? Array.from(bytes) : null);
+  await page.close();
+}
+// The names of a stored table, best first.
+function tableNames(bytes) {
+  const raw = [];
+  for (let i = 0; i < bytes.length; ++i) if (!(bytes[i] === 0x0D && bytes[i + 1] === 0x0A)) raw.push(bytes[i]);
+  const names = [];
+  for (let r = 0; r < raw[0]; ++r) {
+    const field = raw.slice(4 + r * 132, 4 + r * 132 + 128);
+    const end = field.indexOf(0);
+    names.push(Buffer.from(field.slice(0, end < 0 ? 128 : end)).toString('latin1'));
+  }
+  return names;
+}
+function lowTable() {
+  const out = [5, 0, 0, 0];
+  for (const [name, score] of [['E', 500], ['D', 400], ['C', 300], ['B', 200], ['A', 100]]) {
+    const field = new Array(128).fill(0);
+    field[0] = name.charCodeAt(0);
+    out.push(...field, score & 0xFF, score >> 8, 0, 0);
+  }
+  return Buffer.from(out);
+}
+
+test('pages sharing the stored table keep each other\'s scores: an idle page closed, two pages entering', async ({ context, server, fixtures }) => {
+  const probeDir = folder('share-probe');
+  fs.writeFileSync(path.join(probeDir, 'probe.txt'), new Script().chooseMenuLine(kMenuStart, kOnePlayerY).text());
+  runNative(nativeExe, probeDir, ['--frame-ms', '50', '--seed', '10', '--frames', '3400', '--input', 'probe.txt',
+                                  '--trace', 'trace.jsonl']);
+  const entry = parseTrace(fs.readFileSync(path.join(probeDir, 'trace.jsonl'), 'utf8'))
+    .find((e) => e.ev === 'state' && e.state === 6)?.f;
+  assert(entry > 0, 'the native game did not reach the name entry');
+  const iii = new Script().chooseMenuLine(kMenuStart, kOnePlayerY);
+  for (let i = 0; i < 3; ++i) iii.at(entry + 1 + 2 * i, 'mouse up left').at(entry + 2 + 2 * i, 'mouse down left');
+  fs.writeFileSync(path.join(fixtures, 'share-iii.txt'), iii.text());
+  const typed = new Script().chooseMenuLine(kMenuStart, kOnePlayerY).at(entry + 1, 'mouse up left');
+  let f = entry + 2;
+  for (const key of ['P', 'W', '7']) { typed.at(f, `key down ${key}`).at(f + 1, `key up ${key}`); f += 2; }
+  fs.writeFileSync(path.join(fixtures, 'share-pw7.txt'), typed.text());
+  const scripted = (file, frames) => `?frame-ms=50&seed=10&input=/fixtures/${file}&frames=${frames}`;
+
+  // An idle page, open before another page enters a score and closed after it: the score stays.
+  await storeTable(context, server, lowTable());
+  const idle = await openPage(context, server, '');
+  await firstClick(idle.page);
+  const entering = await openPage(context, server, scripted('share-iii.txt', entry + 40));
+  await firstClick(entering.page);
+  await waitExit(entering.page);
+  await sleep(300);
+  const afterEntry = tableNames(await storedTable(context, server) || []);
+  assert(afterEntry[0] === 'III', `the entered score is not stored: ${afterEntry.join(' ')} ${JSON.stringify(await stats(entering.page))}`);
+  await entering.page.close();
+  await idle.page.close({ runBeforeUnload: true });
+  let names = tableNames(await storedTable(context, server));
+  assert(names[0] === 'III' && names[1] === 'E', `the idle page put back its table: ${names.join(' ')}`);
+
+  // Two pages entering, the second unaware of the first's store (no BroadcastChannel): both kept.
+  await storeTable(context, server, lowTable());
+  const first = await openPage(context, server, scripted('share-iii.txt', entry + 40));
+  const second = await context.newPage();
+  await second.addInitScript(() => { delete window.BroadcastChannel; });
+  await second.goto(`${server.url}/${scripted('share-pw7.txt', f + 10)}`);
+  await second.waitForFunction(() => Module.csg.stats.ready, null, { timeout: 30000 });
+  await first.page.bringToFront();
+  await firstClick(first.page);
+  await waitExit(first.page);
+  await second.bringToFront();
+  await firstClick(second);
+  await waitExit(second);
+  await sleep(300);
+  names = tableNames(await storedTable(context, server));
+  assert(names.join(' ') === 'III PW7 E D C', `the stored table is ${names.join(' ')}`);
+  await first.page.close();
+  await second.close();
+  await storeTable(context, server, null);
+});
+
+test('without IndexedDB the page plays on and says above the canvas that the scores are not kept', async ({ context, server }) => {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  const consoleLines = [];
+  page.on('console', (m) => consoleLines.push(m.text()));
+  await page.addInitScript(() => { delete window.indexedDB; });
+  await page.goto(`${server.url}/?frame-ms=50&seed=3&frames=40`);
+  await page.waitForFunction(() => Module.csg.stats.ready, null, { timeout: 30000 });
+  await firstClick(page);
+  await waitExit(page);
+  assert((await stats(page)).exited === 0, 'the run did not end in order');
+  const notice = await page.locator('#storage-notice').textContent();
+  assert(/high scores will not be kept/.test(notice || ''), `no notice above the canvas: ${notice}`);
+  assert(consoleLines.filter((l) => l.includes('the high scores will not be kept')).length === 1,
+    `not one console line: ${consoleLines.join(' | ')}`);
+  assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+  await page.close();
+});
+
 test('a start-up failure\'s message boxes show over the canvas with an OK button, and on the console',
   async ({ context, server }) => {
     const { page, errors } = await openPage(context, server, '?omit-resource=Title');

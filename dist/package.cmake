@@ -1,6 +1,20 @@
-# The Debian package: `cpack -G DEB` in the build folder (or `ninja -C build package`) writes
-# citadelskyguard_VERSION_amd64.deb with the install layout of dist/, installed under /usr.
+# The Debian packages: `cpack -G DEB` in the build folder (or `ninja -C build package`) writes
+# citadelskyguard_VERSION_amd64.deb with the game's install layout of dist/, and, when the board
+# server is built, citadelskyguard-board_VERSION_amd64.deb with dist/board/'s, installed under /usr.
 set(CPACK_GENERATOR DEB)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL game)
+if(TARGET citadelskyguard-board)
+  list(APPEND CPACK_COMPONENTS_ALL board)
+endif()
+set(CPACK_DEBIAN_GAME_PACKAGE_NAME citadelskyguard)
+set(CPACK_DEBIAN_BOARD_PACKAGE_NAME citadelskyguard-board)
+set(CPACK_DEBIAN_BOARD_PACKAGE_SECTION net)
+set(CPACK_COMPONENT_BOARD_DESCRIPTION "high-score board server that replays every submitted game
+The board server takes games played in Citadelskyguard, replays each with
+the game's own engine and ranks the scores the replays give, so a board
+cannot be forged. It serves a JSON API over HTTP, behind nginx, on SQLite or
+PostgreSQL, with its verifier workers as systemd units.")
 set(CPACK_PACKAGE_NAME citadelskyguard)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "The Citadelskyguard developers")

@@ -36,6 +36,11 @@ test_packages=(
   clang-14 libclang-rt-14-dev
 )
 
+# The board server's tests and load program: a real PostgreSQL server and nginx (each test starts
+# its own, on a socket or port of its own, never the system services these packages set up), the
+# PostgreSQL client library and the HTTP client library of the load program.
+board_test_packages=(postgresql nginx libpq-dev libcpp-httplib-dev nlohmann-json3-dev zlib1g-dev)
+
 # Installs those of the named Debian packages that are not installed yet.
 install_missing() {
   local missing=() p
@@ -108,7 +113,7 @@ case "$mode" in
     build_web
     ;;
   test)
-    install_missing "${play_packages[@]}" "${web_packages[@]}" "${test_packages[@]}"
+    install_missing "${play_packages[@]}" "${web_packages[@]}" "${test_packages[@]}" "${board_test_packages[@]}"
     install_node
     configure_and_build -DCSG_BUILD_TESTS=ON -DCSG_BUILD_BENCH=ON
     build_web

@@ -23,6 +23,17 @@ done
 expected+="
 share/man/man6/citadelskyguard.6.gz
 share/metainfo/org.example.Citadelskyguard.metainfo.xml"
+# With the board server built, its files too (tests/board/board_install_test.sh checks them).
+if [ -x "$build/citadelskyguard-board" ]; then
+    expected+="
+bin/citadelskyguard-board
+lib/systemd/system/citadelskyguard-board.service
+lib/systemd/system/citadelskyguard-verifier@.service
+share/citadelskyguard-board/citadelskyguard-board.default
+share/citadelskyguard-board/nginx/citadelskyguard-board-locations.conf
+share/citadelskyguard-board/nginx/citadelskyguard-board.conf
+share/doc/citadelskyguard-board/copyright"
+fi
 actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
 [ "$actual" = "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ] ||
     fail "installed files differ:$(diff <(printf '%s\n' "$expected" | LC_ALL=C sort) <(printf '%s\n' "$actual"))"

@@ -50,4 +50,28 @@ appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.Citadelskyg
 lintian --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
 grep -v "root privileges" "$work/lintian.txt" || true
 ! grep -q "^E: " "$work/lintian.txt" || fail "lintian reports errors"
+# The board server's package, when it is built: its own name, section and dependencies (the
+# PostgreSQL and SQLite client libraries worked out from the program), its units and site.
+if [ -x "$build/citadelskyguard-board" ]; then
+    board_deb="$work/out/citadelskyguard-board_${version}_$(dpkg --print-architecture).deb"
+    [ -f "$board_deb" ] || fail "no $(basename "$board_deb"): $(ls "$work/out")"
+    [ "$(dpkg-deb --field "$board_deb" Package)" = citadelskyguard-board ] || fail "board Package"
+    [ "$(dpkg-deb --field "$board_deb" Section)" = net ] || fail "board Section"
+    board_depends=$(dpkg-deb --field "$board_deb" Depends)
+    for library in libc6 libpq5 libsqlite3-0; do
+        grep -q "\b$library (>=" <<<"$board_depends" || fail "the board's Depends lacks $library: $board_depends"
+    done
+    board_contents=$(dpkg-deb --contents "$board_deb")
+    for path in ./usr/bin/citadelskyguard-board ./usr/lib/systemd/system/citadelskyguard-board.service \
+                ./usr/lib/systemd/system/citadelskyguard-verifier@.service \
+                ./usr/share/citadelskyguard-board/nginx/citadelskyguard-board.conf \
+                ./usr/share/doc/citadelskyguard-board/copyright; do
+        grep -q " $path\$" <<<"$board_contents" || fail "the board's package lacks $path"
+    done
+    ! grep -q " ./usr/games/" <<<"$board_contents" || fail "the board's package holds the game"
+    ! grep -q "citadelskyguard-board" <<<"$contents" || fail "the game's package holds the board"
+    lintian --tag-display-limit 0 "$board_deb" >"$work/lintian-board.txt" 2>&1 || true
+    grep -v "root privileges" "$work/lintian-board.txt" || true
+    ! grep -q "^E: " "$work/lintian-board.txt" || fail "lintian reports errors in the board's package"
+fi
 echo "PASS"

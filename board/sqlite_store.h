@@ -45,7 +45,14 @@ public:
   class Connection;
 
 private:
-  Connection& connection();
+  class Lease;
+  Lease connection();
+  static std::optional<Session> read_session(Connection& c, const std::string& id);
+  // A count for the caps: the texts bound first, then the number.
+  int64_t count(const char* text, const std::vector<std::string>& texts,
+                std::optional<int64_t> number);
+  // One update keyed by $1 (and $2 when given): the rows it changed.
+  int64_t change(const char* text, const std::string& key, std::optional<int64_t> number);
 
   std::string path_;
   std::mutex mutex_;

@@ -2,6 +2,8 @@
 
 #include "board/sqlite_store.h"
 
+#include <openssl/rand.h>
+
 namespace board {
 
 #ifdef CSG_BOARD_POSTGRESQL
@@ -20,6 +22,20 @@ const char* run_state_name(RunState state) {
     return "rejected";
   }
   return "queued";
+}
+
+std::string random_hex(size_t bytes) {
+  std::string raw(bytes, '\0');
+  if (RAND_bytes(reinterpret_cast<unsigned char*>(raw.data()), static_cast<int>(bytes)) != 1)
+    throw StoreError("the system's random generator failed");
+  static const char digits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(bytes * 2);
+  for (unsigned char c : raw) {
+    out += digits[c >> 4];
+    out += digits[c & 15];
+  }
+  return out;
 }
 
 std::unique_ptr<Store> open_store(const std::string& db) {

@@ -208,6 +208,9 @@ public:
   virtual Metrics metrics() = 0;
 };
 
+// `bytes` random bytes from the system's generator, as lowercase hex (ids, lease tokens, secrets).
+std::string random_hex(size_t bytes);
+
 // Opens the database named by --db: `postgresql://...` (or `postgres://...`) for PostgreSQL,
 // anything else a SQLite file (made when missing). Applies the pending migrations.
 std::unique_ptr<Store> open_store(const std::string& db);

@@ -4,7 +4,6 @@
 
 #include <libpq-fe.h>
 #include <nlohmann/json.hpp>
-#include <openssl/rand.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,19 +51,6 @@ bool is_unavailable_state(const char* sqlstate) {
   const std::string state = sqlstate;
   return state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0 || state.rfind("53", 0) == 0 ||
          state == "40001" || state == "40P01";
-}
-
-std::string random_hex(size_t bytes) {
-  std::vector<unsigned char> data(bytes);
-  if (RAND_bytes(data.data(), static_cast<int>(bytes)) != 1)
-    throw StoreError("no random bytes for a token");
-  static const char digits[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned char byte : data) {
-    out += digits[byte >> 4];
-    out += digits[byte & 15];
-  }
-  return out;
 }
 
 std::string scores_text(const std::vector<int64_t>& scores) { return nlohmann::json(scores).dump(); }

@@ -38,6 +38,7 @@ test_packages=(
   xvfb xauth xdotool x11-utils
   openbox libx11-dev libxfixes-dev
   chromium
+  brotli
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev fakeroot file
   # clang with its sanitizer and libFuzzer run-times, for the sanitizer build (scripts/test.sh)
   clang-14 libclang-rt-14-dev

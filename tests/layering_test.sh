@@ -31,6 +31,8 @@ allowed() {
     game) echo "game frontend battle sprite common ddi platform" ;;
     shell) echo "shell game frontend battle sprite common ddi platform platform/sdl res" ;;
     res) echo "res" ;;
+    # The board server is a program of its own: none of the game's layers.
+    board) echo "board" ;;
     *) return 1 ;;
   esac
 }
@@ -66,7 +68,7 @@ while IFS= read -r file; do
       SDL2/*) echo "$file: includes <$header> (write <${header#SDL2/}>)"; failures=$((failures + 1)) ;;
     esac
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*<\(SDL[^>]*\)>.*/\1/p' "$file")
-done < <(find platform ddi common sprite battle frontend game shell res \
+done < <(find platform ddi common sprite battle frontend game shell res board \
               -name '*.h' -o -name '*.cpp' -o -name '*.S.in' | sort)
 
 if [ $failures -gt 0 ]; then

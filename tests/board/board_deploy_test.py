@@ -1,0 +1,245 @@
+#!/usr/bin/env python3
+"""The board as deployed, and its faults, with real parts on loopback: two servers on one
+PostgreSQL database behind a real nginx (the shipped locations), a worker killed with SIGKILL in
+the middle of a verification, a server killed with SIGKILL right after its 202, PostgreSQL stopped
+and started under load, and the bounded load program on SQLite and on PostgreSQL. Runs are
+replayed by the real verifier (citadelskyguard-verify).
+
+usage: board_deploy_test.py BUILD_DIR [unittest names...]"""
+
+import gzip
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+import board_procs as bp  # noqa: E402
+
+BUILD = None
+DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demos", "one_player.dem")
+# A verification's wall-time limit: the lease of a claim is this plus a minute.
+WALL = "10"
+LEASE_S = 70
+
+
+class BoardCase(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.claims = bp.report(BUILD, DEMO)
+        with open(DEMO, "rb") as f:
+            cls.demo_gz = gzip.compress(f.read())
+        cls.game = cls.claims["games"][-1]
+        cls.issued_ago = cls.game["elapsed_ms"] / 1000 + 1
+
+    def setUp(self):
+        self.cleanup = []
+        self.work = tempfile.mkdtemp(prefix="csg_deploy_")
+        self.addCleanup(shutil.rmtree, self.work, True)
+
+    def tearDown(self):
+        for done in reversed(self.cleanup):
+            done()
+
+    def backend(self, name):
+        """A fresh database: a SQLite file, or a PostgreSQL server of the test's own."""
+        if name == "sqlite":
+            return os.path.join(self.work, "board.sqlite")
+        pg = bp.postgresql()
+        self.cleanup.append(pg.close)
+        self.pg = pg
+        return pg.printed
+
+    def board(self, db, command="serve", args=()):
+        board = bp.Board(BUILD, db, command,
+                         ["--verifier-wall-seconds", WALL, "--verifier-memory-mb", "0", *args])
+        self.cleanup.append(board.stop)
+        return board
+
+    def session(self, db, name=None):
+        return bp.operator_session(BUILD, db, self.claims["seed"], self.issued_ago, name)
+
+    def run_state(self, base, run):
+        status, _, body = bp.http("GET", "%s/api/v1/runs/%s" % (base, run))
+        return json.loads(body) if status == 200 else None
+
+    def wait_verified(self, base, runs, seconds):
+        def all_verified():
+            states = [self.run_state(base, run) for run in runs]
+            bad = [s for s in states if s and s.get("state") == "rejected"]
+            self.assertFalse(bad, "rejected: %s" % bad)
+            return all(s and s.get("state") == "verified" for s in states) and states
+        return bp.wait_for("%d runs verified" % len(runs), all_verified, seconds)
+
+    def board_rows(self, base):
+        status, _, body = bp.http("GET", "%s/api/v1/boards/r1-classic?limit=100" % base)
+        self.assertEqual(status, 200, body)
+        return json.loads(body)["rows"]
+
+
+class BehindNginx(BoardCase):
+    def test_two_servers_on_one_database_behind_nginx(self):
+        db = self.backend("postgresql")
+        servers = [self.board(db, args=["--trusted-proxy", "127.0.0.1", "--workers", "1"])
+                   for _ in range(2)]
+        root = os.path.join(self.work, "site")
+        os.mkdir(root)
+        with open(os.path.join(root, "index.html"), "w") as f:
+            f.write("<!doctype html><title>Citadelskyguard</title>the page\n")
+        os.chmod(self.work, 0o755)
+        proxy = bp.nginx(["127.0.0.1:%d" % s.port for s in servers], root)
+        self.cleanup.append(proxy.close)
+        base = "http://127.0.0.1:%d" % proxy.port
+
+        # The page and the API under one origin.
+        status, _, body = bp.http("GET", base + "/")
+        self.assertEqual(status, 200)
+        self.assertIn(b"the page", body)
+
+        # A session through nginx: the address kept is the one nginx saw, never the client's claim.
+        status, _, body = bp.http("POST", base + "/api/v1/sessions",
+                                  json.dumps({"mode": "classic", "program": "1.0.0",
+                                              "rules": 1}).encode(),
+                                  {"Content-Type": "application/json",
+                                   "X-Forwarded-For": "203.0.113.9"})
+        self.assertEqual(status, 201, body)
+        made = json.loads(body)["session"]
+        address = subprocess.run(["psql", "-X", "-tA", db, "-c",
+                                  "SELECT address FROM sessions WHERE id = '%s'" % made],
+                                 capture_output=True, text=True, timeout=60).stdout.strip()
+        self.assertEqual(address, "127.0.0.1")
+
+        # Runs through nginx land on both servers; both servers' workers verify them, once each.
+        sessions = [self.session(db, "N%dX" % i) for i in range(4)]
+        runs = []
+        for session in sessions:
+            status, reply = bp.submit(base, session, self.demo_gz, self.claims)
+            self.assertEqual(status, 202, reply)
+            runs.append(reply["run"])
+        self.assertEqual(len(set(runs)), 4)
+        status, reply = bp.submit(base, sessions[0], self.demo_gz, self.claims)
+        self.assertEqual((status, reply["run"]), (409, runs[0]))
+        for state in self.wait_verified(base, runs, 120):
+            self.assertEqual(state["players"][0]["score"], self.game["scores"][0])
+        rows = self.board_rows(base)
+        self.assertEqual(sorted(r["run"] for r in rows), sorted(runs))
+        for server in servers:  # each server reads the same board
+            self.assertEqual(len(self.board_rows(server.url)), 4)
+
+        # One server gone: nginx reads from the other.
+        servers[0].stop()
+        for _ in range(6):
+            self.assertEqual(len(self.board_rows(base)), 4)
+
+        # nginx's own limits: bodies beyond 3 MB, and the request rate of an address.
+        status, _, _ = bp.http("POST", "%s/api/v1/sessions/%s/runs" % (base, sessions[1]),
+                               b"x" * (4 << 20), {"Content-Type": "text/plain"})
+        self.assertEqual(status, 413)
+        slow = bp.nginx(["127.0.0.1:%d" % servers[1].port], root, rate=2)
+        self.cleanup.append(slow.close)
+        statuses = [bp.http("GET", "http://127.0.0.1:%d/api/v1/boards/r1-classic" % slow.port)[0]
+                    for _ in range(60)]
+        self.assertIn(429, statuses)
+        self.assertIn(200, statuses)
+
+
+class Faults(BoardCase):
+    def test_worker_killed_mid_verification_on_sqlite(self):
+        self.worker_killed("sqlite")
+
+    def test_worker_killed_mid_verification_on_postgresql(self):
+        self.worker_killed("postgresql")
+
+    def worker_killed(self, backend):
+        """A worker process killed with SIGKILL while its verifier runs: the run is handed out again
+        when its lease expires and verified once."""
+        db = self.backend(backend)
+        worker = self.board(db, "verify", ["--workers", "1"])
+        server = self.board(db, args=["--workers", "1"])
+        runs = []
+        for i in range(6):
+            status, reply = bp.submit(server.url, self.session(db), self.demo_gz, self.claims)
+            self.assertEqual(status, 202, reply)
+            runs.append(reply["run"])
+        bp.wait_for("the worker's verifier", worker.children, 60)
+        killed_at = time.monotonic()
+        worker.kill()
+        states = self.wait_verified(server.url, runs, LEASE_S + 60)
+        self.assertGreater(time.monotonic() - killed_at, 1)
+        rows = self.board_rows(server.url)
+        self.assertEqual(sorted(r["run"] for r in rows), sorted(runs))
+        self.assertTrue(all(s["players"][0]["score"] == self.game["scores"][0] for s in states))
+
+    def test_server_killed_after_202_on_sqlite(self):
+        self.server_killed("sqlite")
+
+    def test_server_killed_after_202_on_postgresql(self):
+        self.server_killed("postgresql")
+
+    def server_killed(self, backend):
+        """The server killed with SIGKILL the moment it answered 202: the run is stored, and a new
+        server on the same database verifies it."""
+        db = self.backend(backend)
+        server = self.board(db, args=["--workers", "1"])
+        status, reply = bp.submit(server.url, self.session(db), self.demo_gz, self.claims)
+        server.kill()
+        self.assertEqual(status, 202, reply)
+        again = self.board(db, args=["--workers", "1"])
+        state = self.run_state(again.url, reply["run"])
+        self.assertIsNotNone(state)
+        self.assertIn(state["state"], ("queued", "verifying", "verified"))
+        self.wait_verified(again.url, [reply["run"]], LEASE_S + 60)
+        self.assertEqual([r["run"] for r in self.board_rows(again.url)], [reply["run"]])
+
+    def test_postgresql_stopped_and_started_under_load(self):
+        """Clients see 503 while the database is away and go on when it is back: every run stored
+        once and verified once."""
+        db = self.backend("postgresql")
+        server = self.board(db, args=["--workers", "2"])
+        load = subprocess.Popen(
+            [os.path.join(BUILD, "board", "board_load"), "--url", server.url, "--db", db,
+             "--demo", DEMO, "--verifier", bp.verifier(BUILD), "--clients", "8", "--readers", "2",
+             "--runs", "40", "--time-limit", "120", "--verify-wait", "180"],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        self.cleanup.append(lambda: load.poll() is None and load.kill())
+        time.sleep(2)
+        self.pg.command("halt")
+        time.sleep(3)
+        self.pg.command("resume")
+        out, err = load.communicate(timeout=330)
+        self.assertEqual(load.returncode, 0, out + err)
+        figures = json.loads(out.strip().splitlines()[-1])
+        self.assertEqual(figures["stored"], 40)
+        self.assertEqual(figures["verified"], 40)
+        self.assertGreater(figures["retried_unavailable"], 0, "no client saw the database away")
+
+
+class Load(BoardCase):
+    def load(self, backend):
+        """The load program, small: every run stored once and verified once."""
+        db = self.backend(backend)
+        server = self.board(db, args=["--workers", "2"])
+        done = subprocess.run(
+            [os.path.join(BUILD, "board", "board_load"), "--url", server.url, "--db", db,
+             "--demo", DEMO, "--verifier", bp.verifier(BUILD), "--clients", "10", "--readers", "2",
+             "--runs", "40", "--time-limit", "60", "--verify-wait", "180"],
+            capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        figures = json.loads(done.stdout.strip().splitlines()[-1])
+        self.assertEqual((figures["stored"], figures["distinct"], figures["verified"]), (40, 40, 40))
+        self.assertGreater(figures["reads"], 0)
+
+    def test_load_on_sqlite(self):
+        self.load("sqlite")
+
+    def test_load_on_postgresql(self):
+        self.load("postgresql")
+
+
+if __name__ == "__main__":
+    BUILD = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)

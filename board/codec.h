@@ -12,4 +12,4 @@ std::string gzip(const std::string& bytes);
 // The bytes a gzip stream holds; none when damaged or larger than `limit` unpacked.
 std::optional<std::string> gunzip(const std::string& packed, size_t limit);
 
-} // namespace board
+}  // namespace board

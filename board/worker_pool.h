@@ -15,35 +15,35 @@
 namespace board {
 
 struct WorkerSettings {
-  int workers = 1;
-  std::map<int, Verifier> verifiers; // by rules version
-  VerifierLimits limits;
-  int max_attempts = 3;
-  int idle_ms = 500; // how long an idle worker waits before it looks at the queue again
+    int workers = 1;
+    std::map<int, Verifier> verifiers;  // by rules version
+    VerifierLimits limits;
+    int max_attempts = 3;
+    int idle_ms = 500;  // how long an idle worker waits before it looks at the queue again
 };
 
 class WorkerPool {
 public:
-  WorkerPool(Store& store, WorkerSettings settings);
-  WorkerPool(const WorkerPool&) = delete;
-  ~WorkerPool();
+    WorkerPool(Store& store, WorkerSettings settings);
+    WorkerPool(const WorkerPool&) = delete;
+    ~WorkerPool();
 
-  void start();
-  void stop();
-  // A run was queued: an idle worker looks at once.
-  void wake();
+    void start();
+    void stop();
+    // A run was queued: an idle worker looks at once.
+    void wake();
 
 private:
-  void work();
-  void verify(const Claim& claim);
+    void work();
+    void verify(const Claim& claim);
 
-  Store& store_;
-  WorkerSettings settings_;
-  std::vector<std::thread> threads_;
-  std::mutex mutex_;
-  std::condition_variable idle_;
-  std::atomic<bool> stopping_{false};
-  uint64_t wakes_ = 0;
+    Store& store_;
+    WorkerSettings settings_;
+    std::vector<std::thread> threads_;
+    std::mutex mutex_;
+    std::condition_variable idle_;
+    std::atomic<bool> stopping_{false};
+    uint64_t wakes_ = 0;
 };
 
-} // namespace board
+}  // namespace board

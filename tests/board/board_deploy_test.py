@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """The board as deployed, and its faults, with real parts on loopback: two servers on one
 PostgreSQL database behind a real nginx (the shipped locations), a worker killed with SIGKILL in
-the middle of a verification, a server killed with SIGKILL right after its 202, PostgreSQL stopped
-and started under load, and the bounded load program on SQLite and on PostgreSQL. Runs are
+the middle of a verification, PostgreSQL stopped and started under load, and the bounded load
+program on SQLite and on PostgreSQL (board_api_test.py kills a server right after its 202). Runs are
 replayed by the real verifier (citadelskyguard-verify).
 
 usage: board_deploy_test.py BUILD_DIR [unittest names...]"""
@@ -173,27 +173,6 @@ class Faults(BoardCase):
         rows = self.board_rows(server.url)
         self.assertEqual(sorted(r["run"] for r in rows), sorted(runs))
         self.assertTrue(all(s["players"][0]["score"] == self.game["scores"][0] for s in states))
-
-    def test_server_killed_after_202_on_sqlite(self):
-        self.server_killed("sqlite")
-
-    def test_server_killed_after_202_on_postgresql(self):
-        self.server_killed("postgresql")
-
-    def server_killed(self, backend):
-        """The server killed with SIGKILL the moment it answered 202: the run is stored, and a new
-        server on the same database verifies it."""
-        db = self.backend(backend)
-        server = self.board(db, args=["--workers", "1"])
-        status, reply = bp.submit(server.url, self.session(db), self.demo_gz, self.claims)
-        server.kill()
-        self.assertEqual(status, 202, reply)
-        again = self.board(db, args=["--workers", "1"])
-        state = self.run_state(again.url, reply["run"])
-        self.assertIsNotNone(state)
-        self.assertIn(state["state"], ("queued", "verifying", "verified"))
-        self.wait_verified(again.url, [reply["run"]], LEASE_S + 60)
-        self.assertEqual([r["run"] for r in self.board_rows(again.url)], [reply["run"]])
 
     def test_postgresql_stopped_and_started_under_load(self):
         """Clients see 503 while the database is away and go on when it is back: every run stored

@@ -14,15 +14,15 @@ namespace board {
 
 class StoreBackendInstance {
 public:
-  virtual ~StoreBackendInstance() = default;
-  virtual std::unique_ptr<Store> open() = 0;
+    virtual ~StoreBackendInstance() = default;
+    virtual std::unique_ptr<Store> open() = 0;
 };
 
 struct StoreBackend {
-  std::string name;
-  std::function<std::unique_ptr<StoreBackendInstance>()> make;
+    std::string name;
+    std::function<std::unique_ptr<StoreBackendInstance>()> make;
 };
 
 std::vector<StoreBackend> store_backends();
 
-} // namespace board
+}  // namespace board

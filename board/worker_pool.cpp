@@ -78,41 +78,27 @@ void WorkerPool::verify(const Claim& claim) {
             return;  // handed out again when the lease expires
         }
     }
-    try {
-        if (!store_.complete(claim.run_id, claim.lease_token, *verdict))
-            std::fprintf(stderr,
-                         "citadelskyguard-board: worker: the lease on run %s expired; its "
-                         "verdict is dropped\n",
-                         claim.run_id.c_str());
-    } catch (const StoreError& e) {
-        std::fprintf(stderr, "citadelskyguard-board: worker: run %s: %s\n", claim.run_id.c_str(), e.what());
-    }
-<<<<<<< HEAD
-  }
-  // The database away: the verdict is offered again each second for as long as the lease lasts
-  // at least (a minute), so a database that comes back soon costs no second verification.
-  for (int attempt = 0; attempt < 60; ++attempt) {
-    try {
-      if (!store_.complete(claim.run_id, claim.lease_token, *verdict))
-        std::fprintf(stderr, "citadelskyguard-board: worker: the lease on run %s expired; its "
+    // The database away: the verdict is offered again each second for as long as the lease lasts
+    // at least (a minute), so a database that comes back soon costs no second verification.
+    for (int attempt = 0; attempt < 60; ++attempt) {
+        try {
+            if (!store_.complete(claim.run_id, claim.lease_token, *verdict))
+                std::fprintf(stderr,
+                             "citadelskyguard-board: worker: the lease on run %s expired; its "
                              "verdict is dropped\n",
-                     claim.run_id.c_str());
-      return;
-    } catch (const StoreUnavailable& e) {
-      if (attempt == 0)
-        std::fprintf(stderr, "citadelskyguard-board: worker: run %s: %s (trying again)\n",
-                     claim.run_id.c_str(), e.what());
-      std::unique_lock lock(mutex_);
-      if (idle_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_.load(); }))
-        return;
-    } catch (const StoreError& e) {
-      std::fprintf(stderr, "citadelskyguard-board: worker: run %s: %s\n", claim.run_id.c_str(),
-                   e.what());
-      return;
+                             claim.run_id.c_str());
+            return;
+        } catch (const StoreUnavailable& e) {
+            if (attempt == 0)
+                std::fprintf(stderr, "citadelskyguard-board: worker: run %s: %s (trying again)\n",
+                             claim.run_id.c_str(), e.what());
+            std::unique_lock lock(mutex_);
+            if (idle_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_.load(); })) return;
+        } catch (const StoreError& e) {
+            std::fprintf(stderr, "citadelskyguard-board: worker: run %s: %s\n", claim.run_id.c_str(), e.what());
+            return;
+        }
     }
-  }
-=======
->>>>>>> board-server
 }
 
 }  // namespace board

@@ -90,8 +90,8 @@ void WorkerPool::verify(const Claim& claim) {
             return;
         } catch (const StoreUnavailable& e) {
             if (attempt == 0)
-                std::fprintf(stderr, "citadelskyguard-board: worker: run %s: %s (trying again)\n",
-                             claim.run_id.c_str(), e.what());
+                std::fprintf(stderr, "citadelskyguard-board: worker: run %s: %s (trying again)\n", claim.run_id.c_str(),
+                             e.what());
             std::unique_lock lock(mutex_);
             if (idle_.wait_for(lock, std::chrono::seconds(1), [&] { return stopping_.load(); })) return;
         } catch (const StoreError& e) {

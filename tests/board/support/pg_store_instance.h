@@ -15,4 +15,4 @@ std::unique_ptr<StoreBackendInstance> make_postgresql_instance();
 // The URL of a new, empty database on the test program's server.
 std::string new_postgresql_database();
 
-} // namespace board
+}  // namespace board

@@ -7,29 +7,29 @@
 #include <vector>
 
 class ScratchServer {
- public:
-  // Runs `HELPER start DIR ARGS...` and keeps its standard output (the URL or port it prints).
-  // Throws std::runtime_error with the helper's messages when it fails.
-  ScratchServer(const std::string& helper, const std::string& name, const std::vector<std::string>& args);
-  ~ScratchServer();
-  ScratchServer(const ScratchServer&) = delete;
-  ScratchServer& operator=(const ScratchServer&) = delete;
+public:
+    // Runs `HELPER start DIR ARGS...` and keeps its standard output (the URL or port it prints).
+    // Throws std::runtime_error with the helper's messages when it fails.
+    ScratchServer(const std::string& helper, const std::string& name, const std::vector<std::string>& args);
+    ~ScratchServer();
+    ScratchServer(const ScratchServer&) = delete;
+    ScratchServer& operator=(const ScratchServer&) = delete;
 
-  // What `start` printed, without its line end.
-  const std::string& printed() const { return printed_; }
-  const std::string& dir() const { return dir_; }
-  // Runs `HELPER COMMAND DIR` (halt, resume, ...); true when it succeeded.
-  bool command(const std::string& command) const;
+    // What `start` printed, without its line end.
+    const std::string& printed() const { return printed_; }
+    const std::string& dir() const { return dir_; }
+    // Runs `HELPER COMMAND DIR` (halt, resume, ...); true when it succeeded.
+    bool command(const std::string& command) const;
 
- private:
-  // Closes the guard's pipe and waits until it has stopped the server and removed its folder.
-  void stop();
+private:
+    // Closes the guard's pipe and waits until it has stopped the server and removed its folder.
+    void stop();
 
-  std::string helper_;
-  std::string dir_;
-  std::string printed_;
-  int guard_pipe_ = -1;
-  int guard_pid_ = -1;
+    std::string helper_;
+    std::string dir_;
+    std::string printed_;
+    int guard_pipe_ = -1;
+    int guard_pid_ = -1;
 };
 
 // The helpers' paths, from this source folder.

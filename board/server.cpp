@@ -194,6 +194,9 @@ void BoardServer::routes() {
     s.new_task_queue = [n = settings_.threads] { return new httplib::ThreadPool(n); };
     s.set_payload_max_length(max_sent);
     s.set_keep_alive_max_count(1000);
+    // Replies go out whole at once: without it a kept-alive client's next request waits for the
+    // delayed acknowledgement of the last one (40 ms on Linux).
+    s.set_tcp_nodelay(true);
     s.set_read_timeout(30, 0);
     s.set_write_timeout(30, 0);
     s.set_default_headers({{"Access-Control-Allow-Origin", settings_.cors_origin},

@@ -43,6 +43,7 @@ struct Options {
     int runs = 2000;
     double time_limit_s = 120;
     double verify_wait_s = 600;
+    int pace_ms = 0;  // each client's pause between its runs
     std::string board = "r1-classic";
 };
 
@@ -50,7 +51,7 @@ int usage(const char* message) {
     std::fprintf(stderr,
                  "board_load: %s\nusage: board_load --url http://HOST:PORT [--url ...] --db DB "
                  "--demo FILE --verifier PATH [--clients N] [--readers N] [--runs N] "
-                 "[--time-limit S] [--verify-wait S]\n",
+                 "[--time-limit S] [--verify-wait S] [--pace-ms MS]\n",
                  message);
     return 2;
 }
@@ -142,6 +143,8 @@ int main(int argc, char** argv) {
                 options.runs = std::clamp(std::stoi(value), 1, 1000000);
             else if (name == "--time-limit")
                 options.time_limit_s = std::clamp(std::stod(value), 1.0, 86400.0);
+            else if (name == "--pace-ms")
+                options.pace_ms = std::clamp(std::stoi(value), 0, 60000);
             else if (name == "--verify-wait")
                 options.verify_wait_s = std::clamp(std::stod(value), 0.0, 86400.0);
             else
@@ -183,6 +186,7 @@ int main(int argc, char** argv) {
 
     const std::string query =
         "?scores=" + join(claims.scores) + "&trace=" + claims.trace + "&start=" + std::to_string(claims.start);
+    std::fprintf(stderr, "board_load: %d sessions made; submitting\n", options.runs);
     const Clock::time_point start = Clock::now();
     const Clock::time_point deadline =
         start + std::chrono::milliseconds(static_cast<int64_t>(options.time_limit_s * 1000));
@@ -198,8 +202,10 @@ int main(int argc, char** argv) {
         threads.emplace_back([&, c] {
             httplib::Client client(options.urls[static_cast<size_t>(c) % options.urls.size()]);
             client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
             client.set_read_timeout(30, 0);
             for (int i; (i = next.fetch_add(1)) < options.runs && Clock::now() < deadline;) {
+                if (options.pace_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options.pace_ms));
                 const std::string path = "/api/v1/sessions/" + sessions[static_cast<size_t>(i)] + "/runs" + query;
                 // A run is sent until it is stored (202) or found stored (409 with its id): a client
                 // that saw 503 or lost its connection tries again, as the game does.
@@ -231,6 +237,7 @@ int main(int argc, char** argv) {
         threads.emplace_back([&, r] {
             httplib::Client client(options.urls[static_cast<size_t>(r) % options.urls.size()]);
             client.set_keep_alive(true);
+            client.set_tcp_nodelay(true);
             const std::string path = "/api/v1/boards/" + options.board + "?limit=20";
             while (submitting > 0 && Clock::now() < deadline) {
                 const Clock::time_point sent = Clock::now();

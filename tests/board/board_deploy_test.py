@@ -55,8 +55,11 @@ class BoardCase(unittest.TestCase):
         return pg.printed
 
     def board(self, db, command="serve", args=()):
-        board = bp.Board(BUILD, db, command,
-                         ["--verifier-wall-seconds", WALL, "--verifier-memory-mb", "0", *args])
+        options = ["--verifier-wall-seconds", WALL, "--verifier-memory-mb", "0"]
+        if command == "serve":  # the load comes from one address
+            options += ["--max-queued-per-address", "100000"]
+        log = os.path.join(self.work, "board%d.log" % len(self.cleanup))
+        board = bp.Board(BUILD, db, command, options + list(args), log)
         self.cleanup.append(board.stop)
         return board
 
@@ -182,19 +185,22 @@ class Faults(BoardCase):
         load = subprocess.Popen(
             [os.path.join(BUILD, "board", "board_load"), "--url", server.url, "--db", db,
              "--demo", DEMO, "--verifier", bp.verifier(BUILD), "--clients", "8", "--readers", "2",
-             "--runs", "40", "--time-limit", "120", "--verify-wait", "180"],
-            stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+             "--runs", "80", "--pace-ms", "400", "--time-limit", "120", "--verify-wait", "180"],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
         self.cleanup.append(lambda: load.poll() is None and load.kill())
-        time.sleep(2)
+        # The clients send for about 4 s; the database goes away for 2 of them.
+        started = bp.read_line(load.stderr, 120)
+        self.assertIn("submitting", started)
+        time.sleep(0.8)
         self.pg.command("halt")
-        time.sleep(3)
+        time.sleep(2)
         self.pg.command("resume")
-        out, err = load.communicate(timeout=330)
+        out, err = (text.decode(errors="replace") for text in load.communicate(timeout=330))
         self.assertEqual(load.returncode, 0, out + err)
         figures = json.loads(out.strip().splitlines()[-1])
-        self.assertEqual(figures["stored"], 40)
-        self.assertEqual(figures["verified"], 40)
-        self.assertGreater(figures["retried_unavailable"], 0, "no client saw the database away")
+        self.assertEqual(figures["stored"], 80)
+        self.assertEqual(figures["verified"], 80)
+        self.assertGreater(figures["retried_unavailable"], 0, "no client saw the database away: " + out)
 
 
 class Load(BoardCase):

@@ -75,8 +75,9 @@ class Board:
             argv += ["--listen", "127.0.0.1:0"]
         self.log = log or tempfile.NamedTemporaryFile(prefix="csg_board_", suffix=".log",
                                                       delete=False).name
-        self.proc = subprocess.Popen(argv + list(args), stdout=subprocess.PIPE,
-                                     stderr=open(self.log, "ab"))
+        with open(self.log, "ab") as log_file:
+            self.proc = subprocess.Popen(argv + list(args), stdout=subprocess.PIPE,
+                                         stderr=log_file)
         self.port = None
         if command == "serve":
             line = read_line(self.proc.stdout, 30)
@@ -102,6 +103,7 @@ class Board:
     def kill(self):
         self.proc.send_signal(signal.SIGKILL)
         self.proc.wait(timeout=30)
+        self.proc.stdout.close()
 
     def stop(self):
         if self.proc.poll() is None:
@@ -110,6 +112,8 @@ class Board:
                 self.proc.wait(timeout=30)
             except subprocess.TimeoutExpired:
                 self.kill()
+        if not self.proc.stdout.closed:
+            self.proc.stdout.close()
 
 
 def read_line(stream, seconds):

@@ -21,7 +21,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "sup
 import board_procs as bp  # noqa: E402
 
 BUILD = None
-DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demos", "one_player.dem")
+DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demos", "two_players.dem")
 # A verification's wall-time limit: the lease of a claim is this plus a minute.
 WALL = "10"
 LEASE_S = 70
@@ -127,16 +127,18 @@ class BehindNginx(BoardCase):
         status, reply = bp.submit(base, sessions[0], self.demo_gz, self.claims)
         self.assertEqual((status, reply["run"]), (409, runs[0]))
         for state in self.wait_verified(base, runs, 120):
-            self.assertEqual(state["players"][0]["score"], self.game["scores"][0])
+            self.assertEqual([p["score"] for p in state["players"]], self.game["scores"])
         rows = self.board_rows(base)
-        self.assertEqual(sorted(r["run"] for r in rows), sorted(runs))
+        lines = len(runs) * self.game["players"]
+        self.assertEqual(len(rows), lines)
+        self.assertEqual(sorted(set(r["run"] for r in rows)), sorted(runs))
         for server in servers:  # each server reads the same board
-            self.assertEqual(len(self.board_rows(server.url)), 4)
+            self.assertEqual(len(self.board_rows(server.url)), lines)
 
         # One server gone: nginx reads from the other.
         servers[0].stop()
         for _ in range(6):
-            self.assertEqual(len(self.board_rows(base)), 4)
+            self.assertEqual(len(self.board_rows(base)), lines)
 
         # nginx's own limits: bodies beyond 3 MB, and the request rate of an address.
         status, _, _ = bp.http("POST", "%s/api/v1/sessions/%s/runs" % (base, sessions[1]),
@@ -158,24 +160,37 @@ class Faults(BoardCase):
         self.worker_killed("postgresql")
 
     def worker_killed(self, backend):
-        """A worker process killed with SIGKILL while its verifier runs: the run is handed out again
-        when its lease expires and verified once."""
+        """A worker process killed with SIGKILL while its verifier runs: the run it held is handed
+        out again when its lease expires, and verified once."""
         db = self.backend(backend)
-        worker = self.board(db, "verify", ["--workers", "1"])
+        # Runs queued while no worker is about: a server stored them and is gone.
         server = self.board(db, args=["--workers", "1"])
         runs = []
-        for i in range(6):
+        for _ in range(12):
             status, reply = bp.submit(server.url, self.session(db), self.demo_gz, self.claims)
             self.assertEqual(status, 202, reply)
             runs.append(reply["run"])
-        bp.wait_for("the worker's verifier", worker.children, 60)
-        killed_at = time.monotonic()
+        server.stop()
+        # A worker alone, killed the moment its verifier is at work.
+        worker = self.board(db, "verify", ["--workers", "1"])
+        end = time.monotonic() + 60
+        while not worker.verifying():
+            self.assertLess(time.monotonic(), end, "the worker never started its verifier")
+            time.sleep(0.002)
         worker.kill()
-        states = self.wait_verified(server.url, runs, LEASE_S + 60)
-        self.assertGreater(time.monotonic() - killed_at, 1)
-        rows = self.board_rows(server.url)
-        self.assertEqual(sorted(r["run"] for r in rows), sorted(runs))
-        self.assertTrue(all(s["players"][0]["score"] == self.game["scores"][0] for s in states))
+        held = bp.query(db, "SELECT id FROM runs WHERE state = 'verifying'")
+        self.assertEqual(len(held), 1, "the killed worker held one run")
+        # A new server and its worker: the queue at once, the killed worker's run once its
+        # lease has expired, in a second attempt.
+        again = self.board(db, args=["--workers", "1"])
+        states = self.wait_verified(again.url, runs, LEASE_S + 60)
+        self.assertEqual(bp.query(db, "SELECT attempts FROM runs WHERE id = '%s'" % held[0][0]),
+                         [["2"]])
+        for state in states:
+            self.assertEqual([p["score"] for p in state["players"]], self.game["scores"])
+        rows = self.board_rows(again.url)
+        self.assertEqual(len(rows), len(runs) * self.game["players"])
+        self.assertEqual(sorted(set(r["run"] for r in rows)), sorted(runs))
 
     def test_postgresql_stopped_and_started_under_load(self):
         """Clients see 503 while the database is away and go on when it is back: every run stored

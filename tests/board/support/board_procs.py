@@ -92,13 +92,25 @@ class Board:
         with open(self.log, errors="replace") as f:
             return f.read()
 
-    def children(self):
-        """The pids of this process's children (its verifiers at work)."""
+    def verifying(self):
+        """The pids of this process's verifiers at work on a demo (not asked for --version)."""
+        pids = []
         try:
-            with open("/proc/%d/task/%d/children" % (self.proc.pid, self.proc.pid)) as f:
-                return [int(p) for p in f.read().split()]
+            for task in os.listdir("/proc/%d/task" % self.proc.pid):
+                with open("/proc/%d/task/%s/children" % (self.proc.pid, task)) as f:
+                    pids += [int(p) for p in f.read().split()]
         except OSError:
             return []
+        found = []
+        for pid in pids:
+            try:
+                with open("/proc/%d/cmdline" % pid, "rb") as f:
+                    argv = f.read().split(b"\0")
+            except OSError:
+                continue
+            if b"--version" not in argv and any(a.endswith(b"verify") for a in argv[:1]):
+                found.append(pid)
+        return found
 
     def kill(self):
         self.proc.send_signal(signal.SIGKILL)
@@ -151,6 +163,18 @@ def operator_session(build, db, seed, issued_ago_s, name=None):
         argv += ["--name", name]
     done = subprocess.run(argv, capture_output=True, text=True, timeout=60, check=True)
     return json.loads(done.stdout)["session"]
+
+
+def query(db, sql):
+    """The rows of one SQL query on a board's database (SQLite file or PostgreSQL URL), as lists
+    of texts."""
+    if db.startswith("postgresql://"):
+        done = subprocess.run(["psql", "-X", "-tA", "-F", "\t", db, "-c", sql], capture_output=True,
+                              text=True, timeout=60, check=True)
+        return [line.split("\t") for line in done.stdout.splitlines() if line]
+    import sqlite3
+    with sqlite3.connect(db, timeout=30) as connection:
+        return [[str(v) for v in row] for row in connection.execute(sql)]
 
 
 def http(method, url, body=None, headers=None, timeout=30):

@@ -4,7 +4,7 @@
 #   bash bench/board_bench.sh [BUILD] [RUNS] [CLIENTS] [WORKERS]
 #
 # Three set-ups in turn, each on a fresh database, each loaded by board_load with RUNS runs (2000)
-# of tests/demos/two_players.dem (two players, 18,417 frames, 110 KB gzipped) from CLIENTS
+# of tests/demos/two_players.dem (two players, 18,417 frames, 129 KB as sent gzipped) from CLIENTS
 # concurrent clients (50) while 8 more read the board: one server on SQLite; one server on
 # PostgreSQL; two servers on one PostgreSQL behind nginx. Each server has one worker of its own and
 # WORKERS more (4) run beside it as `citadelskyguard-board verify`. Every run must be stored once
@@ -26,6 +26,7 @@ for program in "$board" "$verify" "$load"; do
 done
 
 work=$(mktemp -d /tmp/csg_board_bench_XXXXXX)
+chmod 755 "$work" # the PostgreSQL server runs as its own user
 pids=()
 cleanup() {
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done

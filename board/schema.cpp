@@ -175,7 +175,7 @@ const char* const hide_run_entries =
     "UPDATE entries SET hidden = $2 WHERE run_seq = (SELECT seq FROM runs WHERE id = $1)";
 const char* const delete_run = "DELETE FROM runs WHERE id = $1";
 const char* const hide_name = "UPDATE entries SET hidden = $2 WHERE name = $1";
-const char* const delete_name = "UPDATE entries SET name = '???' WHERE name = $1";
+const char* const delete_name = "UPDATE entries SET name = '?\?\?' WHERE name = $1";
 const char* const expire_sessions =
     "DELETE FROM sessions WHERE issued_ms < @NOW_MS@ - 86400000 AND NOT EXISTS (SELECT 1 FROM "
     "runs WHERE runs.session_id = sessions.id)";

@@ -31,8 +31,9 @@ void WorkerPool::wake() {
 }
 
 void WorkerPool::work() {
-    // A claim's lease outlasts the verifier's wall time, so a live worker never loses it.
-    const int64_t lease_ms = (settings_.limits.wall_seconds + 60) * int64_t{1000};
+    // By default a claim's lease outlasts the verifier's wall time, so a live worker never loses it.
+    const int64_t lease_ms =
+        settings_.lease_ms > 0 ? settings_.lease_ms : (settings_.limits.wall_seconds + 60) * int64_t{1000};
     while (!stopping_) {
         uint64_t seen = 0;
         {

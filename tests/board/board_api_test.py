@@ -133,9 +133,17 @@ def error_of(body):
 
 def test_http(work):
     db = os.path.join(work, "http.sqlite")
+    site = os.path.join(work, "site")
+    os.mkdir(site)
+    with open(os.path.join(site, "index.html"), "w") as f:
+        f.write("<!doctype html><title>board</title>")
     board = Board(db, "--trusted-proxy", "127.0.0.2", "--max-sessions-per-hour", "3",
-                  "--max-runs-per-session", "2")
+                  "--max-runs-per-session", "2", "--site", site)
     try:
+        status, response, body = board.request("GET", "/")
+        check(status == 200 and body == b"<!doctype html><title>board</title>" and
+              response.getheader("Content-Type").startswith("text/html"),
+              "the site at /: %s %s" % (status, body))
         http_sessions(board, db)
         http_runs(board, db)
         http_reads(board)

@@ -537,29 +537,108 @@ def verified_refusals(board, db):
 
 
 # ---------------------------------------------------------------------------------------------
-# Faults: a server killed right after its 202 keeps the run, and verifies it after a restart.
+# Faults: a server killed right after its 202 keeps the run and verifies it after a restart; a
+# worker killed in the middle of a replay (its verifier child goes with it) hands the run back
+# when its lease expires, and the run enters the board once.
+
+
+def children(pid):
+    found = []
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+                found += [int(c) for c in f.read().split()]
+    except OSError:
+        pass
+    return found
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().split(") ")[1][0] != "Z"
+    except OSError:
+        return False
+
+
+def long_demo(demo, idle_frames):
+    """The demo with idle frames in the front end after its game, before its last frame: the
+    game is the same, the replay takes longer."""
+    lines = demo.decode().rstrip("\n").split("\n")
+    last = int(lines[-1].split()[0])
+    head = [l for l in lines if not l.startswith("%d " % last)]
+    tail = [l for l in lines if l.startswith("%d " % last)]
+    idle = ["%d time 16.667" % (last + i) for i in range(idle_frames)]
+    moved = [("%d " % (last + idle_frames)) + l.split(" ", 1)[1] for l in tail]
+    return ("\n".join(head + idle + moved) + "\n").encode()
+
+
+def submit_stored(board, db, d, demo=None):
+    demo = demo or d["demo"]
+    report = verify_report(demo)
+    game = report["games"][0]
+    sid = make_session(db, d["seed"], game["elapsed_ms"] / 1000 + 2)
+    got, _, answer = board.submit(sid, gzip.compress(demo), encoding="gzip",
+                                  scores=",".join(map(str, d["scores"][:game["players"]])),
+                                  trace=report["trace_sha256"], start=game["first_frame"])
+    check(got == 202, "stored: %s %s" % (got, answer))
+    return answer["run"], game["players"]
+
+
+def on_board(board, run):
+    status, _, table = board.request("GET", "/api/v1/boards/r1-classic?limit=100")
+    return len([r for r in table["rows"] if r["run"] == run])
 
 
 def test_faults(work):
     db = os.path.join(work, "faults.sqlite")
     d = stored("two_players")
-    game = verify_report(d["demo"])["games"][0]
     board = Board(db, metrics=False)
-    sid = make_session(db, d["seed"], d["seconds"] + 2)
-    got, _, answer = board.submit(sid, gzip.compress(d["demo"]), encoding="gzip",
-                                  scores=",".join(map(str, d["scores"][:game["players"]])),
-                                  trace=d["trace"], start=game["first_frame"])
+    run, players = submit_stored(board, db, d)
     board.kill()
-    check(got == 202, "stored before the kill: %s" % got)
     board = Board(db, metrics=False)
     try:
-        result = board.wait_run(answer["run"])
+        result = board.wait_run(run)
         check(result["state"] == "verified", "verified after the restart: %s" % result)
-        status, _, table = board.request("GET", "/api/v1/boards/r1-classic?limit=100")
-        check(len([r for r in table["rows"] if r["run"] == answer["run"]]) == game["players"],
-              "on the board once")
+        check(on_board(board, run) == players, "on the board once")
     finally:
         board.stop()
+
+    board = Board(db, "--workers", "1", "--lease-seconds", "3", metrics=False)
+    demo = long_demo(d["demo"], 400000)
+    run, players = submit_stored(board, db, d, demo)
+    deadline = time.time() + 60
+    state = None
+    while time.time() < deadline:
+        state = board.request("GET", "/api/v1/runs/" + run)[2]["state"]
+        if state != "queued":
+            break
+        time.sleep(0.01)
+    verifiers = children(board.process.pid)
+    check(state == "verifying" and verifiers, "caught in the middle of its replay: %s" % state)
+    board.kill()
+    deadline = time.time() + 10
+    while any(alive(p) for p in verifiers) and time.time() < deadline:
+        time.sleep(0.05)
+    check(not any(alive(p) for p in verifiers), "the verifier went with its worker")
+    worker = subprocess.Popen([BOARD, "verify", "--db", db, "--workers", "2", "--verifier",
+                               "1=" + VERIFIER,
+                               *os.environ.get("CSG_BOARD_SERVE_OPTIONS", "").split()],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    board = Board(db, metrics=False)
+    try:
+        result = board.wait_run(run, 300)
+        check(result["state"] == "verified", "verified by another worker: %s" % result)
+        check(on_board(board, run) == players, "on the board once after the worker's death")
+    finally:
+        board.stop()
+        worker.send_signal(signal.SIGTERM)
+        try:
+            worker.wait(60)
+        except subprocess.TimeoutExpired:
+            worker.kill()
+            worker.wait()
+            check(False, "the verify workers did not stop on SIGTERM")
 
 
 def main():

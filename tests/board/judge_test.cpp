@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <csignal>
+
 namespace board {
 namespace {
 
@@ -177,11 +179,13 @@ TEST(Judge, RefusalsByTheVerifiersExitStatus) {
     EXPECT_NE(damaged->reason.find("(line 9)"), std::string::npos) << damaged->reason;
 
     VerifierResult killed = exited(-1);
-    killed.signal = 24;  // SIGXCPU: past its CPU seconds
+    killed.signal = SIGXCPU;  // past its CPU seconds
+    EXPECT_EQ(judge(claim_for(), killed, 1)->reason_code, "verifier_limit");
+    killed.signal = SIGXFSZ;  // a file past its size
     EXPECT_EQ(judge(claim_for(), killed, 1)->reason_code, "verifier_limit");
     VerifierResult late = exited(-1);
     late.timed_out = true;
-    late.signal = 9;
+    late.signal = SIGKILL;
     EXPECT_EQ(judge(claim_for(), late, 1)->reason_code, "verifier_limit");
 }
 
@@ -189,6 +193,11 @@ TEST(Judge, RefusalsByTheVerifiersExitStatus) {
 TEST(Judge, NoVerdictWhenTheVerifierFails) {
     VerifierResult absent;
     EXPECT_FALSE(judge(claim_for(), absent, 1));
+    for (int signal : {SIGKILL, SIGSEGV, SIGABRT}) {  // killed from outside, or crashed
+        VerifierResult crashed = exited(-1);
+        crashed.signal = signal;
+        EXPECT_FALSE(judge(claim_for(), crashed, 1)) << signal;
+    }
     EXPECT_FALSE(judge(claim_for(), exited(1, json(), "citadelskyguard-verify: disk full\n"), 1));
     VerifierResult garbage = exited(0);
     garbage.out = "not json";

@@ -133,6 +133,7 @@ def error_of(body):
 
 def test_http(work):
     db = os.path.join(work, "http.sqlite")
+    command_line_refusals(db)
     site = os.path.join(work, "site")
     os.mkdir(site)
     with open(os.path.join(site, "index.html"), "w") as f:
@@ -150,6 +151,33 @@ def test_http(work):
         http_caps(board)
     finally:
         board.stop()
+
+
+def command_line_refusals(db):
+    cases = [  # (arguments, what stderr names)
+        (["serve"], "--db is needed"),
+        (["serve", "--db", db, "--workers", "0"], "--workers takes a whole number from 1"),
+        (["serve", "--db", db, "--listen", "nowhere"], "--listen takes HOST:PORT"),
+        (["serve", "--db", db, "--verifier", "1=/nonexistent/verify"], "does not answer --version"),
+        (["serve", "--db", db, "--verifier", "2=" + VERIFIER], "it verifies rules version 1"),
+        (["serve", "--db", db, "--verifier", "x"], "--verifier takes RULES=PATH"),
+        (["serve", "--db", db, "--bogus"], "unknown option --bogus"),
+        (["session", "--db", db], "session needs --seed N"),
+        (["session", "--db", db, "--seed", "-1"], "--seed takes a whole number"),
+        (["session", "--db", db, "--seed", "1", "--challenge", "nope"], "no challenge nope"),
+        (["session", "--db", db, "--seed", "1", "--issued", "yesterday"], "--issued takes"),
+        (["challenge", "--db", db, "a b"], "a challenge id is"),
+        (["launch"], "unknown command launch"),
+    ]
+    for args, named in cases:
+        result = subprocess.run([BOARD, *args], capture_output=True, text=True, timeout=60)
+        check(result.returncode == 2 and named in result.stderr,
+              "%s: %d %s" % (" ".join(args), result.returncode, result.stderr.strip()))
+    result = subprocess.run([BOARD, "serve", "--db", os.path.join(db, "x", "y.sqlite"),
+                             "--verifier", "1=" + VERIFIER], capture_output=True, text=True,
+                            timeout=60)
+    check(result.returncode == 1 and "cannot open" in result.stderr,
+          "a database that cannot be made: %s" % result.stderr.strip())
 
 
 def http_sessions(board, db):

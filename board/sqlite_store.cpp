@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 
 namespace board {
@@ -108,9 +109,10 @@ public:
 
 private:
     int index(int n) const {
-        const std::string name = "$" + std::to_string(n);
-        const int i = sqlite3_bind_parameter_index(stmt_, name.c_str());
-        if (i == 0) throw StoreError("statement has no parameter " + name);
+        char name[16];
+        std::snprintf(name, sizeof name, "$%d", n);
+        const int i = sqlite3_bind_parameter_index(stmt_, name);
+        if (i == 0) throw StoreError(std::string("statement has no parameter ") + name);
         return i;
     }
     void check(int rc) const {

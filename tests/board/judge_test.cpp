@@ -17,7 +17,7 @@ constexpr double elapsed = 300000;  // the game's end, 5 minutes into the sessio
 
 Claim claim_for(int64_t submitted_after_ms = static_cast<int64_t>(elapsed) + 2000) {
     Claim c;
-    c.run_id = "r";
+    c.run_id.assign(1, 'r');
     c.session.seed = 1234567;
     c.session.mode = "classic";
     c.session.rules = 1;

@@ -3,7 +3,7 @@
 requests: every refusal of the API, the verified runs of the stored demos replayed by the real
 verifier, the refusals of the verification rules, and a server killed right after a 202.
 
-usage: board_api_test.py BOARD VERIFIER GAME DEMOS [GROUP ...]
+usage: board_api_test.py BOARD VERIFIER DEMOS [GROUP ...]
   GROUP: http, verified, faults (all when none is named)
 """
 import gzip
@@ -19,8 +19,8 @@ import tempfile
 import time
 import zlib
 
-BOARD, VERIFIER, GAME, DEMOS = sys.argv[1:5]
-GROUPS = sys.argv[5:] or ["http", "verified", "faults"]
+BOARD, VERIFIER, DEMOS = sys.argv[1:4]
+GROUPS = sys.argv[4:] or ["http", "verified", "faults"]
 TRACE = "a" * 64
 failures = []
 
@@ -465,6 +465,8 @@ def verified_stored_demos(board, db):
     expected = sum(len(r["players"]) for r in runs.values())
     check(len(rows) == expected, "one row a player of each verified run: %d of %d" %
           (len(rows), expected))
+    for name in runs:  # ranks move as later runs come in: read them again
+        runs[name] = board.request("GET", "/api/v1/runs/" + runs[name]["run"])[2]
     for result in runs.values():
         for p in result["players"]:
             row = [r for r in rows if r["run"] == result["run"] and r["player"] == p["player"]]
@@ -487,8 +489,8 @@ def verified_stored_demos(board, db):
 
 
 def edited_inputs(demo):
-    """The demo with every other mouse button press left out: the claimed scores no longer
-    happen."""
+    """The demo without its second mouse click: the game still ends, the claimed scores no
+    longer happen."""
     lines = demo.decode().split("\n")
     out, n = [], 0
     for line in lines:
@@ -496,7 +498,7 @@ def edited_inputs(demo):
         if len(parts) >= 3 and parts[0].isdigit() and parts[1] == "mouse" and parts[2] in (
                 "down", "up"):
             n += 1
-            if (n // 2) % 2 == 1:
+            if n in (3, 4):
                 continue
         out.append(line)
     return "\n".join(out).encode()
@@ -642,7 +644,10 @@ def test_faults(work):
         if state != "queued":
             break
         time.sleep(0.01)
-    verifiers = children(board.process.pid)
+    verifiers = []
+    while state == "verifying" and not verifiers and time.time() < deadline:
+        verifiers = children(board.process.pid)
+        time.sleep(0.01)
     check(state == "verifying" and verifiers, "caught in the middle of its replay: %s" % state)
     board.kill()
     deadline = time.time() + 10

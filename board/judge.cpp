@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include <csignal>
+
 namespace board {
 
 namespace {
@@ -110,10 +112,14 @@ std::optional<Verdict> judge_report(const Claim& claim, const VerifierResult& re
 
 std::optional<Verdict> judge(const Claim& claim, const VerifierResult& result, int rules) {
     std::optional<Verdict> verdict;
-    if (result.timed_out || result.signal != 0) {
+    // Past its CPU seconds, its file size or its wall time: the demo's doing. Any other signal (a
+    // crash, a kill from outside) is the verifier's failure, and the run is tried again.
+    if (result.timed_out || result.signal == SIGXCPU || result.signal == SIGXFSZ) {
         verdict = reject("verifier_limit",
                          "Verifying the demo went past the verifier's limits "
-                         "(CPU time, memory or wall time).");
+                         "(CPU time, file size or wall time).");
+    } else if (!result.started || result.signal != 0) {
+        return std::nullopt;
     } else if (!result.started) {
         return std::nullopt;
     } else {

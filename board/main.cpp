@@ -38,7 +38,7 @@ const char* const usage =
     "               beside this program, for the rules version it reports)\n"
     "             --verifier-cpu-seconds N (120), --verifier-memory-mb N (1024; 0: no limit)\n"
     "             --verifier-wall-seconds N (300), --max-frames N (2000000)\n"
-    "             --max-attempts N (3)\n"
+    "             --max-attempts N (3), --lease-seconds N (the wall time and a minute)\n"
     "  session    makes a session: --seed N [--challenge ID] [--rules N (1)]\n"
     "             [--program V] [--name ABC] [--issued ISO-TIME | --issued-ago SECONDS]\n"
     "  challenge ID          makes a challenge with a board of its own\n"
@@ -164,6 +164,9 @@ bool worker_option(const std::string& name, Arguments& args, Settings& s, std::s
     } else if (name == "--max-frames") {
         if (!(n = count(1, int64_t{1} << 40))) return false;
         s.workers.limits.max_frames = *n;
+    } else if (name == "--lease-seconds") {
+        if (!(n = count(1, 86400))) return false;
+        s.workers.lease_ms = *n * 1000;
     } else if (name == "--max-attempts") {
         if (!(n = count(1, 100))) return false;
         s.workers.max_attempts = static_cast<int>(*n);

@@ -68,14 +68,21 @@ CREATE TABLE entries (
   PRIMARY KEY (run_seq, player)
 );
 CREATE INDEX entries_board ON entries (board, hidden, score DESC, run_seq);
+CREATE INDEX entries_session ON entries (session_id, player, board, score);
 CREATE INDEX entries_name ON entries (name))";
 
-// Each session and player's best entry on a board, ranked: the shared part of the board reads.
-#define CSG_RANKED_ENTRIES                                                                         \
-    "WITH best AS (SELECT run_seq, player, name, score, level, ROW_NUMBER() OVER (PARTITION BY "   \
-    "session_id, player ORDER BY score DESC, run_seq, player) AS k FROM entries WHERE board = $1 " \
-    "AND hidden = 0), ranked AS (SELECT run_seq, player, name, score, level, ROW_NUMBER() OVER "   \
-    "(ORDER BY score DESC, run_seq, player) AS rank FROM best WHERE k = 1) "
+// An entry X that is its session and player's best on its board: no visible entry of the same
+// session and player is better (a higher score, or the same score in an earlier run).
+#define CSG_IS_BEST(X, B)                                                                                    \
+    "NOT EXISTS (SELECT 1 FROM entries " B " WHERE " B ".board = " X ".board AND " B ".session_id = " X      \
+    ".session_id AND " B ".player = " X ".player AND " B ".hidden = 0 AND (" B ".score > " X ".score OR (" B \
+    ".score = " X ".score AND " B ".run_seq < " X ".run_seq)))"
+
+// O ranks before X on the board: a higher score, or the same score in an earlier run (then the
+// lower player).
+#define CSG_RANKS_BEFORE(O, X)                                                                           \
+    "(" O ".score > " X ".score OR (" O ".score = " X ".score AND (" O ".run_seq < " X ".run_seq OR (" O \
+    ".run_seq = " X ".run_seq AND " O ".player < " X ".player))))"
 
 }  // namespace
 
@@ -160,12 +167,16 @@ const char* const select_run =
     "JOIN sessions ON sessions.id = runs.session_id WHERE runs.id = $1";
 const char* const select_entries =
     "SELECT player, name, score, level, hidden FROM entries WHERE run_seq = $1 ORDER BY player";
-const char* const run_ranks = CSG_RANKED_ENTRIES "SELECT player, rank FROM ranked WHERE run_seq = $2 ORDER BY player";
+const char* const run_ranks =
+    "SELECT e.player, 1 + (SELECT COUNT(*) FROM entries o WHERE o.board = e.board AND o.hidden = "
+    "0 AND " CSG_RANKS_BEFORE("o", "e") " AND " CSG_IS_BEST("o", "ob") ") FROM entries e WHERE "
+    "e.board = $1 AND e.run_seq = $2 AND e.hidden = 0 AND " CSG_IS_BEST("e", "eb")
+    " ORDER BY e.player";
 const char* const clean_demo = "SELECT clean_demo FROM runs WHERE id = $1";
-const char* const board_rows = CSG_RANKED_ENTRIES
-    "SELECT ranked.rank, ranked.name, ranked.score, ranked.level, "
-    "runs.submitted_ms, runs.id, ranked.player FROM ranked JOIN runs ON "
-    "runs.seq = ranked.run_seq ORDER BY ranked.rank LIMIT $2 OFFSET $3";
+const char* const board_rows =
+    "SELECT e.name, e.score, e.level, runs.submitted_ms, runs.id, e.player FROM entries e JOIN "
+    "runs ON runs.seq = e.run_seq WHERE e.board = $1 AND e.hidden = 0 AND " CSG_IS_BEST(
+        "e", "b") " ORDER BY e.score DESC, e.run_seq, e.player LIMIT $2 OFFSET $3";
 const char* const sessions_from = "SELECT COUNT(*) FROM sessions WHERE address = $1 AND issued_ms >= $2";
 const char* const runs_in_session = "SELECT COUNT(*) FROM runs WHERE session_id = $1";
 const char* const queued_from = "SELECT COUNT(*) FROM runs WHERE address = $1 AND state IN ('queued', 'verifying')";
@@ -175,7 +186,7 @@ const char* const hide_run_entries =
     "UPDATE entries SET hidden = $2 WHERE run_seq = (SELECT seq FROM runs WHERE id = $1)";
 const char* const delete_run = "DELETE FROM runs WHERE id = $1";
 const char* const hide_name = "UPDATE entries SET hidden = $2 WHERE name = $1";
-const char* const delete_name = "UPDATE entries SET name = '???' WHERE name = $1";
+const char* const delete_name = "UPDATE entries SET name = '?\?\?' WHERE name = $1";
 const char* const expire_sessions =
     "DELETE FROM sessions WHERE issued_ms < @NOW_MS@ - 86400000 AND NOT EXISTS (SELECT 1 FROM "
     "runs WHERE runs.session_id = sessions.id)";

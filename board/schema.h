@@ -52,7 +52,9 @@ extern const char* const select_run;        // $1 id
 extern const char* const select_entries;    // $1 run seq -> player, name, score, level, hidden
 extern const char* const run_ranks;         // $1 board, $2 run seq -> player, rank
 extern const char* const clean_demo;        // $1 id -> clean_demo
-extern const char* const board_rows;        // $1 board, $2 limit, $3 offset
+extern const char* const board_rows;        // $1 board, $2 limit, $3 offset -> name, score, level,
+                                            // submitted_ms, run id, player; the rank is the offset
+                                            // and the row's place
 extern const char* const sessions_from;     // $1 address, $2 since ms
 extern const char* const runs_in_session;   // $1 session
 extern const char* const queued_from;       // $1 address

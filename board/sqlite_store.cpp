@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <unordered_map>
 
 namespace board {
@@ -108,9 +109,10 @@ public:
 
 private:
     int index(int n) const {
-        const std::string name = "$" + std::to_string(n);
-        const int i = sqlite3_bind_parameter_index(stmt_, name.c_str());
-        if (i == 0) throw StoreError("statement has no parameter " + name);
+        char name[16];
+        std::snprintf(name, sizeof name, "$%d", n);
+        const int i = sqlite3_bind_parameter_index(stmt_, name);
+        if (i == 0) throw StoreError(std::string("statement has no parameter ") + name);
         return i;
     }
     void check(int rc) const {
@@ -479,13 +481,13 @@ std::vector<BoardRow> SqliteStore::board(const std::string& board, int64_t limit
     std::vector<BoardRow> rows;
     while (q.step()) {
         BoardRow r;
-        r.rank = q.integer(0);
-        r.name = q.text(1);
-        r.score = q.integer(2);
-        r.level = static_cast<int>(q.integer(3));
-        r.when_ms = q.integer(4);
-        r.run_id = q.text(5);
-        r.player = static_cast<int>(q.integer(6));
+        r.rank = offset + static_cast<int64_t>(rows.size()) + 1;
+        r.name = q.text(0);
+        r.score = q.integer(1);
+        r.level = static_cast<int>(q.integer(2));
+        r.when_ms = q.integer(3);
+        r.run_id = q.text(4);
+        r.player = static_cast<int>(q.integer(5));
         rows.push_back(r);
     }
     return rows;

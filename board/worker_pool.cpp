@@ -31,8 +31,9 @@ void WorkerPool::wake() {
 }
 
 void WorkerPool::work() {
-    // A claim's lease outlasts the verifier's wall time, so a live worker never loses it.
-    const int64_t lease_ms = (settings_.limits.wall_seconds + 60) * int64_t{1000};
+    // By default a claim's lease outlasts the verifier's wall time, so a live worker never loses it.
+    const int64_t lease_ms =
+        settings_.lease_ms > 0 ? settings_.lease_ms : (settings_.limits.wall_seconds + 60) * int64_t{1000};
     while (!stopping_) {
         uint64_t seen = 0;
         {
@@ -78,8 +79,9 @@ void WorkerPool::verify(const Claim& claim) {
             return;  // handed out again when the lease expires
         }
     }
-    // The database away: the verdict is offered again each second for as long as the lease lasts
-    // at least (a minute), so a database that comes back soon costs no second verification.
+    // The database away: the verdict is offered again each second, for a minute at most, so a
+    // database that comes back soon costs no second verification (once the lease has expired,
+    // the store drops the answer).
     for (int attempt = 0; attempt < 60; ++attempt) {
         try {
             if (!store_.complete(claim.run_id, claim.lease_token, *verdict))

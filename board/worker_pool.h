@@ -19,7 +19,8 @@ struct WorkerSettings {
     std::map<int, Verifier> verifiers;  // by rules version
     VerifierLimits limits;
     int max_attempts = 3;
-    int idle_ms = 500;  // how long an idle worker waits before it looks at the queue again
+    int64_t lease_ms = 0;  // 0: the verifier's wall time and a minute
+    int idle_ms = 500;     // how long an idle worker waits before it looks at the queue again
 };
 
 class WorkerPool {

@@ -3,7 +3,7 @@
 requests: every refusal of the API, the verified runs of the stored demos replayed by the real
 verifier, the refusals of the verification rules, and a server killed right after a 202.
 
-usage: board_api_test.py BOARD VERIFIER GAME DEMOS [GROUP ...]
+usage: board_api_test.py BOARD VERIFIER DEMOS [GROUP ...]
   GROUP: http, verified, faults (all when none is named)
 """
 import gzip
@@ -22,8 +22,8 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
 import board_procs  # noqa: E402
 
-BOARD, VERIFIER, GAME, DEMOS = sys.argv[1:5]
-GROUPS = sys.argv[5:] or ["http", "verified", "faults"]
+BOARD, VERIFIER, DEMOS = sys.argv[1:4]
+GROUPS = sys.argv[4:] or ["http", "verified", "faults"]
 TRACE = "a" * 64
 failures = []
 # The backend: SQLite files (the default), or with CSG_BOARD_BACKEND=postgresql databases of their
@@ -152,15 +152,51 @@ def error_of(body):
 
 def test_http(work):
     db = new_db(work, "http")
+    command_line_refusals(db)
+    site = os.path.join(work, "site")
+    os.mkdir(site)
+    with open(os.path.join(site, "index.html"), "w") as f:
+        f.write("<!doctype html><title>board</title>")
     board = Board(db, "--trusted-proxy", "127.0.0.2", "--max-sessions-per-hour", "3",
-                  "--max-runs-per-session", "2")
+                  "--max-runs-per-session", "2", "--site", site)
     try:
+        status, response, body = board.request("GET", "/")
+        check(status == 200 and body == b"<!doctype html><title>board</title>" and
+              response.getheader("Content-Type").startswith("text/html"),
+              "the site at /: %s %s" % (status, body))
         http_sessions(board, db)
         http_runs(board, db)
         http_reads(board)
         http_caps(board)
     finally:
         board.stop()
+
+
+def command_line_refusals(db):
+    cases = [  # (arguments, what stderr names)
+        (["serve"], "--db is needed"),
+        (["serve", "--db", db, "--workers", "0"], "--workers takes a whole number from 1"),
+        (["serve", "--db", db, "--listen", "nowhere"], "--listen takes HOST:PORT"),
+        (["serve", "--db", db, "--verifier", "1=/nonexistent/verify"], "does not answer --version"),
+        (["serve", "--db", db, "--verifier", "2=" + VERIFIER], "it verifies rules version 1"),
+        (["serve", "--db", db, "--verifier", "x"], "--verifier takes RULES=PATH"),
+        (["serve", "--db", db, "--bogus"], "unknown option --bogus"),
+        (["session", "--db", db], "session needs --seed N"),
+        (["session", "--db", db, "--seed", "-1"], "--seed takes a whole number"),
+        (["session", "--db", db, "--seed", "1", "--challenge", "nope"], "no challenge nope"),
+        (["session", "--db", db, "--seed", "1", "--issued", "yesterday"], "--issued takes"),
+        (["challenge", "--db", db, "a b"], "a challenge id is"),
+        (["launch"], "unknown command launch"),
+    ]
+    for args, named in cases:
+        result = subprocess.run([BOARD, *args], capture_output=True, text=True, timeout=60)
+        check(result.returncode == 2 and named in result.stderr,
+              "%s: %d %s" % (" ".join(args), result.returncode, result.stderr.strip()))
+    result = subprocess.run([BOARD, "serve", "--db", os.path.join(db, "x", "y.sqlite"),
+                             "--verifier", "1=" + VERIFIER], capture_output=True, text=True,
+                            timeout=60)
+    check(result.returncode == 1 and "cannot open" in result.stderr,
+          "a database that cannot be made: %s" % result.stderr.strip())
 
 
 def http_sessions(board, db):
@@ -448,6 +484,8 @@ def verified_stored_demos(board, db):
     expected = sum(len(r["players"]) for r in runs.values())
     check(len(rows) == expected, "one row a player of each verified run: %d of %d" %
           (len(rows), expected))
+    for name in runs:  # ranks move as later runs come in: read them again
+        runs[name] = board.request("GET", "/api/v1/runs/" + runs[name]["run"])[2]
     for result in runs.values():
         for p in result["players"]:
             row = [r for r in rows if r["run"] == result["run"] and r["player"] == p["player"]]
@@ -470,8 +508,8 @@ def verified_stored_demos(board, db):
 
 
 def edited_inputs(demo):
-    """The demo with every other mouse button press left out: the claimed scores no longer
-    happen."""
+    """The demo without its second mouse click: the game still ends, the claimed scores no
+    longer happen."""
     lines = demo.decode().split("\n")
     out, n = [], 0
     for line in lines:
@@ -479,7 +517,7 @@ def edited_inputs(demo):
         if len(parts) >= 3 and parts[0].isdigit() and parts[1] == "mouse" and parts[2] in (
                 "down", "up"):
             n += 1
-            if (n // 2) % 2 == 1:
+            if n in (3, 4):
                 continue
         out.append(line)
     return "\n".join(out).encode()
@@ -548,29 +586,111 @@ def verified_refusals(board, db):
 
 
 # ---------------------------------------------------------------------------------------------
-# Faults: a server killed right after its 202 keeps the run, and verifies it after a restart.
+# Faults: a server killed right after its 202 keeps the run and verifies it after a restart; a
+# worker killed in the middle of a replay (its verifier child goes with it) hands the run back
+# when its lease expires, and the run enters the board once.
+
+
+def children(pid):
+    found = []
+    try:
+        for task in os.listdir("/proc/%d/task" % pid):
+            with open("/proc/%d/task/%s/children" % (pid, task)) as f:
+                found += [int(c) for c in f.read().split()]
+    except OSError:
+        pass
+    return found
+
+
+def alive(pid):
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().split(") ")[1][0] != "Z"
+    except OSError:
+        return False
+
+
+def long_demo(demo, idle_frames):
+    """The demo with idle frames in the front end after its game, before its last frame: the
+    game is the same, the replay takes longer."""
+    lines = demo.decode().rstrip("\n").split("\n")
+    last = int(lines[-1].split()[0])
+    head = [l for l in lines if not l.startswith("%d " % last)]
+    tail = [l for l in lines if l.startswith("%d " % last)]
+    idle = ["%d time 16.667" % (last + i) for i in range(idle_frames)]
+    moved = [("%d " % (last + idle_frames)) + l.split(" ", 1)[1] for l in tail]
+    return ("\n".join(head + idle + moved) + "\n").encode()
+
+
+def submit_stored(board, db, d, demo=None):
+    demo = demo or d["demo"]
+    report = verify_report(demo)
+    game = report["games"][0]
+    sid = make_session(db, d["seed"], game["elapsed_ms"] / 1000 + 2)
+    got, _, answer = board.submit(sid, gzip.compress(demo), encoding="gzip",
+                                  scores=",".join(map(str, d["scores"][:game["players"]])),
+                                  trace=report["trace_sha256"], start=game["first_frame"])
+    check(got == 202, "stored: %s %s" % (got, answer))
+    return answer["run"], game["players"]
+
+
+def on_board(board, run):
+    status, _, table = board.request("GET", "/api/v1/boards/r1-classic?limit=100")
+    return len([r for r in table["rows"] if r["run"] == run])
 
 
 def test_faults(work):
     db = new_db(work, "faults")
     d = stored("two_players")
-    game = verify_report(d["demo"])["games"][0]
     board = Board(db, metrics=False)
-    sid = make_session(db, d["seed"], d["seconds"] + 2)
-    got, _, answer = board.submit(sid, gzip.compress(d["demo"]), encoding="gzip",
-                                  scores=",".join(map(str, d["scores"][:game["players"]])),
-                                  trace=d["trace"], start=game["first_frame"])
+    run, players = submit_stored(board, db, d)
     board.kill()
-    check(got == 202, "stored before the kill: %s" % got)
     board = Board(db, metrics=False)
     try:
-        result = board.wait_run(answer["run"])
+        result = board.wait_run(run)
         check(result["state"] == "verified", "verified after the restart: %s" % result)
-        status, _, table = board.request("GET", "/api/v1/boards/r1-classic?limit=100")
-        check(len([r for r in table["rows"] if r["run"] == answer["run"]]) == game["players"],
-              "on the board once")
+        check(on_board(board, run) == players, "on the board once")
     finally:
         board.stop()
+
+    board = Board(db, "--workers", "1", "--lease-seconds", "3", metrics=False)
+    demo = long_demo(d["demo"], 400000)
+    run, players = submit_stored(board, db, d, demo)
+    deadline = time.time() + 60
+    state = None
+    while time.time() < deadline:
+        state = board.request("GET", "/api/v1/runs/" + run)[2]["state"]
+        if state != "queued":
+            break
+        time.sleep(0.01)
+    verifiers = []
+    while state == "verifying" and not verifiers and time.time() < deadline:
+        verifiers = children(board.process.pid)
+        time.sleep(0.01)
+    check(state == "verifying" and verifiers, "caught in the middle of its replay: %s" % state)
+    board.kill()
+    deadline = time.time() + 10
+    while any(alive(p) for p in verifiers) and time.time() < deadline:
+        time.sleep(0.05)
+    check(not any(alive(p) for p in verifiers), "the verifier went with its worker")
+    worker = subprocess.Popen([BOARD, "verify", "--db", db, "--workers", "2", "--verifier",
+                               "1=" + VERIFIER,
+                               *os.environ.get("CSG_BOARD_SERVE_OPTIONS", "").split()],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    board = Board(db, metrics=False)
+    try:
+        result = board.wait_run(run, 300)
+        check(result["state"] == "verified", "verified by another worker: %s" % result)
+        check(on_board(board, run) == players, "on the board once after the worker's death")
+    finally:
+        board.stop()
+        worker.send_signal(signal.SIGTERM)
+        try:
+            worker.wait(60)
+        except subprocess.TimeoutExpired:
+            worker.kill()
+            worker.wait()
+            check(False, "the verify workers did not stop on SIGTERM")
 
 
 def main():

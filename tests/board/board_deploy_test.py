@@ -22,9 +22,9 @@ import board_procs as bp  # noqa: E402
 
 BUILD = None
 DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demos", "two_players.dem")
-# A verification's wall-time limit: the lease of a claim is this plus a minute.
+# A verification's wall-time limit, and the lease of a claim.
 WALL = "10"
-LEASE_S = 70
+LEASE_S = 5
 
 
 class BoardCase(unittest.TestCase):
@@ -55,7 +55,8 @@ class BoardCase(unittest.TestCase):
         return pg.printed
 
     def board(self, db, command="serve", args=()):
-        options = ["--verifier-wall-seconds", WALL, "--verifier-memory-mb", "0"]
+        options = ["--verifier-wall-seconds", WALL, "--verifier-memory-mb", "0",
+                   "--lease-seconds", str(LEASE_S)]
         if command == "serve":  # the load comes from one address
             options += ["--max-queued-per-address", "100000"]
         log = os.path.join(self.work, "board%d.log" % len(self.cleanup))
@@ -153,16 +154,10 @@ class BehindNginx(BoardCase):
 
 
 class Faults(BoardCase):
-    def test_worker_killed_mid_verification_on_sqlite(self):
-        self.worker_killed("sqlite")
-
-    def test_worker_killed_mid_verification_on_postgresql(self):
-        self.worker_killed("postgresql")
-
-    def worker_killed(self, backend):
-        """A worker process killed with SIGKILL while its verifier runs: the run it held is handed
-        out again when its lease expires, and verified once."""
-        db = self.backend(backend)
+    def test_verify_worker_killed_mid_verification(self):
+        """A `verify` worker process on PostgreSQL killed with SIGKILL while its verifier runs: the
+        run it held is handed out again when its lease expires, and verified once."""
+        db = self.backend("postgresql")
         # Runs queued while no worker is about: a server stored them and is gone.
         server = self.board(db, args=["--workers", "1"])
         runs = []

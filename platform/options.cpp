@@ -78,7 +78,7 @@ bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
             }
             return true;
         };
-        auto quoted = [&]() { return "\"" + std::string(value) + "\""; };
+        auto quoted = [&]() { return std::string(1, '"').append(value).append(1, '"'); };
 
         if (name == "--window") {
             if (!flag(o.window)) return false;

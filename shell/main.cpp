@@ -4,6 +4,7 @@
 #include <string>
 
 #include "ddi/ddi.h"
+#include "ddi/ddi_entry.h"
 #include "frontend/hi_score_record.h"
 #include "game/display_setup.h"
 #include "game/game.h"

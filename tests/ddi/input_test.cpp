@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ddi/ddi.h"
+#include "ddi/ddi_test.h"
 #include "platform/platform.h"
 #include "res/resources.h"
 #include "common/globals.h"

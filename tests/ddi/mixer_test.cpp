@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ddi/ddi.h"
+#include "ddi/ddi_test.h"
 #include "ddi/mixer.h"
 #include "res/resources.h"
 #include "common/globals.h"

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "common/globals.h"
+#include "ddi/ddi_test.h"
 #include "tests/shell/loop_fixture.h"
 
 namespace shell_test {

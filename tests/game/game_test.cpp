@@ -12,6 +12,7 @@
 
 #include "battle/managers.h"
 #include "ddi/ddi.h"
+#include "ddi/ddi_test.h"
 #include "game/game.h"
 #include "platform/platform.h"
 #include "common/globals.h"

@@ -254,7 +254,9 @@ TEST(DemoFile, ASpoolCopiesOutWhatMemoryHolds) {
             writer->Write(Event(frame, ScriptEventKind::MouseMove, frame, -frame));
             writer->Write(Event(frame, ScriptEventKind::Time, 0, 0, 16666667));
         }
-        if (frame == 100) EXPECT_EQ(copied(), memory.Text());
+        if (frame == 100) {
+            EXPECT_EQ(copied(), memory.Text());
+        }
     }
     EXPECT_GT(memory.Text().size(), 64u * 1024);
     EXPECT_EQ(copied(), memory.Text());

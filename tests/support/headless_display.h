@@ -18,7 +18,7 @@
 // back to 0 and restores the options and the library's default settings. Use one at a time.
 //
 // Pictures and sounds for a test: res::AddForTest (res/resources.h) before loading them. Sound output
-// can be read with DDIExt_MixForTest (ddi/ddi.h).
+// can be read with DDIExt_MixForTest (ddi/ddi_test.h).
 #pragma once
 
 #include <cstdint>

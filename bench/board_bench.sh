@@ -41,12 +41,23 @@ trap cleanup EXIT
 caps=(--max-queued-per-address 1000000 --max-queued 1000000 --threads 128)
 common=(--verifier "1=$verify" --verifier-wall-seconds 60)
 
+servers=()
+# The CPU seconds the servers (not their verifiers) have used so far.
+servers_cpu() {
+  local ticks=0 pid
+  for pid in "${servers[@]}"; do
+    ticks=$((ticks + $(awk '{print $14 + $15}' "/proc/$pid/stat")))
+  done
+  awk -v t="$ticks" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.2f\n", t / hz }'
+}
+
 # Starts a server on DB; its URL in $url.
 serve() {
   local log="$work/serve.$RANDOM.log"
   "$board" serve --db "$1" --listen 127.0.0.1:0 --workers 1 "${common[@]}" "${caps[@]}" \
     >"$log.out" 2>"$log" &
   pids+=($!)
+  servers+=($!)
   for _ in $(seq 1 100); do
     url=$(sed -n 's|.*listening on \(http://127\.0\.0\.1:[0-9]*\)/.*|\1|p' "$log.out")
     [ -n "$url" ] && return 0
@@ -65,15 +76,19 @@ stop_all() {
   for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
   for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
   pids=()
+  servers=()
 }
 
 measure() {
   local name=$1 db=$2
   shift 2
   echo "== $name" >&2
+  local before
+  before=$(servers_cpu)
   "$load" --db "$db" --demo "$demo" --verifier "$verify" --clients "$clients" --readers 8 \
     --runs "$runs" --time-limit 600 --verify-wait 1800 "$@" | tee -a "$work/figures.txt"
   echo "$name" >>"$work/names.txt"
+  awk -v a="$(servers_cpu)" -v b="$before" 'BEGIN { printf "%.2f\n", a - b }' >>"$work/cpu.txt"
 }
 
 # 1. One server on SQLite.
@@ -102,15 +117,22 @@ port=$(bash "$support/nginx_proxy.sh" start "$work/nginx" 1000000 "$work/site" "
 measure "PostgreSQL, two servers behind nginx" "$pg_url" --url "http://127.0.0.1:$port"
 stop_all
 
+# The verifier alone on one core: 40 replays of the demo, one after the other.
+start=$(date +%s.%N)
+for _ in $(seq 1 40); do taskset -c 1 "$verify" "$demo" >/dev/null; done
+awk -v a="$start" -v b="$(date +%s.%N)" 'BEGIN { printf "verifier alone on one core: %.0f games a core-minute\n", 40 * 60 / (b - a) }'
+
 # The summary.
-python3 - "$work/names.txt" "$work/figures.txt" <<'PY'
+python3 - "$work/names.txt" "$work/figures.txt" "$work/cpu.txt" <<'PY'
 import json, sys
 names = open(sys.argv[1]).read().splitlines()
 figures = [json.loads(l) for l in open(sys.argv[2]) if l.startswith("{")]
-print("| set-up | runs accepted a second | board reads a second | read p50 / p99 | submit p99 | verified a core-minute |")
-print("|---|---|---|---|---|---|")
-for name, f in zip(names, figures):
-    print("| %s | %.0f | %.0f | %.1f / %.1f ms | %.1f ms | %.0f |" % (
-        name, f["runs_accepted_per_second"], f["reads_per_second"], f["read_p50_ms"],
-        f["read_p99_ms"], f["submit_p99_ms"], f["runs_verified_per_core_minute"]))
+cpu = [float(l) for l in open(sys.argv[3]) if l.strip()]
+print("| set-up | runs accepted a second | submit p50 / p99 | board reads a second | read p50 / p99 | servers' CPU a run (reads beside) | verified a core-minute (beside the load) |")
+print("|---|---|---|---|---|---|---|")
+for name, f, seconds in zip(names, figures, cpu):
+    print("| %s | %.0f | %.1f / %.1f ms | %.0f | %.1f / %.1f ms | %.1f ms | %.0f |" % (
+        name, f["runs_accepted_per_second"], f["submit_p50_ms"], f["submit_p99_ms"],
+        f["reads_per_second"], f["read_p50_ms"], f["read_p99_ms"], 1000 * seconds / f["runs"],
+        f["runs_verified_per_core_minute"]))
 PY

@@ -510,13 +510,13 @@ std::vector<BoardRow> PgStore::board(const std::string& board, int64_t limit, in
         std::vector<BoardRow> out;
         for (int row = 0; row < rows.count(); ++row) {
             BoardRow line;
-            line.rank = rows.number(row, 0);
-            line.name = rows.text(row, 1);
-            line.score = rows.number(row, 2);
-            line.level = static_cast<int>(rows.number(row, 3));
-            line.when_ms = rows.number(row, 4);
-            line.run_id = rows.text(row, 5);
-            line.player = static_cast<int>(rows.number(row, 6));
+            line.rank = offset + row + 1;
+            line.name = rows.text(row, 0);
+            line.score = rows.number(row, 1);
+            line.level = static_cast<int>(rows.number(row, 2));
+            line.when_ms = rows.number(row, 3);
+            line.run_id = rows.text(row, 4);
+            line.player = static_cast<int>(rows.number(row, 5));
             out.push_back(line);
         }
         return out;

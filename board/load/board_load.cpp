@@ -21,6 +21,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sstream>
@@ -267,31 +268,27 @@ int main(int argc, char** argv) {
     }
     const double total_s = std::chrono::duration<double>(Clock::now() - start).count();
 
-    // Every run: stored once, verified once, with the demo's scores.
+    // Every run: stored once, verified once, with the demo's scores: its lines on the board (each
+    // session's best, so every run of this load), one a player. One read of the whole board.
+    std::map<std::string, std::vector<board::BoardRow>> lines;
+    for (const board::BoardRow& row : store->board(options.board, int64_t{1} << 40, 0))
+        lines[row.run_id].push_back(row);
     int stored = 0, verified = 0, wrong = 0;
     std::set<std::string> distinct;
-    for (size_t i = 0; i < accepted.size(); ++i) {
-        const std::string& id = accepted[i];
+    for (const std::string& id : accepted) {
         if (id.empty()) continue;
         ++stored;
         distinct.insert(id);
-        const auto view = store->run(id);
-        if (!view || view->session_id != sessions[i]) {
-            ++wrong;
-            continue;
-        }
-        if (view->state != board::RunState::verified) {
-            if (view->state == board::RunState::rejected)
-                std::fprintf(stderr, "board_load: run %s rejected: %s (%s)\n", id.c_str(), view->reason.c_str(),
-                             view->reason_code.c_str());
-            continue;
-        }
-        bool right = view->entries.size() == static_cast<size_t>(claims.players);
-        for (const auto& line : view->entries)
+        const auto found = lines.find(id);
+        if (found == lines.end()) continue;
+        bool right = found->second.size() == static_cast<size_t>(claims.players);
+        for (const board::BoardRow& line : found->second)
             right = right && static_cast<size_t>(line.player) < claims.scores.size() &&
                     line.score == claims.scores[static_cast<size_t>(line.player)];
         (right ? verified : wrong)++;
     }
+    for (const auto& [reason, count] : metrics.rejected)
+        std::fprintf(stderr, "board_load: %lld runs rejected: %s\n", static_cast<long long>(count), reason.c_str());
     const int64_t verified_now = metrics.verified - verified_before;
 
     json out = {

@@ -5,8 +5,8 @@
 #
 # Three set-ups in turn, each on a fresh database, each loaded by board_load with RUNS runs (2000)
 # of tests/demos/two_players.dem (two players, 18,417 frames, 129 KB as sent gzipped) from CLIENTS
-# concurrent clients (50) while 8 more read the board: one server on SQLite; one server on
-# PostgreSQL; two servers on one PostgreSQL behind nginx. Each server has one worker of its own and
+# concurrent clients (50) while 16 more read the board, 2,000 reads a second together: one server
+# on SQLite; one server on PostgreSQL; two servers on one PostgreSQL behind nginx. Each server has one worker of its own and
 # WORKERS more (4) run beside it as `citadelskyguard-board verify`. Every run must be stored once
 # and verified once. Prints board_load's figures for each (one JSON line), and a summary table.
 set -euo pipefail
@@ -85,8 +85,8 @@ measure() {
   echo "== $name" >&2
   local before
   before=$(servers_cpu)
-  "$load" --db "$db" --demo "$demo" --verifier "$verify" --clients "$clients" --readers 8 \
-    --runs "$runs" --time-limit 600 --verify-wait 1800 "$@" | tee -a "$work/figures.txt"
+  "$load" --db "$db" --demo "$demo" --verifier "$verify" --clients "$clients" --readers 16 \
+    --read-rate 2000 --runs "$runs" --time-limit 600 --verify-wait 1800 "$@" | tee -a "$work/figures.txt"
   echo "$name" >>"$work/names.txt"
   awk -v a="$(servers_cpu)" -v b="$before" 'BEGIN { printf "%.2f\n", a - b }' >>"$work/cpu.txt"
 }

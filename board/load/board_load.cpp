@@ -44,7 +44,8 @@ struct Options {
     int runs = 2000;
     double time_limit_s = 120;
     double verify_wait_s = 600;
-    int pace_ms = 0;  // each client's pause between its runs
+    int pace_ms = 0;    // each client's pause between its runs
+    int read_rate = 0;  // board reads a second of all readers together; 0: as many as they can
     std::string board = "r1-classic";
 };
 
@@ -52,7 +53,7 @@ int usage(const char* message) {
     std::fprintf(stderr,
                  "board_load: %s\nusage: board_load --url http://HOST:PORT [--url ...] --db DB "
                  "--demo FILE --verifier PATH [--clients N] [--readers N] [--runs N] "
-                 "[--time-limit S] [--verify-wait S] [--pace-ms MS]\n",
+                 "[--time-limit S] [--verify-wait S] [--pace-ms MS] [--read-rate N]\n",
                  message);
     return 2;
 }
@@ -144,6 +145,8 @@ int main(int argc, char** argv) {
                 options.runs = std::clamp(std::stoi(value), 1, 1000000);
             else if (name == "--time-limit")
                 options.time_limit_s = std::clamp(std::stod(value), 1.0, 86400.0);
+            else if (name == "--read-rate")
+                options.read_rate = std::clamp(std::stoi(value), 0, 1000000);
             else if (name == "--pace-ms")
                 options.pace_ms = std::clamp(std::stoi(value), 0, 60000);
             else if (name == "--verify-wait")
@@ -222,6 +225,10 @@ int main(int argc, char** argv) {
                         break;
                     }
                     if (!res || res->status == 503 || res->status == 502 || res->status == 429) {
+                        if (unavailable + refused < 5)
+                            std::fprintf(stderr, "board_load: run %d: %s; sent again\n", i,
+                                         res ? ("HTTP " + std::to_string(res->status)).c_str()
+                                             : httplib::to_string(res.error()).c_str());
                         (res && res->status == 429 ? refused : unavailable)++;
                         std::this_thread::sleep_for(std::chrono::milliseconds(50 + 10 * std::min(attempt, 45)));
                         continue;
@@ -240,7 +247,16 @@ int main(int argc, char** argv) {
             client.set_keep_alive(true);
             client.set_tcp_nodelay(true);
             const std::string path = "/api/v1/boards/" + options.board + "?limit=20";
+            // Paced: each reader's requests at their times (a late one goes at once; latency is
+            // taken from the request's own start, so the figures are the server's).
+            const auto interval = std::chrono::microseconds(
+                options.read_rate > 0 ? int64_t{1000000} * options.readers / options.read_rate : 0);
+            Clock::time_point due = Clock::now();
             while (submitting > 0 && Clock::now() < deadline) {
+                if (interval.count() > 0) {
+                    due += interval;
+                    std::this_thread::sleep_until(due);
+                }
                 const Clock::time_point sent = Clock::now();
                 auto res = client.Get(path);
                 if (res && res->status == 200)

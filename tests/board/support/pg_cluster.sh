@@ -47,6 +47,9 @@ case "$cmd" in
 listen_addresses = ''
 unix_socket_directories = '$dir'
 max_connections = 200
+# The tests' and the bench's databases grow from nothing in seconds: the planner's statistics
+# follow within seconds, as a long-lived database's follow its slow growth.
+autovacuum_naptime = 2
 fsync = on
 synchronous_commit = on
 CONF

@@ -6,7 +6,8 @@
 # Three set-ups in turn, each on a fresh database, each loaded by board_load with RUNS runs (2000)
 # of tests/demos/two_players.dem (two players, 18,417 frames, 129 KB as sent gzipped) from CLIENTS
 # concurrent clients (50) while 16 more read the board, 2,000 reads a second together: one server
-# on SQLite; one server on PostgreSQL; two servers on one PostgreSQL behind nginx. Each server has one worker of its own and
+# on SQLite; one server on PostgreSQL; two servers on one PostgreSQL behind nginx. Each set-up is
+# loaded twice: runs asked for at 250 a second, then sent as fast as the clients get answers. Each server has one worker of its own and
 # WORKERS more (4) run beside it as `citadelskyguard-board verify`. Every run must be stored once
 # and verified once. Prints board_load's figures for each (one JSON line), and a summary table.
 set -euo pipefail
@@ -79,6 +80,7 @@ stop_all() {
   servers=()
 }
 
+# measure NAME DB LOAD-OPTIONS...: one load, its figures kept under NAME.
 measure() {
   local name=$1 db=$2
   shift 2
@@ -94,14 +96,16 @@ measure() {
 # 1. One server on SQLite.
 serve "$work/board.sqlite"
 workers_on "$work/board.sqlite"
-measure "SQLite, one server" "$work/board.sqlite" --url "$url"
+measure "SQLite, one server, 250 runs/s asked" "$work/board.sqlite" --url "$url" --run-rate 250
+measure "SQLite, one server, runs as fast as they go" "$work/board.sqlite" --url "$url"
 stop_all
 
 # 2. One server on PostgreSQL.
 pg_url=$(bash "$support/pg_cluster.sh" start "$work/pg")
 serve "$pg_url"
 workers_on "$pg_url"
-measure "PostgreSQL, one server" "$pg_url" --url "$url"
+measure "PostgreSQL, one server, 250 runs/s asked" "$pg_url" --url "$url" --run-rate 250
+measure "PostgreSQL, one server, runs as fast as they go" "$pg_url" --url "$url"
 stop_all
 bash "$support/pg_cluster.sh" stop "$work/pg"
 
@@ -114,7 +118,8 @@ second=${url#http://}
 workers_on "$pg_url"
 mkdir -p "$work/site" && echo "page" >"$work/site/index.html" && chmod 755 "$work" "$work/site"
 port=$(bash "$support/nginx_proxy.sh" start "$work/nginx" 1000000 "$work/site" "$first" "$second")
-measure "PostgreSQL, two servers behind nginx" "$pg_url" --url "http://127.0.0.1:$port"
+measure "PostgreSQL, two servers behind nginx, 250 runs/s asked" "$pg_url" --url "http://127.0.0.1:$port" --run-rate 250
+measure "PostgreSQL, two servers behind nginx, runs as fast as they go" "$pg_url" --url "http://127.0.0.1:$port"
 stop_all
 
 # The verifier alone on one core: 40 replays of the demo, one after the other.

@@ -19,7 +19,7 @@ namespace board {
 class PgStore : public Store {
 public:
     // url: a libpq connection URI (postgresql://...). Connects and applies pending migrations.
-    explicit PgStore(std::string url, int max_connections = 32);
+    explicit PgStore(std::string url, int max_connections = 64);
     ~PgStore() override;
 
     int64_t now_ms() override;

@@ -4,6 +4,8 @@
 #include "board/daily.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -12,6 +14,25 @@
 namespace board {
 
 namespace {
+
+// Debian's cpp-httplib is a shared library built to listen with a queue of 5 connections: more
+// clients arriving at once wait for their connection's retransmission (a second or more). The
+// queue of the socket listening on `port` is widened here, once it listens (listen() again on a
+// listening socket sets its queue).
+void widen_listen_queue(int port) {
+    for (int fd = 3; fd < 4096; ++fd) {
+        int listening = 0;
+        socklen_t size = sizeof listening;
+        if (getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &listening, &size) != 0 || !listening) continue;
+        sockaddr_storage address{};
+        socklen_t length = sizeof address;
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) continue;
+        int bound = -1;
+        if (address.ss_family == AF_INET) bound = ntohs(reinterpret_cast<sockaddr_in*>(&address)->sin_port);
+        if (address.ss_family == AF_INET6) bound = ntohs(reinterpret_cast<sockaddr_in6*>(&address)->sin6_port);
+        if (bound == port) ::listen(fd, 1024);
+    }
+}
 
 using nlohmann::json;
 
@@ -570,6 +591,7 @@ bool BoardServer::bind() {
         std::fprintf(stderr, "citadelskyguard-board: cannot listen on %s:%d\n", settings_.host.c_str(), settings_.port);
         return false;
     }
+    widen_listen_queue(port_);
     if (metrics_http_) {
         metrics_port_ =
             settings_.metrics_port == 0

@@ -45,6 +45,7 @@ struct Options {
     double time_limit_s = 120;
     double verify_wait_s = 600;
     int pace_ms = 0;    // each client's pause between its runs
+    int run_rate = 0;   // runs a second of all clients together; 0: as many as they can
     int read_rate = 0;  // board reads a second of all readers together; 0: as many as they can
     std::string board = "r1-classic";
 };
@@ -53,7 +54,7 @@ int usage(const char* message) {
     std::fprintf(stderr,
                  "board_load: %s\nusage: board_load --url http://HOST:PORT [--url ...] --db DB "
                  "--demo FILE --verifier PATH [--clients N] [--readers N] [--runs N] "
-                 "[--time-limit S] [--verify-wait S] [--pace-ms MS] [--read-rate N]\n",
+                 "[--time-limit S] [--verify-wait S] [--pace-ms MS] [--run-rate N] [--read-rate N]\n",
                  message);
     return 2;
 }
@@ -145,6 +146,8 @@ int main(int argc, char** argv) {
                 options.runs = std::clamp(std::stoi(value), 1, 1000000);
             else if (name == "--time-limit")
                 options.time_limit_s = std::clamp(std::stod(value), 1.0, 86400.0);
+            else if (name == "--run-rate")
+                options.run_rate = std::clamp(std::stoi(value), 0, 1000000);
             else if (name == "--read-rate")
                 options.read_rate = std::clamp(std::stoi(value), 0, 1000000);
             else if (name == "--pace-ms")
@@ -208,8 +211,16 @@ int main(int argc, char** argv) {
             client.set_keep_alive(true);
             client.set_tcp_nodelay(true);
             client.set_read_timeout(30, 0);
+            // Paced like the readers below, when a rate is given.
+            const auto run_interval = std::chrono::microseconds(
+                options.run_rate > 0 ? int64_t{1000000} * options.clients / options.run_rate : 0);
+            Clock::time_point due = Clock::now();
             for (int i; (i = next.fetch_add(1)) < options.runs && Clock::now() < deadline;) {
                 if (options.pace_ms > 0) std::this_thread::sleep_for(std::chrono::milliseconds(options.pace_ms));
+                if (run_interval.count() > 0) {
+                    due += run_interval;
+                    std::this_thread::sleep_until(due);
+                }
                 const std::string path = "/api/v1/sessions/" + sessions[static_cast<size_t>(i)] + "/runs" + query;
                 // A run is sent until it is stored (202) or found stored (409 with its id): a client
                 // that saw 503 or lost its connection tries again, as the game does.

@@ -120,15 +120,18 @@ struct Settings {
     ServerSettings server;
 };
 
+// The value after an option; none, with `error` set, when the command line ends there.
+std::optional<std::string> option_value(const std::string& name, Arguments& args, std::string& error) {
+    if (!args.more()) {
+        error = name + " needs a value";
+        return std::nullopt;
+    }
+    return args.next();
+}
+
 // Reads one worker or server option; false with `error` set when it is bad, or when unknown.
 bool worker_option(const std::string& name, Arguments& args, Settings& s, std::string& error) {
-    auto value = [&]() -> std::optional<std::string> {
-        if (!args.more()) {
-            error = name + " needs a value";
-            return std::nullopt;
-        }
-        return args.next();
-    };
+    auto value = [&] { return option_value(name, args, error); };
     auto count = [&](int64_t low, int64_t high) -> std::optional<int64_t> {
         const auto text = value();
         if (!text) return std::nullopt;
@@ -178,13 +181,7 @@ bool worker_option(const std::string& name, Arguments& args, Settings& s, std::s
 }
 
 bool server_option(const std::string& name, Arguments& args, Settings& s, std::string& error) {
-    auto value = [&]() -> std::optional<std::string> {
-        if (!args.more()) {
-            error = name + " needs a value";
-            return std::nullopt;
-        }
-        return args.next();
-    };
+    auto value = [&] { return option_value(name, args, error); };
     auto count = [&](int64_t& out) {
         const auto text = value();
         if (!text) return false;

@@ -419,6 +419,7 @@ int operator_command(const std::string& command, Arguments& args) {
                 what.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") !=
                     std::string::npos)
                 return fail("a challenge id is 1 to 64 letters, digits, - and _");
+            if (begins_with_date(what)) return fail("a challenge id beginning with a date is a day's");
             store->create_challenge(Challenge{what, what, 0});
             const auto made = store->challenge(what);
             if (!made || made->label != what) return fail("challenge " + what + " is taken");

@@ -124,6 +124,10 @@ def read(name):
         return f.read()
 
 
+def is_sqlite(db):
+    return not db.startswith(("postgresql:", "postgres:"))
+
+
 def error_of(body):
     return body.get("error") if isinstance(body, dict) else None
 
@@ -241,7 +245,14 @@ def http_sessions(board, db):
     again = board.session(mode="challenge", challenge=daily["challenge"], source="127.0.0.2")
     check(again["challenge"] == daily["challenge"], "the day's id again: %s" % again)
 
-    # A past day's challenge keeps its board but takes no more sessions.
+    operator(db, "challenge", "spring-cup")
+    cup = board.session(mode="challenge", challenge="spring-cup", source="127.0.0.2")
+    check(cup["board"] == "r1-challenge-spring-cup" and cup["challenge"] == "spring-cup",
+          "an operator's challenge: %s" % cup)
+
+    # A past day's challenge keeps its board but takes no more sessions (planted in the file).
+    if not is_sqlite(db):
+        return
     with sqlite3.connect(db) as planted:
         planted.execute("INSERT INTO challenges VALUES ('2020-01-01-0011223344556677', "
                         "'2020-01-01', 0)")
@@ -251,11 +262,6 @@ def http_sessions(board, db):
     check(got == 404 and error_of(answer) == "challenge_over", "a past day: %s %s" % (got, answer))
     got, _, answer = board.request("GET", "/api/v1/boards/r1-challenge-2020-01-01")
     check(got == 200 and answer["rows"] == [], "a past day's board: %s" % got)
-
-    operator(db, "challenge", "spring-cup")
-    cup = board.session(mode="challenge", challenge="spring-cup", source="127.0.0.2")
-    check(cup["board"] == "r1-challenge-spring-cup" and cup["challenge"] == "spring-cup",
-          "an operator's challenge: %s" % cup)
 
 
 def http_runs(board, db):
@@ -389,8 +395,10 @@ def http_caps(board):
 
 
 def http_database_away(board, db):
-    # Another process holds the database's write lock past the busy timeout: writes answer 503
+    # Another process holds the SQLite file's write lock past the busy timeout: writes answer 503
     # and the client tries again later; reads go on.
+    if not is_sqlite(db):
+        return
     holder = sqlite3.connect(db, timeout=30, isolation_level=None)
     holder.execute("BEGIN EXCLUSIVE")
     try:

@@ -31,6 +31,7 @@
 #include "bench/battlefield_scene.h"
 #include "common/globals.h"
 #include "ddi/core/scaled_copy_cache.h"
+#include "ddi/ddi_test.h"
 #include "tests/support/headless_display.h"
 
 // ---- The library's drawing calls, recorded on their way through -------------------------------------
@@ -52,7 +53,7 @@ std::map<HDDISURFACE, uint32_t> g_keys;       // colour key of every keyed surfa
 
 }  // namespace
 
-// The library's calls are C++ functions: the linker wraps their mangled names (see battlefield.cmake).
+// The library's calls are C++ functions: the linker wraps their mangled names (see CMakeLists.txt).
 extern "C" {
 DDIRESULT __real__Z15DDISurface_BlitiiPK4RECTjj(int32_t x, int32_t y, const RECT* sourceRect, HDDISURFACE destination,
                                                 HDDISURFACE source);

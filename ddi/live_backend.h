@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "ddi/backend.h"
-#include "ddi/ddi.h"
+#include "ddi/library.h"
 #include "platform/win32.h"
 
 namespace ddi {

@@ -1,11 +1,19 @@
 #!/usr/bin/env bash
 # Set-up (installs everything the tests need, builds everything), then runs every test: CTest's
-# suites, then the browser version's tests in headless Chromium.
+# suites, then the browser version's tests in headless Chromium; a Release build that must not warn;
+# the suite again in a sanitizer build.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 node tests/web/web_test.mjs build-web/site build/citadelskyguard
+
+# A Release tree in build-rel, built only (its code is the suite's above, optimised harder), with any
+# warning an error: no build type warns.
+warnings="-Wall -Wextra -Wpedantic -Werror"
+cmake -S . -B build-rel -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_CXX_FLAGS="$warnings" -DCMAKE_C_FLAGS="$warnings" >/dev/null
+cmake --build build-rel
 
 # The same suite once more, built with clang, AddressSanitizer and UBSan, in build-asan (without the
 # benchmarks; without the fortified functions, which would hide calls from ASan), with the fuzz

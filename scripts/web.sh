@@ -5,4 +5,4 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh web
-exec node tests/web/serve.mjs build-web/site "${1:-8080}"
+exec node tools/serve.mjs build-web/site "${1:-8080}"

@@ -1,7 +1,4 @@
-#include <string>
-
 #include "ddi/live_backend.h"
-#include "ddi/sdl/renderer_probe.h"
 #include "ddi/sdl/sdl_backend.h"
 #include "platform/sdl/sdl_host.h"
 
@@ -20,9 +17,3 @@ std::unique_ptr<CBackend> MakeLiveBackend(HWND window, const DDISETTINGS& settin
 }
 
 }  // namespace ddi
-
-int32_t DDIExt_RunChildTask(int argc, char** argv) {
-    if (argc == 2 && argv[1] != nullptr && std::string(argv[1]) == ddi::CRendererProbe::kOption)
-        return ddi::CRendererProbe::RunInChild();
-    return -1;
-}

@@ -10,5 +10,3 @@ std::unique_ptr<CBackend> MakeLiveBackend(HWND window, const DDISETTINGS& settin
 }
 
 }  // namespace ddi
-
-int32_t DDIExt_RunChildTask(int argc, char** argv) { return -1; }  // the page starts no processes

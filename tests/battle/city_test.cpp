@@ -1,5 +1,6 @@
 #include "battle/city.h"
 #include "battle/managers.h"
+#include "ddi/ddi_test.h"
 #include "sprite/sprite.h"
 #include "tests/battle/battlefield_test.h"
 

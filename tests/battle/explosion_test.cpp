@@ -1,5 +1,6 @@
 #include "battle/explosion.h"
 #include "battle/managers.h"
+#include "ddi/ddi_test.h"
 #include "tests/battle/battlefield_test.h"
 
 namespace {

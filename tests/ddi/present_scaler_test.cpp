@@ -68,7 +68,10 @@ TEST(PresentScalerTest, ScalesNearestIntoTheBoxAndBlackensTheBars) {
     };
     for (int32_t y = 0; y < 4; ++y) {
         std::string row;
-        for (int32_t x = 0; x < 10; ++x) row += (x ? " " : "") + std::to_string(window[y * pitch + x]);
+        for (int32_t x = 0; x < 10; ++x) {
+            if (x) row += ' ';
+            row += std::to_string(window[y * pitch + x]);
+        }
         EXPECT_EQ(row, expected[y]) << "row " << y;
         EXPECT_EQ(window[y * pitch + 10], 0xABCD) << "past the window's width, row " << y;
     }

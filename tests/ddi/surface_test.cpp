@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "control/options.h"
 #include "ddi/ddi.h"
+#include "ddi/ddi_test.h"
 #include "res/resources.h"
 #include "common/globals.h"
 #include "tests/support/headless_display.h"
@@ -230,13 +232,50 @@ TEST_F(SurfaceTest, VideoMemoryBudgetFailsWith4AndComesBackOnRelease) {
     b = 77;
     EXPECT_EQ(DDISurface_LoadBitmap("square", DDI_VIDEO_MEMORY, g_device, &b), DDIERR_OUTOFMEMORY);
     EXPECT_EQ(b, 0u);
-    EXPECT_EQ(DDISurface_CreateSurface(16, 16, DDI_VIDEO_MEMORY, g_device, &b), DDIERR_OUTOFMEMORY);
     ASSERT_EQ(DDISurface_LoadBitmap("SQUARE", DDI_SYSTEM_MEMORY, g_device, &c), DDI_OK);  // the fall-back
     EXPECT_EQ(DDIDevice_GetAvailableVidMem(g_device), 1000u - 512u);
     EXPECT_EQ(DDISurface_Release(&a), DDI_OK);
     EXPECT_EQ(a, 0u);
     EXPECT_EQ(DDIDevice_GetAvailableVidMem(g_device), 1000u);
     EXPECT_EQ(DDISurface_LoadBitmap("SQUARE", DDI_VIDEO_MEMORY, g_device, &a), DDI_OK);
+}
+
+// The result is non-zero only when the surface was made (a sprite takes any other value for one).
+TEST_F(SurfaceTest, CreateSurfaceGivesZeroOnEveryFailure) {
+    DDIExt_SetVidMemBudget(1000);
+    const struct {
+        const char* name;
+        int32_t width, height, placement;
+        HDDIDEVICE device;
+    } cases[] = {
+        {"out of video memory", 32, 32, DDI_VIDEO_MEMORY, g_device},
+        {"zero width", 0, 16, DDI_SYSTEM_MEMORY, g_device},
+        {"negative height", 16, -1, DDI_SYSTEM_MEMORY, g_device},
+        {"too wide", 16385, 1, DDI_SYSTEM_MEMORY, g_device},
+        {"no such device", 16, 16, DDI_SYSTEM_MEMORY, g_device + 1},
+    };
+    const int32_t live = DDIExt_LiveSurfaceCount();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HDDISURFACE s = 77;
+        EXPECT_EQ(DDISurface_CreateSurface(c.width, c.height, c.placement, c.device, &s), 0);
+        EXPECT_EQ(s, 0u);
+    }
+    EXPECT_EQ(DDIExt_LiveSurfaceCount(), live);
+
+    // The handle table full: 0, and a surface released makes room for exactly one more.
+    std::vector<HDDISURFACE> made;
+    for (HDDISURFACE s = 0; DDISurface_CreateSurface(1, 1, DDI_SYSTEM_MEMORY, g_device, &s) == DDI_OK;)
+        made.push_back(s);
+    ASSERT_EQ(made.size() + 2, 0xFFFFu) << "every slot but the device's two";
+    HDDISURFACE s = 77;
+    EXPECT_EQ(DDISurface_CreateSurface(1, 1, DDI_SYSTEM_MEMORY, g_device, &s), 0);
+    EXPECT_EQ(s, 0u);
+    ASSERT_EQ(DDISurface_Release(&made.back()), DDI_OK);
+    EXPECT_EQ(DDISurface_CreateSurface(1, 1, DDI_SYSTEM_MEMORY, g_device, &made.back()), DDI_OK);
+    EXPECT_EQ(DDISurface_CreateSurface(1, 1, DDI_SYSTEM_MEMORY, g_device, &s), 0);
+    for (HDDISURFACE& m : made) DDISurface_Release(&m);
+    EXPECT_EQ(DDIExt_LiveSurfaceCount(), live);
 }
 
 TEST_F(SurfaceTest, ZeroAndReleasedHandlesChangeNothing) {
@@ -350,7 +389,7 @@ TEST(FlipShot, WritesTheFlippedBackBufferWithWidenedChannels) {
     const std::string path = ::testing::TempDir() + "ddi_shot.png";
     const std::string badPath = ::testing::TempDir() + "no/such/dir/shot.png";
     std::remove(path.c_str());
-    platform::Options options;
+    control::Options options;
     options.shots = {{0, path}, {0, badPath}, {5, path + ".later"}};
     CHeadlessDisplay display(options);
     const RECT red{0, 0, 1, 1}, low{1, 0, 2, 1};

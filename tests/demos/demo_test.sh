@@ -8,15 +8,11 @@
 set -u
 game=$(realpath "${1:?usage: demo_test.sh GAME CHECK [DEMO]}")
 check=${2:?}
+source "$(dirname "$0")/../support/fail.sh"
+fail_details() { [ -f out.txt ] && { echo "--- output"; tail -20 out.txt; }; }
 work=$(mktemp -d /tmp/csg_demo_XXXXXX)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
-
-fail() {
-    echo "FAIL: $*"
-    [ -f out.txt ] && { echo "--- output"; tail -20 out.txt; }
-    exit 1
-}
 
 # Plays $1 back headless with the trace to $2; fails on a non-zero exit.
 play() {

@@ -16,37 +16,29 @@ shift
 names=("$@")
 [ ${#names[@]} -gt 0 ] || names=(one_player two_players bomber)
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in Xvfb openbox xdotool; do
+for tool in Xvfb openbox xdotool xprop; do
     command -v "$tool" >/dev/null || { echo "record_demos: $tool is not installed"; exit 1; }
 done
+# Xvfb and openbox, the trace's count and await, the game's exit.
+source "$here/../support/xvfb.sh"
 
 # ---- One recording, run in its own X server ----------------------------------------------------
 
 record() {
     name=$1
     work=$(mktemp -d "/tmp/csg_record_${name}_XXXXXX")
-    xvfb="" wm="" pid=""
-    trap '[ -n "$pid" ] && kill "$pid" 2>/dev/null; [ -n "$wm" ] && kill "$wm" 2>/dev/null; [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null' EXIT
-    # The server picks a free display number itself and tells it.
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display.txt" >"$work/xvfb.txt" 2>&1 &
-    xvfb=$!
-    for _ in $(seq 50); do
-        [ -s "$work/display.txt" ] && break
-        sleep 0.1
-    done
-    [ -s "$work/display.txt" ] || { echo "$name: no X server"; return 1; }
-    export DISPLAY=":$(head -1 "$work/display.txt")"
-    openbox >"$work/wm.txt" 2>&1 &
-    wm=$!
-    sleep 0.5
+    game_pid=""
+    trap '[ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null; x_stop' EXIT
+    x_start 1024x768 || { echo "$name: no X server"; return 1; }
+    x_start_wm || { echo "$name: no window manager"; return 1; }
 
     cd "$work" || return 1
-    trace="$work/$name.jsonl"
+    trace="$work/trace.jsonl"
     audio=dummy
     [ "$name" = bomber ] && audio=none  # no such driver: the sound device fails, and the box says so
-    SDL_AUDIODRIVER=$audio "$game" --window --scale 1 --record "$name.dem" --trace "$name.jsonl" \
+    SDL_AUDIODRIVER=$audio "$game" --window --scale 1 --record "$name.dem" --trace trace.jsonl \
         --shot 600:live.png >output.txt 2>&1 &
-    pid=$!
+    game_pid=$!
     wid=$(timeout 10 xdotool search --sync --name Citadelskyguard | head -1)
     [ -n "$wid" ] || { echo "$name: no game window"; return 1; }
     if [ "$audio" = none ]; then
@@ -59,46 +51,30 @@ record() {
     xdotool mousemove --window "$wid" 320 240
     await '"state":1,"screen":2' 100 || { echo "$name: no logo"; return 1; }
     sleep 1
-    "play_$name" || { echo "$name: the game did not go as planned"; tail -5 "$name.jsonl"; return 1; }
-    for _ in $(seq 100); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.1
-    done
-    wait "$pid"
-    status=$?
-    pid=""
+    "play_$name" || { echo "$name: the game did not go as planned"; tail -5 trace.jsonl; return 1; }
+    await_game_exit 100 || { echo "$name: the game did not end"; return 1; }
     [ "$status" -eq 0 ] || { echo "$name: exit code $status"; cat output.txt; return 1; }
 
     # Stored only when the headless playback agrees with the live trace.
     "$game" --headless --play "$name.dem" --trace replay.jsonl --shot 600:replay.png >replay.txt 2>&1 ||
         { echo "$name: playback failed"; return 1; }
     cmp -s live.png replay.png || { echo "$name: the playback's picture of frame 600 differs (kept in $work)"; return 1; }
-    if ! cmp -s "$name.jsonl" replay.jsonl; then
+    if ! cmp -s trace.jsonl replay.jsonl; then
         echo "$name: the playback's trace differs from the live one (kept in $work):"
-        diff "$name.jsonl" replay.jsonl | head -10
+        diff trace.jsonl replay.jsonl | head -10
         return 1
     fi
-    cp "$name.dem" "$name.jsonl" "$here/"
-    echo "$name: $(grep -c ' time ' "$name.dem") frames, $(wc -l <"$name.jsonl") trace lines, stored"
+    cp "$name.dem" "$here/"
+    cp trace.jsonl "$here/$name.jsonl"
+    echo "$name: $(grep -c ' time ' "$name.dem") frames, $(wc -l <trace.jsonl) trace lines, stored"
     cd / && rm -rf "$work"
 }
 
 # ---- Driving the game --------------------------------------------------------------------------
 
-count() { grep -c -- "$1" "$trace" 2>/dev/null; }
 # The last state line: "STATE SCREEN".
 state() { grep '"ev":"state"' "$trace" | tail -1 | sed 's/.*"state":\([0-9]*\),"screen":\([0-9]*\).*/\1 \2/'; }
-alive() { kill -0 "$pid" 2>/dev/null; }
-
-# Waits until more than $3 (default 0) trace lines match $1, at most $2 tenths of a second.
-await() {
-    for _ in $(seq "$2"); do
-        [ "$(count "$1")" -gt "${3:-0}" ] && return 0
-        alive || return 1
-        sleep 0.1
-    done
-    return 1
-}
+alive() { kill -0 "$game_pid" 2>/dev/null; }
 
 # The game reads the buttons' state at each frame, so a click is held for a few frames.
 click() {

@@ -11,11 +11,6 @@ x_require
 work=$(mktemp -d /tmp/csg_window_play_XXXXXX)
 game_pid=""
 trap '[ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null; x_stop; rm -rf "$work"' EXIT
-fail() {
-    echo "FAIL: $*"
-    cat "$work/output.txt" 2>/dev/null | tail -5
-    exit 1
-}
 cd "$work" || exit 1
 
 x_start 1024x768 || fail "Xvfb did not start"

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "ddi/ddi.h"
+#include "ddi/ddi_test.h"
 #include "tests/support/surface_pixels.h"
 #include "sprite/bitmap_font.h"
 #include "sprite/text_sprite.h"

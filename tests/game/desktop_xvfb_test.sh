@@ -26,13 +26,6 @@ stop_x() {
 }
 trap 'stop_x; rm -rf "$work"' EXIT
 
-fail() {
-    echo "FAIL: $*"
-    echo "--- trace"; grep -v '"sound"' "$work/trace.jsonl" 2>/dev/null | tail -20
-    echo "--- output"; cat "$work/output.txt" 2>/dev/null
-    exit 1
-}
-
 # A virtual screen of that size with openbox (none with "bare").
 start_x() {
     x_start "$1" || fail "Xvfb did not start"

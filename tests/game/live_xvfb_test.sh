@@ -14,13 +14,6 @@ work=$(mktemp -d /tmp/csg_live_XXXXXX)
 game_pid=""
 trap '[ -n "$game_pid" ] && kill "$game_pid" 2>/dev/null; x_stop; rm -rf "$work"' EXIT
 
-fail() {
-    echo "FAIL: $*"
-    echo "--- trace"; cat "$work/trace.jsonl" 2>/dev/null | grep -v '"sound"' | tail -20
-    echo "--- output"; cat "$work/output.txt" 2>/dev/null
-    exit 1
-}
-
 x_start 1024x768 || fail "Xvfb did not start"
 
 cd "$work" || exit 1

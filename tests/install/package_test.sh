@@ -46,8 +46,29 @@ grep -qxF "Exec=/usr/games/citadelskyguard --user-data" "$entry" || fail "Exec: 
 appstreamcli validate --no-net "$root/usr/share/metainfo/org.example.Citadelskyguard.metainfo.xml" ||
     fail "appstreamcli validate"
 
-# Lintian: no error; warnings and notes are shown.
-lintian --tag-display-limit 0 "$deb" >"$work/lintian.txt" 2>&1 || true
-grep -v "root privileges" "$work/lintian.txt" || true
-! grep -q "^E: " "$work/lintian.txt" || fail "lintian reports errors"
+# The verifier's package: the program, its manual page and documents, no display or sound library
+# among its dependencies; unpacked, it reports a stored demo.
+verify_deb="$work/out/citadelskyguard-verify_${version}_$(dpkg --print-architecture).deb"
+[ -f "$verify_deb" ] || fail "no $(basename "$verify_deb"): $(ls "$work/out")"
+[ "$(dpkg-deb --field "$verify_deb" Package)" = citadelskyguard-verify ] || fail "the verifier's Package"
+verify_depends=$(dpkg-deb --field "$verify_deb" Depends)
+grep -q "\blibc6 (>=" <<<"$verify_depends" || fail "the verifier's Depends lacks libc6: $verify_depends"
+! grep -Eqi "sdl|libx|pulse|asound|libgl" <<<"$verify_depends" || fail "the verifier depends on $verify_depends"
+contents=$(dpkg-deb --contents "$verify_deb")
+for path in ./usr/bin/citadelskyguard-verify ./usr/share/man/man1/citadelskyguard-verify.1.gz \
+            ./usr/share/doc/citadelskyguard-verify/copyright ./usr/share/doc/citadelskyguard-verify/changelog.gz; do
+    grep -q " $path\$" <<<"$contents" || fail "the verifier's package lacks $path"
+done
+verify_root="$work/verify_root"
+dpkg-deb -x "$verify_deb" "$verify_root"
+"$verify_root/usr/bin/citadelskyguard-verify" "$source_dir/tests/demos/bomber.dem" >"$work/report.json" ||
+    fail "the unpacked verifier exited with $?"
+grep -q '"abandoned":true' "$work/report.json" || fail "the unpacked verifier's report: $(cat "$work/report.json")"
+
+# Lintian on both: no error; warnings and notes are shown.
+for package in "$deb" "$verify_deb"; do
+    lintian --tag-display-limit 0 "$package" >"$work/lintian.txt" 2>&1 || true
+    grep -v "root privileges" "$work/lintian.txt" || true
+    ! grep -q "^E: " "$work/lintian.txt" || fail "lintian reports errors for $(basename "$package")"
+done
 echo "PASS"

@@ -7,7 +7,7 @@ set -euo pipefail
 source_dir=$(realpath "${1:?usage: play_command_test.sh SOURCE_DIR}")
 work=$(mktemp -d /tmp/csg_play_XXXXXX)
 trap 'rm -rf "$work"' EXIT
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/../support/fail.sh"
 
 # The first command of the README that runs scripts/play.sh, without its comment.
 command=$(awk '/^```sh/ { block = 1; next } /^```/ { block = 0 } block && /scripts\/play\.sh/ { print; exit }' \

@@ -226,7 +226,9 @@ TEST_F(InputMapperTest, SticksMoveByTheirSpeedAndKeepTheFractions) {
         for (int i = 0; i < c.ticks; ++i) mapper.Tick(10.0, InputMode::Aim);
         EXPECT_EQ(log.x, c.x);
         EXPECT_EQ(log.y, c.y);
-        if (std::string(c.name).find("one by one") != std::string::npos) EXPECT_EQ(log.lines.size(), 10u);
+        if (std::string(c.name).find("one by one") != std::string::npos) {
+            EXPECT_EQ(log.lines.size(), 10u);
+        }
     }
     // A long gap between frames counts as 100 ms.
     m_mapper.OnPadAxis(0, PadAxis::LeftX, 32767, InputMode::Aim);

@@ -7,6 +7,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "ddi/ddi_test.h"
 #include "sprite_test_util.h"
 
 using namespace sprite_test;

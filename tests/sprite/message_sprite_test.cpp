@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "ddi/ddi_test.h"
 #include "sprite_test_util.h"
 
 using namespace sprite_test;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "ddi/ddi_test.h"
 #include "sprite_test_util.h"
 
 using namespace sprite_test;
@@ -215,6 +217,20 @@ TEST_F(SpriteTest, LostSurfaceWithoutNameEndsTheDraw) {
     const std::string log = testing::internal::GetCapturedStderr();
     EXPECT_EQ(text.restores, 1);
     EXPECT_EQ(log, "CSprite::Restoring image \n");
+    text.Release();
+}
+
+// With no surface to be had (the media library's handle table full), Create fails and the sprite
+// holds none.
+TEST_F(SpriteTest, CreateFailsWhenNoSurfaceCanBeMade) {
+    std::vector<HDDISURFACE> filler;
+    for (HDDISURFACE s = 0; DDISurface_CreateSurface(1, 1, 0, g_device, &s) == DDI_OK;) filler.push_back(s);
+    CSprite text;
+    text.Init(g_device);
+    EXPECT_EQ(text.Create(32, 16), 0);
+    EXPECT_EQ(text.GetSurface(), 0u);
+    for (HDDISURFACE& s : filler) DDISurface_Release(&s);
+    EXPECT_NE(text.Create(32, 16), 0);
     text.Release();
 }
 

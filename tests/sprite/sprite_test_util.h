@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "ddi/ddi.h"
+#include "ddi/ddi_test.h"
 #include "res/resources.h"
 #include "common/globals.h"
 #include "tests/support/headless_display.h"

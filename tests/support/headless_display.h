@@ -18,17 +18,18 @@
 // back to 0 and restores the options and the library's default settings. Use one at a time.
 //
 // Pictures and sounds for a test: res::AddForTest (res/resources.h) before loading them. Sound output
-// can be read with DDIExt_MixForTest (ddi/ddi.h).
+// can be read with DDIExt_MixForTest (ddi/ddi_test.h).
 #pragma once
 
 #include <cstdint>
 
+#include "control/options.h"
 #include "ddi/ddi.h"
 #include "platform/platform.h"
 
 class CHeadlessDisplay {
 public:
-    explicit CHeadlessDisplay(platform::Options options = {});
+    explicit CHeadlessDisplay(control::Options options = {});
     ~CHeadlessDisplay();
     CHeadlessDisplay(const CHeadlessDisplay&) = delete;
     CHeadlessDisplay& operator=(const CHeadlessDisplay&) = delete;
@@ -40,5 +41,5 @@ public:
     static int32_t CountNonZero(const RECT& rect);
 
 private:
-    platform::Options m_savedOptions;
+    control::Options m_savedOptions;
 };

@@ -1,3 +1,4 @@
+#include "ddi/ddi_test.h"
 #include "tests/support/surface_pixels.h"
 
 #include <algorithm>

@@ -1,6 +1,14 @@
-# Sourced by the tests that run the game in a virtual X server. They set `work` (their temporary
-# folder) first and keep the game's process id in `game_pid`; the game writes its trace to
-# $work/trace.jsonl.
+# Sourced by the tests that run the game in a virtual X server (and by tests/demos/record_demos.sh).
+# They set `work` (their temporary folder) first and keep the game's process id in `game_pid`; the
+# game writes its trace to $work/trace.jsonl and its output to $work/output.txt.
+
+source "$(dirname "${BASH_SOURCE[0]}")/fail.sh"
+
+# What `fail` shows after its message: the trace's last lines (sounds left out) and the game's output.
+fail_details() {
+    echo "--- trace"; grep -v '"sound"' "$work/trace.jsonl" 2>/dev/null | tail -20
+    echo "--- output"; cat "$work/output.txt" 2>/dev/null
+}
 
 # Exits 77 (skipped) when Xvfb or another named program is missing; fails when xdotool is.
 x_require() {

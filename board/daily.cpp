@@ -3,6 +3,7 @@
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 
+#include <cctype>
 #include <cstdio>
 #include <ctime>
 
@@ -45,6 +46,15 @@ std::string daily_challenge_id(const std::string& secret, const std::string& dat
         id += digits[digest[i] & 15];
     }
     return id;
+}
+
+bool begins_with_date(const std::string& text) {
+    if (text.size() < 10) return false;
+    for (size_t i = 0; i < 10; ++i) {
+        const bool dash = i == 4 || i == 7;
+        if (dash ? text[i] != '-' : !std::isdigit(static_cast<unsigned char>(text[i]))) return false;
+    }
+    return true;
 }
 
 }  // namespace board

@@ -16,4 +16,8 @@ std::string utc_date(int64_t ms);
 // The challenge id of a day: "2026-12-18-" and 16 hex digits of HMAC-SHA256(secret, "daily DATE").
 std::string daily_challenge_id(const std::string& secret, const std::string& date);
 
+// Whether a text begins with a date as utc_date() writes it: the days' challenges are named so,
+// and no other challenge may be.
+bool begins_with_date(const std::string& text);
+
 }  // namespace board

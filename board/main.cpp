@@ -120,15 +120,18 @@ struct Settings {
     ServerSettings server;
 };
 
+// The value after an option; none, with `error` set, when the command line ends there.
+std::optional<std::string> option_value(const std::string& name, Arguments& args, std::string& error) {
+    if (!args.more()) {
+        error = name + " needs a value";
+        return std::nullopt;
+    }
+    return args.next();
+}
+
 // Reads one worker or server option; false with `error` set when it is bad, or when unknown.
 bool worker_option(const std::string& name, Arguments& args, Settings& s, std::string& error) {
-    auto value = [&]() -> std::optional<std::string> {
-        if (!args.more()) {
-            error = name + " needs a value";
-            return std::nullopt;
-        }
-        return args.next();
-    };
+    auto value = [&] { return option_value(name, args, error); };
     auto count = [&](int64_t low, int64_t high) -> std::optional<int64_t> {
         const auto text = value();
         if (!text) return std::nullopt;
@@ -178,13 +181,7 @@ bool worker_option(const std::string& name, Arguments& args, Settings& s, std::s
 }
 
 bool server_option(const std::string& name, Arguments& args, Settings& s, std::string& error) {
-    auto value = [&]() -> std::optional<std::string> {
-        if (!args.more()) {
-            error = name + " needs a value";
-            return std::nullopt;
-        }
-        return args.next();
-    };
+    auto value = [&] { return option_value(name, args, error); };
     auto count = [&](int64_t& out) {
         const auto text = value();
         if (!text) return false;
@@ -422,6 +419,7 @@ int operator_command(const std::string& command, Arguments& args) {
                 what.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") !=
                     std::string::npos)
                 return fail("a challenge id is 1 to 64 letters, digits, - and _");
+            if (begins_with_date(what)) return fail("a challenge id beginning with a date is a day's");
             store->create_challenge(Challenge{what, what, 0});
             const auto made = store->challenge(what);
             if (!made || made->label != what) return fail("challenge " + what + " is taken");

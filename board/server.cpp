@@ -400,6 +400,10 @@ void BoardServer::create_session(const httplib::Request& req, httplib::Response&
                 return send_error(res, 404, "unknown_challenge",
                                   "There is no such challenge: only the day's (\"daily\") and those the "
                                   "board's operator made have boards.");
+            // A day's challenge takes sessions on its day only: afterwards its attack has been
+            // known long enough to search.
+            if (begins_with_date(known->label) && known->label != utc_date(now))
+                return send_error(res, 404, "challenge_over", "That day's challenge is over; today's is \"daily\".");
         }
         s.challenge = known->id;
         s.board = prefix + "challenge-" + known->label;

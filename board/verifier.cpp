@@ -118,6 +118,7 @@ VerifierResult Verifier::spawn(const std::vector<std::string>& args, const Verif
         if (null_in < 0 || dup2(null_in, 0) < 0 || dup2(out_pipe[1], 1) < 0 || dup2(err_pipe[1], 2) < 0 ||
             chdir(folder.c_str()) != 0)
             _exit(126);
+        close_range(3, ~0U, 0);  // nothing of the board's: its database, its sockets
         set_limit(RLIMIT_CPU, cpu, cpu + 1);
         if (memory) set_limit(RLIMIT_AS, memory, memory);
         set_limit(RLIMIT_FSIZE, file, file);

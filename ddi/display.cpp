@@ -7,6 +7,7 @@
 #include "ddi/core/shot_writer.h"
 #include "ddi/library_state.h"
 #include "ddi/surfaces.h"
+#include "control/trace.h"
 #include "platform/platform.h"
 
 using ddi::CSurface;
@@ -86,8 +87,8 @@ DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait) {
     if (frame != l.lastShotFrame) {
         for (const DDISHOT& shot : Settings().shots) {
             if (shot.frame == frame && !ddi::CShotWriter::Write(*back, shot.path)) {
-                platform::ReportOutputFailure("--shot " + std::to_string(frame) + ":" + shot.path +
-                                              ": cannot write the picture");
+                control::ReportOutputFailure("--shot " + std::to_string(frame) + ":" + shot.path +
+                                             ": cannot write the picture");
             }
         }
         l.lastShotFrame = frame;

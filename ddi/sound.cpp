@@ -7,6 +7,7 @@
 
 #include "ddi/core/wave_decoder.h"
 #include "ddi/library_state.h"
+#include "control/trace.h"
 #include "platform/platform.h"
 #include "res/resources.h"
 
@@ -55,7 +56,7 @@ DDIRESULT SDI_Play(HSDISOUND sound, int32_t loop) {
     }
     // Traced whether or not a copy was free: copies free up on the sound device's own clock, which
     // differs between a live run and its replay; the game's asking does not.
-    if (Settings().trace) Settings().trace("\"ev\":\"sound\",\"name\":" + platform::JsonString(name));
+    if (Settings().trace) Settings().trace("\"ev\":\"sound\",\"name\":" + control::JsonString(name));
     return DDI_OK;
 }
 

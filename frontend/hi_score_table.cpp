@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/replace_file.h"
+#include "control/replace_file.h"
 #include "res/little_endian.h"
 
 namespace {
@@ -166,8 +166,7 @@ int32_t CHiScoreTable::Save(const char* fileName) const {
     }
 
     // The safe replacement (temporary beside it, never through a link, renamed once on disk).
-    return platform::ReplaceFile(fileName,
-                                 [&](int fd) { return platform::WriteAll(fd, content.data(), content.size()); })
+    return control::ReplaceFile(fileName, [&](int fd) { return control::WriteAll(fd, content.data(), content.size()); })
                ? 1
                : 0;
 }

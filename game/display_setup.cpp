@@ -1,9 +1,10 @@
+#include "control/trace.h"
+#include "control/options.h"
 #include "game/display_setup.h"
 
 #include <cstdio>
 
 #include "common/globals.h"
-#include "platform/platform.h"
 #include "platform/win32.h"
 
 namespace {
@@ -14,13 +15,15 @@ DeviceReplay g_replay;
 
 // The media library's settings for this run: the options' headless, virtual clock and pictures,
 // the trace file for its records, and what a replay needs of the sound.
-DDISETTINGS MediaSettings(const platform::Options& options) {
+DDISETTINGS MediaSettings(const control::Options& options) {
     DDISETTINGS settings;
     settings.headless = options.headless;
     settings.frameMs = options.frameMs;
-    for (const platform::Shot& shot : options.shots) settings.shots.push_back({shot.frame, shot.path});
-    settings.trace = &platform::TraceLine;
+    for (const control::Shot& shot : options.shots) settings.shots.push_back({shot.frame, shot.path});
+    settings.trace = &control::TraceLine;
     settings.integerScale = options.integerScale;
+    // A verification needs the game's rules only: nothing is drawn, nothing shown.
+    settings.draw = options.verifyFile.empty();
     settings.presenter = options.presenter == "pixels"     ? DDI_PRESENT_PIXELS
                          : options.presenter == "renderer" ? DDI_PRESENT_RENDERER
                                                            : DDI_PRESENT_AUTO;
@@ -74,7 +77,7 @@ int32_t SetupDisplayDevice() {
 
 int32_t SetupDisplay() {
     g_results = DeviceResults{};
-    DDI_Configure(MediaSettings(platform::GetOptions()));
+    DDI_Configure(MediaSettings(control::GetOptions()));
     if (g_replaying && g_replay.recorded.display != DDI_OK) return g_results.display = g_replay.recorded.display;
     const int32_t display = SetupDisplayDevice();
     if (display != 1) return g_results.display = display;

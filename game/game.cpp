@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "battle/managers.h"
-#include "platform/platform.h"
+#include "platform/input.h"
 #include "platform/win32.h"
 #include "game/display_setup.h"
 #include "common/globals.h"
@@ -538,6 +538,16 @@ void CGame::Render() {
         default: break;
     }
     if (m_state != kNameEntry) m_crossHair.Draw();
+    DDIDevice_Flip(g_device, 1);
+}
+
+void CGame::RenderRules() {
+    if (m_state == kPlay || m_state == kLevelEnd || m_state == kBanner || m_state == kPlayerOut ||
+        m_state == kNameEntry) {
+        m_gunBases[0].ShowPicture();
+        m_gunBases[1].ShowPicture();
+        for (CCity& city : m_cities) city.ShowPicture();
+    }
     DDIDevice_Flip(g_device, 1);
 }
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/script_event.h"
+#include "platform/input_event.h"
 
 namespace platform {
 
@@ -29,13 +29,13 @@ public:
     virtual bool DisplayOpen() const = 0;
 
     // Turns the display's pending events into the shared layer's messages and input (the calls of
-    // platform/internal.h: PostToMain, SetFocus, LiveKey, LiveMouse). Only called while the display is open.
+    // platform/internal.h: LiveMessage, LiveFocus, LiveKey, LiveMouse, LivePad...). Only called while the display is open.
     virtual void PumpEvents() = 0;
     // Gives the pointer back to the desktop (the window lost the focus).
     virtual void ReleasePointer() = 0;
     // Whether the window fills the screen now (it may be switched at any moment).
     virtual bool IsFullScreen(void* window) const { return false; }
-    virtual void ShowCursor(bool shown) = 0;
+    virtual void ShowNativeCursor(bool shown) = 0;
     // The icon every window made from now on carries: size x size words 0xAARRGGBB, top row first,
     // kept by the caller for as long as windows are made. Without one the desktop shows its own.
     virtual void SetWindowIcon(int size, const uint32_t* pixels) = 0;
@@ -51,7 +51,7 @@ public:
     // FeedScriptedPad on their frame and back as that controller's events (LivePadAxis, ...). false
     // (the default): the shared layer maps them itself, as when headless.
     virtual bool AttachScriptedPad() { return false; }
-    virtual void FeedScriptedPad(const ScriptEvent& event) {}
+    virtual void FeedScriptedPad(const InputEvent& event) {}
 };
 
 // Installs the platform's host; nullptr leaves only headless windows. The host must outlive its use.

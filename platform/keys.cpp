@@ -55,7 +55,7 @@ const KeyInfo kKeys[] = {
     {"DOWN", VK_DOWN, 0xD0},
 };
 
-bool EqualNoCase(std::string_view a, const char* b) {
+bool EqualsUpperName(std::string_view a, const char* b) {
     size_t i = 0;
     for (; i < a.size() && b[i] != '\0'; ++i) {
         if (std::toupper(static_cast<unsigned char>(a[i])) != static_cast<unsigned char>(b[i])) return false;
@@ -67,7 +67,7 @@ bool EqualNoCase(std::string_view a, const char* b) {
 
 const KeyInfo* FindKeyByName(std::string_view name) {
     for (const KeyInfo& key : kKeys) {
-        if (EqualNoCase(name, key.name)) return &key;
+        if (EqualsUpperName(name, key.name)) return &key;
     }
     return nullptr;
 }

@@ -33,7 +33,7 @@ const char* const kButtonNames[] = {"a",
 static_assert(std::size(kAxisNames) == static_cast<size_t>(PadAxis::Count));
 static_assert(std::size(kButtonNames) == static_cast<size_t>(PadButton::Count));
 
-bool EqualNoCase(std::string_view a, const char* b) {
+bool EqualsLowerName(std::string_view a, const char* b) {
     size_t i = 0;
     for (; i < a.size() && b[i] != '\0'; ++i) {
         if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
@@ -42,9 +42,9 @@ bool EqualNoCase(std::string_view a, const char* b) {
 }
 
 template <typename Enum, size_t N>
-bool Find(std::string_view name, const char* const (&names)[N], Enum& out) {
+bool FindNamed(std::string_view name, const char* const (&names)[N], Enum& out) {
     for (size_t i = 0; i < N; ++i) {
-        if (EqualNoCase(name, names[i])) {
+        if (EqualsLowerName(name, names[i])) {
             out = static_cast<Enum>(i);
             return true;
         }
@@ -62,7 +62,7 @@ const char* PadButtonName(PadButton button) {
     return button < PadButton::Count ? kButtonNames[static_cast<size_t>(button)] : "?";
 }
 
-bool FindPadAxis(std::string_view name, PadAxis& axis) { return Find(name, kAxisNames, axis); }
-bool FindPadButton(std::string_view name, PadButton& button) { return Find(name, kButtonNames, button); }
+bool FindPadAxis(std::string_view name, PadAxis& axis) { return FindNamed(name, kAxisNames, axis); }
+bool FindPadButton(std::string_view name, PadButton& button) { return FindNamed(name, kButtonNames, button); }
 
 }  // namespace platform

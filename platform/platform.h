@@ -1,131 +1,18 @@
-// What the platform layer offers beyond the Win32-shaped calls: the run's options, the frame count,
-// the keyboard state and the mouse stream for the media library, and the trace file.
+// What the platform layer offers beyond the Win32-shaped calls, by device: windows and the queue
+// (window.h), input delivery (input.h), focus and pause (focus.h), clocks and the frame counter
+// (clock.h), exits (termination.h), and the settings and reports it is handed from above
+// (settings.h); here, the run's frames.
 #pragma once
 
-#include <cstdint>
-#include <string>
-#include <vector>
-
-#include "platform/demo_reader.h"
-#include "platform/input_mode.h"
+#include "platform/clock.h"
+#include "platform/focus.h"
+#include "platform/input.h"
+#include "platform/settings.h"
+#include "platform/termination.h"
 #include "platform/win32.h"
+#include "platform/window.h"
 
 namespace platform {
-
-struct Shot {
-    int64_t frame = 0;
-    std::string path;
-};
-
-struct Options {
-    bool window = false;        // --window: windowed for this run
-    int scale = 0;              // --scale N: windowed client area N x (640 x 480); 0 = the largest
-                                // that fits the screen
-    bool integerScale = false;  // --integer-scale: the picture at a whole multiple of 640 x 480
-    std::string presenter;      // --presenter pixels|renderer: how the picture reaches the window;
-                                // empty = decided by the machine
-    bool headless = false;      // --headless: nothing shown or heard, everything runs
-    double frameMs = 0.0;       // --frame-ms MS: virtual clock; 0 = live clock
-    bool hasSeed = false;       // --seed N given
-    uint32_t seed = 0;
-    int64_t frames = -1;                     // --frames N: close after frame N; -1 = run on
-    std::string inputFile;                   // --input FILE
-    std::vector<Shot> shots;                 // --shot F:PATH, any number
-    std::vector<std::string> omitResources;  // --omit-resource NAME, any number
-    bool listResources = false;              // --list-resources
-    std::string traceFile;                   // --trace FILE
-    bool userData = false;                   // --user-data: keep the game's files in the user's data folder
-    std::string dataDir;                     // --data-dir DIR: keep the game's files in DIR
-    std::string recordFile;                  // --record FILE: write the run as a demo
-    std::string playFile;                    // --play FILE: play a demo back
-    std::string timedemoFile;                // --timedemo FILE: play a demo headless at full speed and time it
-    double mouseSpeed = 1.0;                 // --mouse-speed F: mouse movement times F
-};
-
-// Parses argv into `out`. On a bad option returns false with one line in `error` naming the option
-// and what is wrong (the caller prints it and exits 2).
-bool ParseOptions(int argc, char** argv, Options& out, std::string& error);
-
-// The options of this run (defaults until SetOptions).
-const Options& GetOptions();
-void SetOptions(const Options& options);
-// Starts a run with these options: reads the --input script, starts the demo (reads --play's or
-// --timedemo's, whose header must fit demoFit, or creates --record's file; see demo_session.h) and
-// opens the --trace file, then sets the options (a playback's seed from its demo; a recording's seed
-// chosen now when none was given). On failure returns false with one line in `error` (the caller
-// prints it and exits 2).
-bool StartRun(const Options& options, std::string& error, const CDemoReader::Fit& demoFit = {});
-
-// Frame k's elapsed time, in QueryPerformanceFrequency ticks, as the frame loop measured it: the
-// demo being recorded writes it; a playback gives back the recorded time instead (keeping the
-// recorded pace in a window); otherwise it is returned as it is.
-int64_t FrameElapsed(int64_t measuredTicks);
-
-// Number of frames begun: 0 during set-up, k while frame k is drawn and updated.
-int64_t FrameNumber();
-// The frame a trace event belongs to: during the message pass before frame k+1 it is k+1; during
-// frame k's render and update it is k; after the loop it is the last frame's number.
-int64_t TraceFrame();
-
-// Keyboard state for the media library, by DirectInput scan code (0x01 Esc, 0x1C Return, 0x39 Space,
-// 0xC5 Pause, 0xC8 up, 0xCB left, 0xCD right, 0xD0 down, letters and digits). Live keys and scripted
-// `key down` lines both set it.
-bool IsScanCodeDown(uint8_t scanCode);
-// For tests: sets the key state of one scan code as a live key event would.
-void SetScanCodeDownForTest(uint8_t scanCode, bool down);
-
-// Mouse stream for the media library: every relative movement (kind 1: a = dx, b = dy) and every
-// change of button 0 (left) or 1 (right) (kind 2: a = button, b = 1 pressed / 0 released), delivered
-// while messages are pumped, on the program's thread. Live and scripted input both go through it:
-// the mouse (its movement times --mouse-speed), and the controllers and keys that aim and fire as
-// the input mapper maps them (input_mapper.h; their movement comes at the start of each pass).
-using MouseSink = void (*)(int kind, int a, int b);
-void SetMouseSink(MouseSink sink);
-
-// Runs when the display connection is lost for good (a logout, the X server gone), just before the
-// process ends with 1: the place to write what must not be lost. At most one; nullptr for none.
-void SetDisplayLostHandler(void (*handler)());
-
-// Where the keys and controllers learn what the game's screen wants of them (input_mode.h): the
-// source is asked with `user` whenever input is mapped. Without one (nullptr), InputMode::Menu.
-using InputModeSource = InputMode (*)(const void* user);
-void SetInputModeSource(InputModeSource source, const void* user);
-
-// Whether the game's window has the input focus (relative mouse mode follows it).
-bool HasFocus();
-// The game is paused or resumed (the frame loop says so at each change): in a window the pointer is
-// then given back and the cursor shown, and the presenter shows "PAUSED" over the picture.
-void SetPaused(bool paused);
-bool IsPaused();
-// Whether the game's window holds the pointer now (relative movement, cursor hidden): it has the
-// focus, a mouse sink is set and it is full-screen or not paused.
-bool WantsPointer();
-
-// Why the last CreateWindowExA returned nullptr (e.g. no display); empty after a successful one.
-const std::string& CreateWindowError();
-// Whether message boxes and windows are shown on a real display (not headless, the host's display
-// open; see host.h).
-bool HasDisplay();
-
-// Appends one line {"f":N,<body>} to the trace file, if one was asked for; `body` is the rest of a
-// compact JSON object without braces, e.g. "\"ev\":\"sound\",\"name\":\"Launch\"".
-void TraceLine(const std::string& body);
-// Writes out what the trace holds so far (the file is also flushed and closed at exit). A trace line
-// that could not be written, now or before, is reported once through ReportOutputFailure.
-void FlushTrace();
-// Quotes a string for JSON.
-std::string JsonString(const std::string& text);
-
-// Reports an output the user asked for (the trace, a --shot picture, a recording) that could not be
-// written: prints "citadelskyguard: <what>" on stderr, and the run then ends with exit code 1.
-void ReportOutputFailure(const std::string& what);
-// Whether ReportOutputFailure was called in this run.
-bool OutputFailed();
-
-// Called at the start of the message pass that follows each frame (after the frame's update), before
-// any event of the next frame; the game's trace observer hangs here. At most one observer.
-using FrameEndObserver = void (*)(int64_t frame);
-void SetFrameEndObserver(FrameEndObserver observer);
 
 // Runs `step` once a frame until it returns false, then `finish`. Natively a plain loop that returns
 // after `finish`; in the browser it returns at once and each step runs in an animation frame (with a
@@ -135,13 +22,9 @@ void RunFrames(bool (*step)(), void (*finish)());
 // the browser the page is told, keeps the files written and shows that the game has ended.
 void EndOfRun(int exitCode);
 
-// For tests: moves the virtual counter (--frame-ms) on by that many milliseconds, as time passing
-// outside the frames would.
-void AdvanceClockForTest(double ms);
-
-// For tests: forget all windows (destroying their native ones), queued messages, key state, script,
-// held controls and clock, as at process start. The options, the host, the mouse sink, the input
-// mode source and the frame-end observer stay as set.
+// For tests: forget all windows (destroying their native ones), queued messages, key state, held
+// controls, focus, pause and clock, as at process start. The settings, the reports, the host, the
+// mouse sink and the input mode source stay as set.
 void ResetForTest();
 
 }  // namespace platform

@@ -2,15 +2,28 @@
 
 #include <signal.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <initializer_list>
+
+#include "platform/internal.h"
+#include "platform/settings.h"
 
 namespace platform {
 
 namespace {
 
 volatile sig_atomic_t g_signal = 0;
+void (*g_displayLost)() = nullptr;
 
 void OnSignal(int signal) { g_signal = signal; }
+
+// What is kept is written out, then the process ends with that status.
+[[noreturn]] void ExitAtOnce(int status) {
+    if (const auto report = CurrentReports().suddenExit) report();
+    std::fflush(stderr);
+    std::_Exit(status);
+}
 
 }  // namespace
 
@@ -25,5 +38,22 @@ void CatchTerminationSignals() {
 int TerminationSignal() { return g_signal; }
 
 void SetTerminationSignalForTest(int signal) { g_signal = signal; }
+
+void SetDisplayLostHandler(void (*handler)()) { g_displayLost = handler; }
+
+namespace detail {
+
+void DisplayLost() {
+    std::fprintf(stderr, "citadelskyguard: the connection to the display is lost\n");
+    if (g_displayLost != nullptr) g_displayLost();
+    ExitAtOnce(1);
+}
+
+void EndAtOnce(int signal) {
+    CloseNativeWindows();
+    ExitAtOnce(128 + signal);
+}
+
+}  // namespace detail
 
 }  // namespace platform

@@ -42,6 +42,9 @@ test_packages=(
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev fakeroot file
   # clang with its sanitizer and libFuzzer run-times, for the sanitizer build (scripts/test.sh)
   clang-14 libclang-rt-14-dev
+  # uninitialised reads in a verified replay; the verifier built for arm64 and run under qemu; the
+  # tests' JSON and report checks
+  valgrind g++-aarch64-linux-gnu qemu-user python3
 )
 
 # The board server's tests: a real PostgreSQL server and nginx (each test starts its own, on a
@@ -123,7 +126,7 @@ case "$mode" in
     install_missing "${play_packages[@]}" "${board_packages[@]}"
     settings=()
     [ -f build/CMakeCache.txt ] || settings=(-DCSG_BUILD_TESTS=OFF -DCSG_BUILD_BENCH=OFF)
-    configure_and_build "${settings[@]}" -- citadelskyguard-board
+    configure_and_build "${settings[@]}" -- citadelskyguard-board citadelskyguard-verify
     ;;
   test)
     install_missing "${play_packages[@]}" "${web_packages[@]}" "${board_packages[@]}" "${test_packages[@]}" \

@@ -6,12 +6,37 @@
 // bool OnKeyDown(WPARAM key, bool repeat) (true: the game took the key, which then means nothing
 // else), bool TakesLetters() (true while typed letters belong to the game, so "P" does not pause),
 // and the constant Game::kQuit, the result of Update that ends the run.
+//
+// One frame (FrameLoop::Step), in this order:
+//   the start of the message pass (after the frame before; the first one after set-up)
+//     control::DemoPass             the demo's pass: a recording's header, --timedemo's frame cost,
+//                                   the last game kept at its end
+//     control::ObserveFrameEnd      the trace observer of the frame before; trace lines now belong
+//                                   to the coming frame
+//     platform::BeginInputPass      the start-up is over; the last pass's key taps are released
+//     platform::PumpHostEvents      the host's events become messages and live input
+//     platform::TickInput           sticks and held directions move the pointer by the last frame's time
+//     control::CloseAtLimitOrSignal --frames reached or a termination signal: a close, once
+//   the messages, until the queue is empty and no input is left for the coming frame
+//     PeekMessageA + DispatchMessageA  one message to the window procedure (WM_QUIT ends the run:
+//                                   control::LoopEnded)
+//     control::DeliverInput         one input event (live first, then the script's or the demo's):
+//                                   mouse events reach the game at once, keys through the queue, the
+//                                   input mapper reading the game's mode at each event
+//   the frame
+//     platform::StepFrame           the frame counter's step
+//     control::FrameBegins          trace lines belong to the new frame; the demo follows it
+//     Game::Render
+//     control::FrameElapsed         the frame's time, measured (recorded) or a playback's
+//     Game::Update
 #pragma once
 
 #include <cstdint>
 #include <cstring>
 #include <string>
 
+#include "control/frame_steps.h"
+#include "control/trace.h"
 #include "ddi/ddi.h"
 #include "platform/platform.h"
 #include "platform/win32.h"
@@ -46,12 +71,15 @@ inline void SetPaused(int32_t paused) {
     if (paused == g_paused) return;
     g_paused = paused;
     platform::SetPaused(paused == 1);
-    platform::TraceLine(std::string("\"ev\":\"pause\",\"on\":") + (paused == 1 ? "1" : "0"));
+    control::TraceLine(std::string("\"ev\":\"pause\",\"on\":") + (paused == 1 ? "1" : "0"));
 }
 
+// Drops the time since the last frame's measurement (the next frame's time starts now); a demo being
+// recorded keeps what was dropped as a gap line. The first reset, before any frame, drops nothing.
 inline void ResetTimer() {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
+    if (g_lastCounter != 0) control::TimeDropped(now.QuadPart - g_lastCounter);
     g_lastCounter = now.QuadPart;
 }
 
@@ -145,19 +173,45 @@ struct FrameLoop {
         return true;
     }
 
-    // Handles every waiting message, then runs one frame. False once the quit message came.
-    static bool Step() {
+    // The start of a message pass.
+    static void BeginPass() {
+        control::DemoPass();
+        control::ObserveFrameEnd();
+        platform::BeginInputPass();
+        platform::PumpHostEvents();
+        platform::TickInput();
+        control::CloseAtLimitOrSignal();
+    }
+
+    // Handles every waiting message and input event of the coming frame. False once the quit
+    // message came.
+    static bool HandleMessages() {
         MSG msg{};
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-            if (msg.message == WM_QUIT) return false;
-            TranslateMessage(&msg);
-            DispatchMessageA(&msg);
+        for (;;) {
+            if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+                if (msg.message == WM_QUIT) {
+                    control::LoopEnded();
+                    return false;
+                }
+                TranslateMessage(&msg);
+                DispatchMessageA(&msg);
+            } else if (!control::DeliverInput()) {
+                return true;
+            }
         }
+    }
+
+    // Runs one pass and one frame (the order above). False once the quit message came.
+    static bool Step() {
+        BeginPass();
+        if (!HandleMessages()) return false;
+        platform::StepFrame();
+        control::FrameBegins();
         game->Render();
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
         // A demo records the measured time; its playback gives the recorded one back.
-        const LONGLONG elapsed = platform::FrameElapsed(now.QuadPart - g_lastCounter);
+        const LONGLONG elapsed = control::FrameElapsed(now.QuadPart - g_lastCounter);
         g_lastCounter = now.QuadPart;
         double ms = static_cast<double>(elapsed) / static_cast<double>(frequency.QuadPart) * 1000.0;
         if (ms > 250.0) ms = 250.0;

@@ -55,9 +55,9 @@ Module.csg = (function () {
   }
 
   // ---- Input: queued here, taken by the program at the start of each message pass ---------------
-  // [kind, a, b, name]: 1 move (dx, dy), 2 button (0 left / 1 right, 1 down / 0 up), 3 key (1 down /
-  // 0 up, name), 4 focus (1 gained / 0 lost), 5 close, 6 pad axis (pad, value, axis name), 7 pad
-  // button (pad, 1 down / 0 up, button name), 8 pad unplugged (pad), 9 pad plugged in (pad, its name).
+  // [kind, a, b, name], the kinds and what a, b and the name hold as platform/web/page_events.h
+  // defines them (page_events.js, written from it by the build).
+  const Ev = CsgPageEvents.kind;
   const events = [];
   const keyNames = {
     Escape: 'ESCAPE', Enter: 'RETURN', NumpadEnter: 'RETURN', Space: 'SPACE', Pause: 'PAUSE', Backspace: 'BACKSPACE',
@@ -93,7 +93,7 @@ Module.csg = (function () {
     if (now !== active) {
       active = now;
       stats.active = now;
-      events.push([4, now ? 1 : 0, 0, null]);
+      events.push([Ev.Focus, now ? 1 : 0, 0, null]);
     }
     if (now) { pauseLayer.hidden = true; escapedWhilePaused = false; } else showPause();
   }
@@ -119,7 +119,7 @@ Module.csg = (function () {
   window.addEventListener('focus', updateActive);
 
   document.addEventListener('mousemove', (e) => {
-    if (started && active && locked() && !scripted) events.push([1, e.movementX | 0, e.movementY | 0, null]);
+    if (started && active && locked() && !scripted) events.push([Ev.Move, e.movementX | 0, e.movementY | 0, null]);
   });
   // Buttons whose press was not the game's: their release is not either.
   const swallowed = { 0: false, 2: false };
@@ -138,7 +138,7 @@ Module.csg = (function () {
       if (down) resume(e);
       return;
     }
-    events.push([2, e.button === 0 ? 0 : 1, down ? 1 : 0, null]);
+    events.push([Ev.Button, e.button === 0 ? 0 : 1, down ? 1 : 0, null]);
   }
   canvas.addEventListener('mousedown', (e) => button(e, true));
   document.addEventListener('mouseup', (e) => {
@@ -166,11 +166,11 @@ Module.csg = (function () {
     // Paused by a lost lock or focus: only Esc reaches the game (it leaves the game, as ever).
     if (!active) {
       if (name !== 'ESCAPE') return;
-      events.push([3, down ? 1 : 0, 0, name]);
+      events.push([Ev.Key, down ? 1 : 0, 0, name]);
       if (!down) { escapedWhilePaused = true; showPause(); }
       return;
     }
-    events.push([3, down ? 1 : 0, 0, name]);
+    events.push([Ev.Key, down ? 1 : 0, 0, name]);
   }
   document.addEventListener('keydown', (e) => key(e, true));
   document.addEventListener('keyup', (e) => key(e, false));
@@ -194,20 +194,20 @@ Module.csg = (function () {
         while ([...pads.values()].some((p) => p.number === number)) ++number;
         pad = { number, axes: {}, buttons: {} };
         pads.set(gp.index, pad);
-        events.push([9, number, 0, gp.id.substring(0, 100)]);
+        events.push([Ev.PadAdded, number, 0, gp.id.substring(0, 100)]);
       }
       const send = (kind, name, value) => {
-        const last = kind === 6 ? pad.axes : pad.buttons;
+        const last = kind === Ev.PadAxis ? pad.axes : pad.buttons;
         if ((last[name] ?? 0) !== value) { last[name] = value; events.push([kind, pad.number, value, name]); }
       };
-      padAxes.forEach((name, i) => { if (i < gp.axes.length) send(6, name, toAxis(gp.axes[i], -32768)); });
+      padAxes.forEach((name, i) => { if (i < gp.axes.length) send(Ev.PadAxis, name, toAxis(gp.axes[i], -32768)); });
       gp.buttons.forEach((b, i) => {
-        if (i === 6 || i === 7) send(6, i === 6 ? 'lefttrigger' : 'righttrigger', toAxis(b.value, 0));
-        else if (padButtons[i]) send(7, padButtons[i], b.pressed ? 1 : 0);
+        if (i === 6 || i === 7) send(Ev.PadAxis, i === 6 ? 'lefttrigger' : 'righttrigger', toAxis(b.value, 0));
+        else if (padButtons[i]) send(Ev.PadButton, padButtons[i], b.pressed ? 1 : 0);
       });
     }
     for (const [index, pad] of pads) {
-      if (!seen.has(index)) { events.push([8, pad.number, 0, null]); pads.delete(index); }
+      if (!seen.has(index)) { events.push([Ev.PadRemoved, pad.number, 0, null]); pads.delete(index); }
     }
   }
 
@@ -400,7 +400,7 @@ Module.csg = (function () {
 
   window.addEventListener('pagehide', () => {
     if (started && stats.exited === null) {
-      events.push([5, 0, 0, null]);
+      events.push([Ev.Close, 0, 0, null]);
       Module._csg_web_page_hide();
     }
     if (started) writeJournal();
@@ -470,14 +470,15 @@ Module.csg = (function () {
       }
     },
     audioStats() { if (node && node.port) node.port.postMessage({ stats: true }); return stats.audio; },
-    // One queued event into the program's buffer (int32 kind, a, b, then the key name); 0 when none.
+    // One queued event into the program's record at ptr (CsgPageEvents.layout); 0 when none.
     takeEvent(ptr, nameCapacity) {
       const ev = events.shift();
       if (!ev) return 0;
-      Module.HEAP32[ptr >> 2] = ev[0];
-      Module.HEAP32[(ptr >> 2) + 1] = ev[1];
-      Module.HEAP32[(ptr >> 2) + 2] = ev[2];
-      Module.stringToUTF8(ev[3] || '', ptr + 12, nameCapacity);
+      const at = CsgPageEvents.layout;
+      Module.HEAP32[(ptr + at.kindOffset) >> 2] = ev[0];
+      Module.HEAP32[(ptr + at.aOffset) >> 2] = ev[1];
+      Module.HEAP32[(ptr + at.bOffset) >> 2] = ev[2];
+      Module.stringToUTF8(ev[3] || '', ptr + at.nameOffset, Math.min(nameCapacity, at.nameBytes));
       return 1;
     },
     pollPads,

@@ -147,7 +147,7 @@ bool CSdlHost::Holding(SDL_Window* window) const {
     return SDL_GetRelativeMouseMode() == SDL_TRUE || IsFullScreen(window);
 }
 
-void CSdlHost::Key(const SDL_KeyboardEvent& key) {
+void CSdlHost::OnKeyEvent(const SDL_KeyboardEvent& key) {
     const int code = key.keysym.scancode;
     bool& swallowed = m_swallowedKeys[code & (kScancodes - 1)];
     if (key.type == SDL_KEYDOWN && IsToggleKey(key)) {
@@ -167,7 +167,7 @@ void CSdlHost::Key(const SDL_KeyboardEvent& key) {
     if (const KeyInfo* info = FindKeyBySdlScancode(code)) detail::LiveKey(*info, key.type == SDL_KEYDOWN);
 }
 
-void CSdlHost::Button(const SDL_MouseButtonEvent& button) {
+void CSdlHost::OnButtonEvent(const SDL_MouseButtonEvent& button) {
     if (button.button != SDL_BUTTON_LEFT && button.button != SDL_BUTTON_RIGHT) return;
     const int index = button.button == SDL_BUTTON_LEFT ? 0 : 1;
     const bool down = button.type == SDL_MOUSEBUTTONDOWN;
@@ -181,7 +181,7 @@ void CSdlHost::Button(const SDL_MouseButtonEvent& button) {
         m_swallowedButtons[index] = false;
         return;
     }
-    detail::LiveMouse(2, index, down ? 1 : 0);
+    detail::LiveMouse(MouseEvent::Button, index, down ? 1 : 0);
 }
 
 void CSdlHost::UpdatePointer() {
@@ -196,25 +196,26 @@ void CSdlHost::PumpEvents() {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         switch (e.type) {
-            case SDL_QUIT: detail::PostToMain(WM_CLOSE, 0, 0); break;
+            case SDL_QUIT: detail::LiveMessage(WM_CLOSE, 0, 0); break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: detail::SetFocus(true); break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: detail::SetFocus(false); break;
-                    case SDL_WINDOWEVENT_CLOSE: detail::PostToMain(WM_CLOSE, 0, 0); break;
-                    case SDL_WINDOWEVENT_MOVED: detail::PostToMain(WM_MOVING, 0, 0); break;
-                    case SDL_WINDOWEVENT_SIZE_CHANGED: detail::PostToMain(WM_EXITSIZEMOVE, 0, 0); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED: detail::LiveFocus(true); break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST: detail::LiveFocus(false); break;
+                    case SDL_WINDOWEVENT_CLOSE: detail::LiveMessage(WM_CLOSE, 0, 0); break;
+                    case SDL_WINDOWEVENT_MOVED: detail::LiveMessage(WM_MOVING, 0, 0); break;
+                    case SDL_WINDOWEVENT_SIZE_CHANGED: detail::LiveMessage(WM_EXITSIZEMOVE, 0, 0); break;
                     default: break;
                 }
                 break;
             case SDL_KEYDOWN:
-            case SDL_KEYUP: Key(e.key); break;
+            case SDL_KEYUP: OnKeyEvent(e.key); break;
             case SDL_MOUSEMOTION:
                 // Movement of the free pointer is the desktop's, not the cross-hair's.
-                if (Holding(SDL_GetWindowFromID(e.motion.windowID))) detail::LiveMouse(1, e.motion.xrel, e.motion.yrel);
+                if (Holding(SDL_GetWindowFromID(e.motion.windowID)))
+                    detail::LiveMouse(MouseEvent::Move, e.motion.xrel, e.motion.yrel);
                 break;
             case SDL_MOUSEBUTTONDOWN:
-            case SDL_MOUSEBUTTONUP: Button(e.button); break;
+            case SDL_MOUSEBUTTONUP: OnButtonEvent(e.button); break;
             default: m_pads.Handle(e); break;
         }
     }
@@ -224,7 +225,7 @@ void CSdlHost::PumpEvents() {
 
 void CSdlHost::ReleasePointer() { SDL_SetRelativeMouseMode(SDL_FALSE); }
 
-void CSdlHost::ShowCursor(bool shown) {
+void CSdlHost::ShowNativeCursor(bool shown) {
     m_cursorShown = shown;
     SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }

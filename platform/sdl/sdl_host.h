@@ -52,14 +52,14 @@ public:
     void ReleasePointer() override;
     bool IsFullScreen(void* window) const override;
     // The game's wish; a window without the pointer shows the cursor all the same.
-    void ShowCursor(bool shown) override;
+    void ShowNativeCursor(bool shown) override;
     // Our own box (platform/sdl/message_window.h), given up at once on a termination signal. Takes
     // the pointer out of relative mode and the window out of full-screen while the box shows (some
     // desktops show boxes only over a normal window), and puts both back after.
     void ShowMessageBox(void* owner, const std::string& caption, const std::string& text) override;
     // The scripted controller lines play on a virtual controller (sdl_pads.h).
     bool AttachScriptedPad() override { return m_pads.AttachVirtual(); }
-    void FeedScriptedPad(const ScriptEvent& event) override { m_pads.Feed(event); }
+    void FeedScriptedPad(const InputEvent& event) override { m_pads.Feed(event); }
 
 private:
     static constexpr int kScancodes = 512;
@@ -69,8 +69,8 @@ private:
     void SetFullScreen(SDL_Window* window, bool fullScreen);
     void PlaceFramed();
     bool Holding(SDL_Window* window) const;  // movement and clicks are the game's
-    void Key(const SDL_KeyboardEvent& key);
-    void Button(const SDL_MouseButtonEvent& button);
+    void OnKeyEvent(const SDL_KeyboardEvent& key);
+    void OnButtonEvent(const SDL_MouseButtonEvent& button);
     void UpdatePointer();
 
     int m_scale = 0;

@@ -98,8 +98,8 @@ bool CSdlPads::AttachVirtual() {
     return true;
 }
 
-void CSdlPads::Feed(const ScriptEvent& ev) {
-    if (ev.kind == ScriptEventKind::PadRemoved) {
+void CSdlPads::Feed(const InputEvent& ev) {
+    if (ev.kind == InputEventKind::PadRemoved) {
         // Unplugged: SDL reports it removed; the next line plugs a new one in.
         if (m_virtual == nullptr) return;
         const SDL_JoystickID id = SDL_JoystickInstanceID(m_virtual);
@@ -111,15 +111,15 @@ void CSdlPads::Feed(const ScriptEvent& ev) {
         return;
     }
     if (m_virtual == nullptr && !AttachVirtual()) return;
-    if (ev.kind == ScriptEventKind::PadAdded) return;  // plugged in: nothing more
-    if (ev.kind == ScriptEventKind::PadAxis) {
+    if (ev.kind == InputEventKind::PadAdded) return;  // plugged in: nothing more
+    if (ev.kind == InputEventKind::PadAxis) {
         const PadAxis axis = static_cast<PadAxis>(ev.a);
         // The controller interface reads a trigger's whole joystick range as 0 to 32767.
         const int32_t value = IsTrigger(axis) ? ev.b * 2 - 32768 : ev.b;
         SDL_JoystickSetVirtualAxis(m_virtual, ToSdlAxis(axis), static_cast<Sint16>(value));
     } else {
         SDL_JoystickSetVirtualButton(m_virtual, ToSdlButton(static_cast<PadButton>(ev.a)),
-                                     ev.kind == ScriptEventKind::PadDown ? SDL_PRESSED : SDL_RELEASED);
+                                     ev.kind == InputEventKind::PadDown ? SDL_PRESSED : SDL_RELEASED);
     }
 }
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <map>
 
-#include "platform/script_event.h"
+#include "platform/input_event.h"
 
 union SDL_Event;
 struct _SDL_GameController;
@@ -33,7 +33,7 @@ public:
     // Sets the virtual controller's axis or button as the scripted line says (trigger values 0 to
     // 32767 as the controller interface reports them); "removed" unplugs it, and the next line
     // plugs a new one in.
-    void Feed(const ScriptEvent& event);
+    void Feed(const InputEvent& event);
 
     // Our number for SDL's axis or button value; false for one we do not know.
     static bool FromSdlAxis(int sdlAxis, PadAxis& axis);

@@ -9,6 +9,7 @@
 #include "platform/keys.h"
 #include "platform/pad.h"
 #include "platform/platform.h"
+#include "platform/web/page_events.h"
 
 // The page's side (web/page.js): Module.csg.
 EM_JS(int, csg_web_take_event, (int32_t * out, int nameCapacity), { return Module.csg.takeEvent(out, nameCapacity); });
@@ -17,21 +18,6 @@ EM_JS(void, csg_web_show_cursor, (int shown), { Module.csg.showCursor(!!shown); 
 EM_JS(void, csg_web_message_box, (const char* text), { Module.csg.messageBox(UTF8ToString(text)); });
 
 namespace platform {
-
-namespace {
-
-// One event of the page's queue, as csg_web_take_event writes it.
-struct PageEvent {
-    int32_t kind;  // 1 move, 2 button, 3 key, 4 focus, 5 close, 6 pad axis, 7 pad button, 8 pad
-                   // unplugged, 9 pad plugged in
-    int32_t a;
-    int32_t b;
-    char name[116];
-};
-
-static_assert(sizeof(PageEvent) == 128, "laid out as the page writes it");
-
-}  // namespace
 
 void* CWebHost::CreateNativeWindow(const std::string& title, int width, int height, bool fullScreen, bool visible,
                                    std::string& error) {
@@ -43,25 +29,25 @@ void* CWebHost::CreateNativeWindow(const std::string& title, int width, int heig
 void CWebHost::PumpEvents() {
     csg_web_poll_pads();
     PageEvent e{};
-    while (csg_web_take_event(&e.kind, sizeof e.name) != 0) {
+    while (csg_web_take_event(reinterpret_cast<int32_t*>(&e), kPageEventNameBytes) != 0) {
         PadAxis axis{};
         PadButton button{};
         switch (e.kind) {
-            case 1: detail::LiveMouse(1, e.a, e.b); break;
-            case 2: detail::LiveMouse(2, e.a, e.b); break;
-            case 3:
+            case PageEventKind::Move: detail::LiveMouse(MouseEvent::Move, e.a, e.b); break;
+            case PageEventKind::Button: detail::LiveMouse(MouseEvent::Button, e.a, e.b); break;
+            case PageEventKind::Key:
                 if (const KeyInfo* key = FindKeyByName(e.name)) detail::LiveKey(*key, e.a != 0);
                 break;
-            case 4: detail::SetFocus(e.a != 0); break;
-            case 5: detail::PostToMain(WM_CLOSE, 0, 0); break;
-            case 6:
+            case PageEventKind::Focus: detail::LiveFocus(e.a != 0); break;
+            case PageEventKind::Close: detail::LiveMessage(WM_CLOSE, 0, 0); break;
+            case PageEventKind::PadAxis:
                 if (FindPadAxis(e.name, axis)) detail::LivePadAxis(e.a, axis, e.b);
                 break;
-            case 7:
+            case PageEventKind::PadButton:
                 if (FindPadButton(e.name, button)) detail::LivePadButton(e.a, button, e.b != 0);
                 break;
-            case 8: detail::LivePadRemoved(e.a); break;
-            case 9: detail::LivePadAdded(e.a, e.name); break;
+            case PageEventKind::PadRemoved: detail::LivePadRemoved(e.a); break;
+            case PageEventKind::PadAdded: detail::LivePadAdded(e.a, e.name); break;
             default: break;
         }
     }
@@ -72,7 +58,7 @@ CHost& BuiltInHost() {
     return host;
 }
 
-void CWebHost::ShowCursor(bool shown) { csg_web_show_cursor(shown ? 1 : 0); }
+void CWebHost::ShowNativeCursor(bool shown) { csg_web_show_cursor(shown ? 1 : 0); }
 
 void CWebHost::ShowMessageBox(void* owner, const std::string& caption, const std::string& text) {
     csg_web_message_box(text.c_str());

@@ -29,7 +29,7 @@ public:
     // The game has the whole page, as a full-screen window has the screen: the pointer stays held
     // while the game is paused, so that the key that paused it resumes it at once.
     bool IsFullScreen(void* window) const override { return true; }
-    void ShowCursor(bool shown) override;
+    void ShowNativeCursor(bool shown) override;
     // The page carries its own icon.
     void SetWindowIcon(int size, const uint32_t* pixels) override {}
     // Shown over the canvas with an OK button; the game runs on (a page cannot wait).

@@ -23,7 +23,7 @@ void End() {
 
 void AnimationFrame() {
     if (!g_running) return;
-    const bool virtualClock = GetOptions().frameMs > 0.0;
+    const bool virtualClock = CurrentSettings().frameMs > 0.0;
     const double start = emscripten_get_now();
     do {
         if (!g_step()) {

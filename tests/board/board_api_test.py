@@ -13,6 +13,7 @@ import json
 import os
 import shutil
 import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -142,6 +143,10 @@ def read(name):
         return f.read()
 
 
+def is_sqlite(db):
+    return not db.startswith(("postgresql:", "postgres:"))
+
+
 def error_of(body):
     return body.get("error") if isinstance(body, dict) else None
 
@@ -168,6 +173,7 @@ def test_http(work):
         http_runs(board, db)
         http_reads(board)
         http_caps(board)
+        http_database_away(board, db)
     finally:
         board.stop()
 
@@ -186,6 +192,7 @@ def command_line_refusals(db):
         (["session", "--db", db, "--seed", "1", "--challenge", "nope"], "no challenge nope"),
         (["session", "--db", db, "--seed", "1", "--issued", "yesterday"], "--issued takes"),
         (["challenge", "--db", db, "a b"], "a challenge id is"),
+        (["challenge", "--db", db, "2026-01-01-x"], "a challenge id beginning with a date"),
         (["launch"], "unknown command launch"),
     ]
     for args, named in cases:
@@ -261,6 +268,19 @@ def http_sessions(board, db):
     cup = board.session(mode="challenge", challenge="spring-cup", source="127.0.0.2")
     check(cup["board"] == "r1-challenge-spring-cup" and cup["challenge"] == "spring-cup",
           "an operator's challenge: %s" % cup)
+
+    # A past day's challenge keeps its board but takes no more sessions (planted in the file).
+    if not is_sqlite(db):
+        return
+    with sqlite3.connect(db) as planted:
+        planted.execute("INSERT INTO challenges VALUES ('2020-01-01-0011223344556677', "
+                        "'2020-01-01', 0)")
+    got, _, answer = board.post_json("/api/v1/sessions", {
+        "mode": "challenge", "challenge": "2020-01-01-0011223344556677", "program": "1.0.0",
+        "rules": 1}, source="127.0.0.4")
+    check(got == 404 and error_of(answer) == "challenge_over", "a past day: %s %s" % (got, answer))
+    got, _, answer = board.request("GET", "/api/v1/boards/r1-challenge-2020-01-01")
+    check(got == 200 and answer["rows"] == [], "a past day's board: %s" % got)
 
 
 def http_runs(board, db):
@@ -391,6 +411,28 @@ def http_caps(board):
     check(ask("127.0.0.2", "198.51.100.7, 198.51.100.8") == 201, "the proxy's last address counts")
     # From elsewhere the header is not believed: 127.0.0.1 has had its sessions already.
     check(ask("127.0.0.1", "198.51.100.9") == 429, "X-Forwarded-For from an untrusted peer")
+
+
+def http_database_away(board, db):
+    # Another process holds the SQLite file's write lock past the busy timeout: writes answer 503
+    # and the client tries again later; reads go on.
+    if not is_sqlite(db):
+        return
+    holder = sqlite3.connect(db, timeout=30, isolation_level=None)
+    holder.execute("BEGIN EXCLUSIVE")
+    try:
+        got, response, answer = board.post_json("/api/v1/sessions", {
+            "mode": "classic", "program": "1.0.0", "rules": 1}, source="127.0.0.3")
+        check(got == 503 and error_of(answer) == "unavailable" and
+              response.getheader("Retry-After"), "a locked database: %s %s" % (got, answer))
+        got, _, _ = board.request("GET", "/api/v1/boards/r1-classic")
+        check(got == 200, "reads while it is locked: %s" % got)
+    finally:
+        holder.execute("ROLLBACK")
+        holder.close()
+    got, _, answer = board.post_json("/api/v1/sessions", {
+        "mode": "classic", "program": "1.0.0", "rules": 1}, source="127.0.0.3")
+    check(got == 201, "the database back: %s %s" % (got, answer))
 
 
 def brotli(data):
@@ -639,9 +681,40 @@ def on_board(board, run):
     return len([r for r in table["rows"] if r["run"] == run])
 
 
+def queue_caps(work, d):
+    # Runs waiting (or being verified) are capped per client address and in all.
+    db = os.path.join(work, "caps.sqlite")
+    board = Board(db, "--workers", "1", "--max-queued-per-address", "1", "--max-queued", "2",
+                  "--trusted-proxy", "127.0.0.1", metrics=False)
+    try:
+        demo = gzip.compress(long_demo(d["demo"], 400000))
+        sessions = [make_session(db, d["seed"], 400) for _ in range(4)]
+
+        def send(session, address):
+            return board.submit(session, demo, encoding="gzip", start=1,
+                                headers={"X-Forwarded-For": address})
+        first = send(sessions[0], "198.51.100.1")
+        second = send(sessions[1], "198.51.100.1")
+        third = send(sessions[2], "198.51.100.2")
+        fourth = send(sessions[3], "198.51.100.3")
+        check(first[0] == 202, "the first run: %s" % first[0])
+        check(second[0] == 429 and error_of(second[2]) == "too_many_queued" and
+              second[1].getheader("Retry-After"), "a second run of one address: %s" % second[0])
+        check(third[0] == 202, "another address's run: %s" % third[0])
+        check(fourth[0] == 429 and error_of(fourth[2]) == "queue_full",
+              "the queue full: %s %s" % fourth[::2])
+        for answer in (first, third):
+            if answer[0] == 202:
+                board.wait_run(answer[2]["run"], 300)
+        check(send(sessions[1], "198.51.100.1")[0] == 202, "room again once they are verified")
+    finally:
+        board.stop()
+
+
 def test_faults(work):
     db = new_db(work, "faults")
     d = stored("two_players")
+    queue_caps(work, d)
     board = Board(db, metrics=False)
     run, players = submit_stored(board, db, d)
     board.kill()

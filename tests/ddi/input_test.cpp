@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+#include "control/frame_steps.h"
+#include "control/options.h"
+#include "control/trace.h"
 #include "ddi/ddi.h"
 #include "ddi/ddi_test.h"
 #include "platform/platform.h"
@@ -29,10 +32,10 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// Runs the message pass before frame 1.
+// Runs the message pass before frame 1: its messages taken, its input delivered.
 void PumpOnce() {
     MSG msg{};
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) || control::DeliverInput()) {}
 }
 
 TEST(Keyboard, AnswersFromTheKeyStateAndTheZeroHandleAnswersZero) {
@@ -50,14 +53,14 @@ std::vector<DDIMOUSEEVENT> g_events;
 void Record(DDIMOUSEEVENT* event) { g_events.push_back(*event); }
 
 TEST(Mouse, EveryMovementAndButtonChangeReachesTheCallback) {
-    platform::Options options;
+    control::Options options;
     options.headless = true;
     options.inputFile = WriteFile("ddi_mouse.txt",
                                   "1 mouse move 3 -4\n1 mouse down left\n1 mouse down right\n"
                                   "1 mouse move -7 0\n1 mouse up left\n");
     CHeadlessDisplay display(options);
     std::string error;
-    ASSERT_TRUE(platform::StartRun(options, error)) << error;
+    ASSERT_TRUE(control::StartRun(options, error)) << error;
     int user = 0;
     g_events.clear();
     ASSERT_EQ(IDIMouse_SetCallBack(&Record, &user, g_mouse), DDI_OK);
@@ -74,12 +77,12 @@ TEST(Mouse, EveryMovementAndButtonChangeReachesTheCallback) {
 }
 
 TEST(Mouse, ReleasedDeviceDeliversNothing) {
-    platform::Options options;
+    control::Options options;
     options.headless = true;
     options.inputFile = WriteFile("ddi_mouse_released.txt", "1 mouse move 1 1\n");
     CHeadlessDisplay display(options);
     std::string error;
-    ASSERT_TRUE(platform::StartRun(options, error)) << error;
+    ASSERT_TRUE(control::StartRun(options, error)) << error;
     g_events.clear();
     ASSERT_EQ(IDIMouse_SetCallBack(&Record, nullptr, g_mouse), DDI_OK);
     HIDIMOUSE mouse = g_mouse;
@@ -91,19 +94,19 @@ TEST(Mouse, ReleasedDeviceDeliversNothing) {
 }
 
 TEST(SoundTrace, EachRequestWritesOneLineWithTheNameAsGivenFreeCopyOrNot) {
-    platform::Options options;
+    control::Options options;
     options.headless = true;
     options.traceFile = ::testing::TempDir() + "ddi_trace.txt";
     CHeadlessDisplay display(options);
     std::string error;
-    ASSERT_TRUE(platform::StartRun(options, error)) << error;
+    ASSERT_TRUE(control::StartRun(options, error)) << error;
     res::AddForTest(res::Kind::Wave, "LAUNCH", media_files::Wave(11025, 8, std::vector<int32_t>(100, 128)));
     HSDISOUND sound = 0;
     ASSERT_EQ(SDI_LoadWav("Launch", 1, &sound), DDI_OK);
     SDI_Play(sound, 0);
     SDI_Play(sound, 0);  // no free copy: silent, but asked for all the same
     EXPECT_EQ(DDIExt_PlayingCopies(sound), 1);
-    platform::FlushTrace();
+    control::FlushTrace();
     EXPECT_EQ(ReadFile(options.traceFile),
               "{\"f\":0,\"ev\":\"sound\",\"name\":\"Launch\"}\n"
               "{\"f\":0,\"ev\":\"sound\",\"name\":\"Launch\"}\n");

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "control/options.h"
 #include "ddi/ddi.h"
 #include "ddi/ddi_test.h"
 #include "ddi/mixer.h"
@@ -188,7 +189,7 @@ TEST(MixerClock, FlipLetsTheFramesTimePassOnTheHeadlessDevice) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.samples);
-        platform::Options options;
+        control::Options options;
         options.frameMs = c.frameMs;
         CHeadlessDisplay display(options);
         const HSDISOUND sound = Load("SHORT", HalfScale(22050, 16, c.samples), 1);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "control/options.h"
 #include "ddi/ddi.h"
 #include "ddi/ddi_test.h"
 #include "res/resources.h"
@@ -388,7 +389,7 @@ TEST(FlipShot, WritesTheFlippedBackBufferWithWidenedChannels) {
     const std::string path = ::testing::TempDir() + "ddi_shot.png";
     const std::string badPath = ::testing::TempDir() + "no/such/dir/shot.png";
     std::remove(path.c_str());
-    platform::Options options;
+    control::Options options;
     options.shots = {{0, path}, {0, badPath}, {5, path + ".later"}};
     CHeadlessDisplay display(options);
     const RECT red{0, 0, 1, 1}, low{1, 0, 2, 1};

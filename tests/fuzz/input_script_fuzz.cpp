@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_script.h"
-#include "platform/script_event.h"
+#include "control/input_script.h"
+#include "control/script_event.h"
 #include "tests/fuzz/fuzz_check.h"
 #include "tests/fuzz/fuzz_folder.h"
 
 namespace {
 
-bool Same(const platform::ScriptEvent& x, const platform::ScriptEvent& y) {
+bool Same(const control::ScriptEvent& x, const control::ScriptEvent& y) {
     return x.frame == y.frame && x.kind == y.kind && x.key == y.key && x.a == y.a && x.b == y.b && x.ticks == y.ticks;
 }
 
@@ -23,9 +23,9 @@ bool Same(const platform::ScriptEvent& x, const platform::ScriptEvent& y) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     const std::string path = FuzzFolder() + "/input.txt";
-    std::vector<platform::ScriptEvent> events;
+    std::vector<control::ScriptEvent> events;
     std::string error;
-    const bool parsed = platform::ParseInputScript(text, path, events, error);
+    const bool parsed = control::ParseInputScript(text, path, events, error);
     FUZZ_CHECK(parsed || error.rfind(path + ":", 0) == 0);
 
     {
@@ -33,9 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         out << text;
         FUZZ_CHECK(out.good());
     }
-    std::vector<platform::ScriptEvent> fromFile;
+    std::vector<control::ScriptEvent> fromFile;
     std::string fileError;
-    FUZZ_CHECK(platform::LoadInputScript(path, fromFile, fileError) == parsed);
+    FUZZ_CHECK(control::LoadInputScript(path, fromFile, fileError) == parsed);
     FUZZ_CHECK(fileError == error);
     if (!parsed) return 0;
 
@@ -45,10 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         FUZZ_CHECK(Same(events[i], fromFile[i]));
         FUZZ_CHECK(events[i].frame >= 1);
         FUZZ_CHECK(i == 0 || events[i - 1].frame <= events[i].frame);
-        written += platform::FormatScriptEvent(events[i]) + "\n";
+        written += control::FormatScriptEvent(events[i]) + "\n";
     }
-    std::vector<platform::ScriptEvent> again;
-    FUZZ_CHECK(platform::ParseInputScript(written, "again", again, error));
+    std::vector<control::ScriptEvent> again;
+    FUZZ_CHECK(control::ParseInputScript(written, "again", again, error));
     FUZZ_CHECK(again.size() == events.size());
     for (size_t i = 0; i < events.size(); ++i) FUZZ_CHECK(Same(events[i], again[i]));
     return 0;

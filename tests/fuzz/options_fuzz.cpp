@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "control/options.h"
 #include "platform/platform.h"
 #include "tests/fuzz/fuzz_check.h"
 
@@ -23,16 +24,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
 
-    platform::Options options;
+    control::Options options;
     std::string error;
-    if (!platform::ParseOptions(static_cast<int>(args.size()), argv.data(), options, error)) {
+    if (!control::ParseOptions(static_cast<int>(args.size()), argv.data(), options, error)) {
         FUZZ_CHECK(!error.empty());
         return 0;
     }
     FUZZ_CHECK(options.scale == 0 || (options.scale >= 1 && options.scale <= 8));  // 0: the largest
     FUZZ_CHECK(options.frameMs == 0.0 || (options.frameMs >= 1e-6 && options.frameMs <= 1e6));
     FUZZ_CHECK(options.frames == -1 || options.frames >= 1);
-    for (const platform::Shot& shot : options.shots) FUZZ_CHECK(shot.frame >= 1 && !shot.path.empty());
+    for (const control::Shot& shot : options.shots) FUZZ_CHECK(shot.frame >= 1 && !shot.path.empty());
     for (const std::string& name : options.omitResources) FUZZ_CHECK(!name.empty());
     return 0;
 }

@@ -1,3 +1,5 @@
+#include "control/trace.h"
+#include "control/options.h"
 #include "game/display_setup.h"
 
 #include <fstream>
@@ -13,16 +15,16 @@ namespace {
 class DisplaySetupTest : public LoopTest {
 protected:
     // A fresh headless start whose trace goes to a file; returns its options.
-    platform::Options StartTraced() {
+    control::Options StartTraced() {
         SetUp();
-        platform::Options options = Headless(10, -1);
+        control::Options options = Headless(10, -1);
         options.traceFile = TempPath("trace.jsonl");
         Start(options);
         return options;
     }
     // Everything the run has traced so far.
-    static std::string TraceText(const platform::Options& options) {
-        platform::FlushTrace();
+    static std::string TraceText(const control::Options& options) {
+        control::FlushTrace();
         std::ifstream trace(options.traceFile);
         std::stringstream text;
         text << trace.rdbuf();
@@ -45,7 +47,7 @@ TEST_F(DisplaySetupTest, FillsTheHandlesAndDecidesVideoMemory) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.budget);
-        const platform::Options options = StartTraced();
+        const control::Options options = StartTraced();
         g_fullScreen = c.fullScreen;
         DXI_Initialise(nullptr, nullptr);
         DDIExt_SetVidMemBudget(c.budget);
@@ -110,7 +112,7 @@ TEST_F(DisplaySetupTest, AReplayFailsTheRecordedFailuresAgainAndRecordsWhatCameU
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.boxes);
-        const platform::Options options = StartTraced();
+        const control::Options options = StartTraced();
         DXI_Initialise(nullptr, nullptr);
         const DeviceReplay replay{c.recorded, nullptr};
         SetDeviceReplay(&replay);

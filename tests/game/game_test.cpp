@@ -11,6 +11,7 @@
 #include <string>
 
 #include "battle/managers.h"
+#include "control/options.h"
 #include "ddi/ddi.h"
 #include "ddi/ddi_test.h"
 #include "game/game.h"
@@ -51,10 +52,10 @@ protected:
     void SetUp() override {
         m_dir = std::make_unique<ScopedTempDir>("csg_game_test");
         platform::ResetForTest();
-        platform::Options options;
+        control::Options options;
         options.headless = true;
         options.frameMs = 10.0;
-        platform::SetOptions(options);
+        control::SetOptions(options);
         DXI_Initialise(nullptr, nullptr);
         m_game = std::make_unique<CTestGame>();
         ASSERT_EQ(m_game->Init(), 1);
@@ -286,9 +287,9 @@ TEST(GameStartUpTest, DisplayFailureLeavesTheHighScoreFileAlone) {
     }
 
     platform::ResetForTest();
-    platform::Options options;
+    control::Options options;
     options.headless = true;
-    platform::SetOptions(options);
+    control::SetOptions(options);
     DXI_Initialise(nullptr, nullptr);
     auto game = std::make_unique<CTestGame>();
     const int32_t width = g_screenWidth;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/input_script.h"
+#include "control/input_script.h"
 #include "platform/platform.h"
 
 namespace {
@@ -46,12 +46,12 @@ TEST(SdlPads, AVirtualControllersEventsReachTheMouseStreamAndTheKeys) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) pads.Handle(e);
         MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {}
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE) || platform::DeliverLiveInput()) {}
     };
     auto feed = [&](const char* line) {
-        std::vector<platform::ScriptEvent> events;
+        std::vector<control::ScriptEvent> events;
         std::string error;
-        ASSERT_TRUE(platform::ParseInputScript(line, "pad", events, error)) << error;
+        ASSERT_TRUE(control::ParseInputScript(line, "pad", events, error)) << error;
         pads.Feed(events[0]);
         pump();
     };

@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "control/trace.h"
+#include "control/options.h"
 #include "platform/sdl/sdl_host.h"
 #include "tests/shell/loop_fixture.h"
 
@@ -152,13 +154,13 @@ TEST_F(LoopTest, FailedStartShowsItsTextTwiceAndDrawsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
         SetUp();
-        platform::Options options = Headless(10, 5, "1 key down escape\n");
+        control::Options options = Headless(10, 5, "1 key down escape\n");
         options.traceFile = TempPath("trace.jsonl");
         Start(options);
         FakeGame game;
         game.initResult = c.code;
         EXPECT_EQ(Run(game), 0);
-        platform::FlushTrace();
+        control::FlushTrace();
         EXPECT_EQ(game.renders, 0);
         EXPECT_EQ(game.shutdowns, 1);
         EXPECT_EQ(g_log, (std::vector<std::string>{"init @0", "shutdown @0"}));
@@ -182,7 +184,7 @@ TEST_F(LoopTest, ScriptedInputArrivesInOrderBeforeItsFrame) {
                    "2 mouse up left\n"
                    "3 key down up\n"
                    "2 key down escape\n"));
-    platform::SetFrameEndObserver([](int64_t frame) { Log("end " + std::to_string(frame)); });
+    control::SetFrameEndObserver([](int64_t frame) { Log("end " + std::to_string(frame)); });
     FakeGame game;
     game.mouseSink = [](int kind, int a, int b) {
         Log("mouse " + std::to_string(kind) + " " + std::to_string(a) + " " + std::to_string(b));
@@ -246,7 +248,7 @@ TEST_F(LoopTest, SeedIsTheFirstTimeReading) {
     for (uint32_t seed : {0u, 1234u, 4294967295u}) {
         SCOPED_TRACE(seed);
         SetUp();
-        platform::Options options = Headless(10, -1);
+        control::Options options = Headless(10, -1);
         options.hasSeed = true;
         options.seed = seed;
         Start(options);

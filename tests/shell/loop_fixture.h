@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "control/options.h"
 #include "platform/platform.h"
 #include "shell/frame_loop.h"
 
@@ -17,7 +18,7 @@ namespace shell_test {
 // Everything the loop and the input did, in order, each entry tagged with the trace frame.
 inline std::vector<std::string> g_log;
 
-inline void Log(const std::string& what) { g_log.push_back(what + " @" + std::to_string(platform::TraceFrame())); }
+inline void Log(const std::string& what) { g_log.push_back(what + " @" + std::to_string(control::TraceFrame())); }
 
 struct FakeGame {
     static constexpr int32_t kQuit = 50002;  // as the game's
@@ -70,9 +71,9 @@ protected:
     }
     void TearDown() override {
         platform::SetMouseSink(nullptr);
-        platform::SetFrameEndObserver(nullptr);
+        control::SetFrameEndObserver(nullptr);
         std::string error;
-        platform::StartRun(platform::Options{}, error);  // closes any trace
+        control::StartRun(control::Options{}, error);  // closes any trace
         platform::ResetForTest();
     }
 
@@ -81,8 +82,8 @@ protected:
     }
 
     // A headless run with the virtual clock; `script` becomes the --input file when not empty.
-    platform::Options Headless(double frameMs, int64_t frames, const std::string& script = "") {
-        platform::Options o;
+    control::Options Headless(double frameMs, int64_t frames, const std::string& script = "") {
+        control::Options o;
         o.headless = true;
         o.frameMs = frameMs;
         o.frames = frames;
@@ -93,9 +94,9 @@ protected:
         return o;
     }
 
-    void Start(const platform::Options& options) {
+    void Start(const control::Options& options) {
         std::string error;
-        ASSERT_TRUE(platform::StartRun(options, error)) << error;
+        ASSERT_TRUE(control::StartRun(options, error)) << error;
     }
 
     static int Run(FakeGame& game) { return shell::RunWinMain(game, nullptr, SW_SHOWNORMAL); }

@@ -1,3 +1,5 @@
+#include "control/trace.h"
+#include "control/options.h"
 #include "tests/support/headless_display.h"
 
 #include <algorithm>
@@ -7,15 +9,15 @@
 #include "common/globals.h"
 #include "tests/support/surface_pixels.h"
 
-CHeadlessDisplay::CHeadlessDisplay(platform::Options options) : m_savedOptions(platform::GetOptions()) {
+CHeadlessDisplay::CHeadlessDisplay(control::Options options) : m_savedOptions(control::GetOptions()) {
     platform::ResetForTest();
     options.headless = true;
-    platform::SetOptions(options);
+    control::SetOptions(options);
     DDISETTINGS settings;
     settings.headless = true;
     settings.frameMs = options.frameMs;
-    for (const platform::Shot& shot : options.shots) settings.shots.push_back({shot.frame, shot.path});
-    settings.trace = &platform::TraceLine;
+    for (const control::Shot& shot : options.shots) settings.shots.push_back({shot.frame, shot.path});
+    settings.trace = &control::TraceLine;
     DDI_Configure(settings);
     DXI_Initialise(nullptr, nullptr);
     EXPECT_EQ(DDI_EnumerateDevices(), DDI_OK);
@@ -44,7 +46,7 @@ CHeadlessDisplay::~CHeadlessDisplay() {
     g_mouse = 0;
     g_useVideoMemory = 0;
     DDI_Configure(DDISETTINGS{});
-    platform::SetOptions(m_savedOptions);
+    control::SetOptions(m_savedOptions);
 }
 
 uint16_t CHeadlessDisplay::Pixel(int32_t x, int32_t y) { return static_cast<uint16_t>(PixelAt(g_backBuffer, x, y, 0)); }

@@ -23,12 +23,13 @@
 
 #include <cstdint>
 
+#include "control/options.h"
 #include "ddi/ddi.h"
 #include "platform/platform.h"
 
 class CHeadlessDisplay {
 public:
-    explicit CHeadlessDisplay(platform::Options options = {});
+    explicit CHeadlessDisplay(control::Options options = {});
     ~CHeadlessDisplay();
     CHeadlessDisplay(const CHeadlessDisplay&) = delete;
     CHeadlessDisplay& operator=(const CHeadlessDisplay&) = delete;
@@ -40,5 +41,5 @@ public:
     static int32_t CountNonZero(const RECT& rect);
 
 private:
-    platform::Options m_savedOptions;
+    control::Options m_savedOptions;
 };

@@ -1,0 +1,123 @@
+// The trace file (--trace FILE): one compact JSON object a line.
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "control/trace.h"
+#include "platform/platform.h"
+
+namespace control {
+
+namespace {
+
+TraceTap g_tap = nullptr;
+const char* g_programName = "citadelskyguard";
+
+FILE* g_trace = nullptr;
+std::string g_tracePath;
+bool g_traceReported = false;
+bool g_outputFailed = false;
+int64_t g_traceFrame = 0;
+
+void CloseAtExit() { CloseTrace(); }
+
+}  // namespace
+
+bool OpenTrace(const std::string& path, std::string& error) {
+    CloseTrace();
+    if (path.empty()) return true;
+    g_trace = std::fopen(path.c_str(), "w");
+    g_tracePath = path;
+    g_traceReported = false;
+    if (g_trace == nullptr) {
+        error = "--trace: cannot write \"" + path + "\"";
+        return false;
+    }
+    static bool registered = false;
+    if (!registered) {
+        registered = true;
+        std::atexit(CloseAtExit);
+    }
+    return true;
+}
+
+void CloseTrace() {
+    if (g_trace != nullptr) {
+        std::fclose(g_trace);
+        g_trace = nullptr;
+    }
+}
+
+int64_t TraceFrame() { return g_traceFrame; }
+void SetTraceFrame(int64_t frame) { g_traceFrame = frame; }
+
+void TraceLine(const std::string& body) {
+    if (g_trace == nullptr && g_tap == nullptr) return;
+    char frame[32];
+    const int frameSize = std::snprintf(frame, sizeof frame, "{\"f\":%lld,", static_cast<long long>(g_traceFrame));
+    if (g_trace != nullptr) {
+        std::fwrite(frame, 1, static_cast<size_t>(frameSize), g_trace);
+        std::fwrite(body.data(), 1, body.size(), g_trace);
+        std::fwrite("}\n", 1, 2, g_trace);
+    }
+    if (g_tap != nullptr) {
+        g_tap(frame, static_cast<size_t>(frameSize));
+        g_tap(body.data(), body.size());
+        g_tap("}\n", 2);
+    }
+}
+
+void SetTraceTap(TraceTap tap) { g_tap = tap; }
+
+void SetProgramName(const char* name) { g_programName = name; }
+const char* ProgramName() { return g_programName; }
+
+void FlushTrace() {
+    if (g_trace == nullptr) return;
+    // A failed line leaves the stream's error set; a full buffer that cannot go out fails here.
+    errno = 0;
+    const bool failed = std::fflush(g_trace) != 0 || std::ferror(g_trace) != 0;
+    if (failed && !g_traceReported) {
+        g_traceReported = true;
+        const int code = errno;
+        ReportOutputFailure("--trace: cannot write \"" + g_tracePath + "\"" +
+                            (code != 0 ? std::string(" (") + std::strerror(code) + ")" : std::string()) +
+                            "; the trace is incomplete");
+    }
+}
+
+void ReportOutputFailure(const std::string& what) {
+    g_outputFailed = true;
+    std::fprintf(stderr, "%s: %s\n", g_programName, what.c_str());
+    std::fflush(stderr);
+}
+
+bool OutputFailed() { return g_outputFailed; }
+
+std::string JsonString(const std::string& text) {
+    std::string out;
+    out.reserve(text.size() + 2);
+    out += '"';
+    for (unsigned char c : text) {
+        switch (c) {
+            case '"': out += "\\\""; break;
+            case '\\': out += "\\\\"; break;
+            case '\n': out += "\\n"; break;
+            case '\r': out += "\\r"; break;
+            case '\t': out += "\\t"; break;
+            default:
+                if (c < 0x20) {
+                    char buf[8];
+                    std::snprintf(buf, sizeof buf, "\\u%04x", c);
+                    out += buf;
+                } else {
+                    out += static_cast<char>(c);
+                }
+        }
+    }
+    out += '"';
+    return out;
+}
+
+}  // namespace control

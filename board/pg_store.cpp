@@ -3,7 +3,6 @@
 #include "board/schema.h"
 
 #include <libpq-fe.h>
-#include <nlohmann/json.hpp>
 
 #include <algorithm>
 #include <chrono>
@@ -50,24 +49,6 @@ bool is_unavailable_state(const char* sqlstate) {
     const std::string state = sqlstate;
     return state.rfind("08", 0) == 0 || state.rfind("57P", 0) == 0 || state.rfind("53", 0) == 0 || state == "40001" ||
            state == "40P01";
-}
-
-std::string scores_text(const std::vector<int64_t>& scores) { return nlohmann::json(scores).dump(); }
-
-std::vector<int64_t> scores_from(const std::string& text) {
-    const nlohmann::json parsed = nlohmann::json::parse(text, nullptr, false);
-    std::vector<int64_t> out;
-    if (parsed.is_array())
-        for (const auto& score : parsed)
-            if (score.is_number_integer()) out.push_back(score.get<int64_t>());
-    return out;
-}
-
-RunState state_from(const std::string& name) {
-    if (name == "verifying") return RunState::verifying;
-    if (name == "verified") return RunState::verified;
-    if (name == "rejected") return RunState::rejected;
-    return RunState::queued;
 }
 
 // Reading one result: row and column, text values.
@@ -415,7 +396,7 @@ std::optional<Claim> PgStore::claim(int64_t lease_ms, int max_attempts) {
         const std::string session_id = rows.text(0, 2);
         claim.game_start = rows.number(0, 3);
         claim.submitted_ms = rows.number(0, 4);
-        claim.claimed_scores = scores_from(rows.text(0, 5));
+        claim.claimed_scores = scores_of(rows.text(0, 5));
         claim.claimed_trace = rows.text(0, 6);
         claim.demo_gz = rows.bytes(0, 7).value_or("");
         claim.attempts = static_cast<int>(rows.number(0, 8));
@@ -466,7 +447,7 @@ std::optional<RunView> PgStore::run(const std::string& id) {
         view.seq = rows.number(0, 1);
         view.session_id = rows.text(0, 2);
         view.board = rows.text(0, 3);
-        view.state = state_from(rows.text(0, 4));
+        view.state = run_state_of(rows.text(0, 4));
         view.reason_code = rows.maybe_text(0, 5).value_or("");
         view.reason = rows.maybe_text(0, 6).value_or("");
         view.game_start = rows.number(0, 7);

@@ -28,24 +28,6 @@ namespace {
     }
 }
 
-std::string scores_text(const std::vector<int64_t>& scores) { return nlohmann::json(scores).dump(); }
-
-std::vector<int64_t> scores_of(const std::string& text) {
-    std::vector<int64_t> out;
-    const auto parsed = nlohmann::json::parse(text, nullptr, false);
-    if (parsed.is_array())
-        for (const auto& v : parsed)
-            if (v.is_number_integer()) out.push_back(v.get<int64_t>());
-    return out;
-}
-
-RunState state_of(const std::string& name) {
-    if (name == "verifying") return RunState::verifying;
-    if (name == "verified") return RunState::verified;
-    if (name == "rejected") return RunState::rejected;
-    return RunState::queued;
-}
-
 }  // namespace
 
 // One statement in use: binds $N parameters by name, steps, reads columns; reset when dropped.
@@ -436,7 +418,7 @@ std::optional<RunView> SqliteStore::run(const std::string& id) {
         v.seq = q.integer(1);
         v.session_id = q.text(2);
         v.board = q.text(3);
-        v.state = state_of(q.text(4));
+        v.state = run_state_of(q.text(4));
         v.reason_code = q.text(5);
         v.reason = q.text(6);
         v.game_start = q.integer(7);

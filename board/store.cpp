@@ -2,6 +2,7 @@
 
 #include "board/sqlite_store.h"
 
+#include <nlohmann/json.hpp>
 #include <openssl/rand.h>
 
 namespace board {
@@ -18,6 +19,24 @@ const char* run_state_name(RunState state) {
         case RunState::rejected: return "rejected";
     }
     return "queued";
+}
+
+std::string scores_text(const std::vector<int64_t>& scores) { return nlohmann::json(scores).dump(); }
+
+std::vector<int64_t> scores_of(const std::string& text) {
+    std::vector<int64_t> out;
+    const auto parsed = nlohmann::json::parse(text, nullptr, false);
+    if (parsed.is_array())
+        for (const auto& v : parsed)
+            if (v.is_number_integer()) out.push_back(v.get<int64_t>());
+    return out;
+}
+
+RunState run_state_of(const std::string& name) {
+    if (name == "verifying") return RunState::verifying;
+    if (name == "verified") return RunState::verified;
+    if (name == "rejected") return RunState::rejected;
+    return RunState::queued;
 }
 
 std::string random_hex(size_t bytes) {

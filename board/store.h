@@ -207,6 +207,13 @@ public:
     virtual Metrics metrics() = 0;
 };
 
+// The claimed scores as both backends store them (a JSON array of numbers), and back (what is not
+// such an array reads as no scores).
+std::string scores_text(const std::vector<int64_t>& scores);
+std::vector<int64_t> scores_of(const std::string& text);
+// A run's state from its stored name (run_state_name's inverse; anything else reads as queued).
+RunState run_state_of(const std::string& name);
+
 // `bytes` random bytes from the system's generator, as lowercase hex (ids, lease tokens, secrets).
 std::string random_hex(size_t bytes);
 

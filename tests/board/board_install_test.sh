@@ -19,9 +19,7 @@ share/citadelskyguard-board/citadelskyguard-board.default
 share/citadelskyguard-board/nginx/citadelskyguard-board-locations.conf
 share/citadelskyguard-board/nginx/citadelskyguard-board.conf
 share/doc/citadelskyguard-board/copyright"
-actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
-[ "$actual" = "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ] ||
-    fail "installed files differ:$(diff <(printf '%s\n' "$expected" | LC_ALL=C sort) <(printf '%s\n' "$actual"))"
+same_files "$prefix" "$expected"
 
 # The units: accepted by systemd, naming the installed program, the sandbox in place.
 units="$prefix/lib/systemd/system"

@@ -38,9 +38,7 @@ share/citadelskyguard-board/nginx/citadelskyguard-board-locations.conf
 share/citadelskyguard-board/nginx/citadelskyguard-board.conf
 share/doc/citadelskyguard-board/copyright"
 fi
-actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
-[ "$actual" = "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ] ||
-    fail "installed files differ:$(diff <(printf '%s\n' "$expected" | LC_ALL=C sort) <(printf '%s\n' "$actual"))"
+same_files "$prefix" "$expected"
 
 # Icons: square PNGs of their folder's size, with transparency for the rounded corners.
 for size in 16 32 48 64 128 256; do

@@ -199,7 +199,8 @@ def command_line_refusals(db):
         result = subprocess.run([BOARD, *args], capture_output=True, text=True, timeout=60)
         check(result.returncode == 2 and named in result.stderr,
               "%s: %d %s" % (" ".join(args), result.returncode, result.stderr.strip()))
-    result = subprocess.run([BOARD, "serve", "--db", os.path.join(db, "x", "y.sqlite"),
+    # A SQLite file in a folder inside a file (this script): it cannot be made, on any backend.
+    result = subprocess.run([BOARD, "serve", "--db", os.path.join(os.path.abspath(__file__), "x", "y.sqlite"),
                              "--verifier", "1=" + VERIFIER], capture_output=True, text=True,
                             timeout=60)
     check(result.returncode == 1 and "cannot open" in result.stderr,

@@ -55,9 +55,9 @@ def check(condition, what):
 class Board:
     """A citadelskyguard-board serve process; stopped with SIGTERM, or killed."""
 
-    def __init__(self, db, *extra, metrics=True):
+    def __init__(self, db, *extra, metrics=True, verifier=True):
         args = [BOARD, "serve", "--db", db, "--listen", "127.0.0.1:0", "--workers", "2",
-                "--verifier", "1=" + VERIFIER, *extra,
+                *(["--verifier", "1=" + VERIFIER] if verifier else []), *extra,
                 *os.environ.get("CSG_BOARD_SERVE_OPTIONS", "").split()]
         if metrics:
             args += ["--metrics-listen", "127.0.0.1:0"]
@@ -199,6 +199,16 @@ def command_line_refusals(db):
         result = subprocess.run([BOARD, *args], capture_output=True, text=True, timeout=60)
         check(result.returncode == 2 and named in result.stderr,
               "%s: %d %s" % (" ".join(args), result.returncode, result.stderr.strip()))
+    # With no --verifier, the board takes the one beside it, for the rules version it reports.
+    beside = os.path.dirname(os.path.abspath(BOARD)) == os.path.dirname(os.path.abspath(VERIFIER))
+    if beside and is_sqlite(db):
+        board = Board(db + "-default", metrics=False, verifier=False)
+        try:
+            got, _, answer = board.post_json("/api/v1/sessions", {
+                "mode": "classic", "program": "1.0.0", "rules": 1})
+            check(got == 201, "the verifier beside the board: %s %s" % (got, answer))
+        finally:
+            board.stop()
     # A SQLite file in a folder inside a file (this script): it cannot be made, on any backend.
     result = subprocess.run([BOARD, "serve", "--db", os.path.join(os.path.abspath(__file__), "x", "y.sqlite"),
                              "--verifier", "1=" + VERIFIER], capture_output=True, text=True,

@@ -280,12 +280,9 @@ def http_sessions(board, db):
     check(cup["board"] == "r1-challenge-spring-cup" and cup["challenge"] == "spring-cup",
           "an operator's challenge: %s" % cup)
 
-    # A past day's challenge keeps its board but takes no more sessions (planted in the file).
-    if not is_sqlite(db):
-        return
-    with sqlite3.connect(db) as planted:
-        planted.execute("INSERT INTO challenges VALUES ('2020-01-01-0011223344556677', "
-                        "'2020-01-01', 0)")
+    # A past day's challenge keeps its board but takes no more sessions (planted in the database).
+    board_procs.query(db, "INSERT INTO challenges VALUES ('2020-01-01-0011223344556677', "
+                          "'2020-01-01', 0)")
     got, _, answer = board.post_json("/api/v1/sessions", {
         "mode": "challenge", "challenge": "2020-01-01-0011223344556677", "program": "1.0.0",
         "rules": 1}, source="127.0.0.4")

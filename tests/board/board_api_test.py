@@ -723,10 +723,12 @@ def test_faults(work):
     db = new_db(work, "faults")
     d = stored("two_players")
     queue_caps(work, d)
-    board = Board(db, metrics=False)
+    # Its worker may have claimed the run in the moment before the kill: a short lease hands it
+    # to the next server's workers soon.
+    board = Board(db, "--lease-seconds", "3", metrics=False)
     run, players = submit_stored(board, db, d)
     board.kill()
-    board = Board(db, metrics=False)
+    board = Board(db, "--lease-seconds", "3", metrics=False)
     try:
         result = board.wait_run(run)
         check(result["state"] == "verified", "verified after the restart: %s" % result)

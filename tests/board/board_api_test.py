@@ -706,7 +706,8 @@ def test_faults(work):
     db = os.path.join(work, "faults.sqlite")
     d = stored("two_players")
     queue_caps(work, d)
-    board = Board(db, metrics=False)
+    # Its worker may have claimed the run before the kill: the claim's lease is short.
+    board = Board(db, "--lease-seconds", "3", metrics=False)
     run, players = submit_stored(board, db, d)
     board.kill()
     board = Board(db, metrics=False)

@@ -1,6 +1,7 @@
 # The Debian packages: `cpack -G DEB` in the build folder (or `ninja -C build package`) writes
 # citadelskyguard_VERSION_amd64.deb (the game) and citadelskyguard-verify_VERSION_amd64.deb (the
 # verifier alone, which depends on no display or sound library) with the install layout of dist/,
+# and, when the board server is built, citadelskyguard-board_VERSION_amd64.deb with dist/board/'s,
 # installed under /usr.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME citadelskyguard)
@@ -30,6 +31,20 @@ set(CPACK_COMPONENTS_ALL game verify)
 set(CPACK_DEBIAN_GAME_PACKAGE_NAME citadelskyguard)
 set(CPACK_DEBIAN_VERIFY_PACKAGE_NAME citadelskyguard-verify)
 set(CPACK_DEBIAN_VERIFY_PACKAGE_SECTION utils)
+if(TARGET citadelskyguard-board)
+  list(APPEND CPACK_COMPONENTS_ALL board)
+  set(CPACK_DEBIAN_BOARD_PACKAGE_NAME citadelskyguard-board)
+  set(CPACK_DEBIAN_BOARD_PACKAGE_SECTION net)
+  # The board replays runs with the verifier of its own version.
+  if(TARGET citadelskyguard-verify)
+    set(CPACK_DEBIAN_BOARD_PACKAGE_DEPENDS "citadelskyguard-verify (= ${PROJECT_VERSION})")
+  endif()
+  set(CPACK_DEBIAN_BOARD_DESCRIPTION "high-score board server that replays every submitted game
+The board server takes games played in Citadelskyguard, replays each with
+citadelskyguard-verify and ranks the scores the replays give, so a board
+cannot be forged. It serves a JSON API over HTTP, behind nginx, on SQLite or
+PostgreSQL, with its verifier workers as systemd units.")
+endif()
 # Each package's description, its summary line first (a package-wide summary would go before both).
 set(CPACK_DEBIAN_GAME_DESCRIPTION "arcade game of defending cities against falling missiles
 ${CPACK_DEBIAN_PACKAGE_DESCRIPTION}")

@@ -27,9 +27,19 @@ done
 expected+="
 share/man/man6/citadelskyguard.6.gz
 share/metainfo/org.example.Citadelskyguard.metainfo.xml"
-actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
-[ "$actual" = "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ] ||
-    fail "installed files differ:$(diff <(printf '%s\n' "$expected" | LC_ALL=C sort) <(printf '%s\n' "$actual"))"
+# With the board server built, its files too (tests/board/board_install_test.sh checks them).
+if [ -x "$build/citadelskyguard-board" ]; then
+    expected+="
+bin/citadelskyguard-board
+lib/systemd/system/citadelskyguard-board.service
+lib/systemd/system/citadelskyguard-verifier@.service
+share/citadelskyguard-board/citadelskyguard-board.default
+share/citadelskyguard-board/nginx/citadelskyguard-board-locations.conf
+share/citadelskyguard-board/nginx/citadelskyguard-board.conf
+share/doc/citadelskyguard-board/changelog.gz
+share/doc/citadelskyguard-board/copyright"
+fi
+same_files "$prefix" "$expected"
 
 # Icons: square PNGs of their folder's size, with transparency for the rounded corners.
 for size in 16 32 48 64 128 256; do

@@ -114,14 +114,14 @@ case "$mode" in
     # The verifier (installed with the game), the manual pages and the documents too, so that
     # `cmake --install` works right after.
     settings=()
-    [ -f build/CMakeCache.txt ] || settings=(-DCSG_BUILD_TESTS=OFF -DCSG_BUILD_BENCH=OFF)
+    [ -f build/CMakeCache.txt ] || settings=(-DCSG_BUILD_TESTS=OFF -DCSG_BUILD_BENCH=OFF -DCSG_BUILD_BOARD=OFF)
     configure_and_build "${settings[@]}" -- citadelskyguard citadelskyguard-verify dist_docs
     ;;
   web)
     install_missing "${play_packages[@]}" "${web_packages[@]}"
     install_node
     settings=()
-    [ -f build/CMakeCache.txt ] || settings=(-DCSG_BUILD_TESTS=OFF -DCSG_BUILD_BENCH=OFF)
+    [ -f build/CMakeCache.txt ] || settings=(-DCSG_BUILD_TESTS=OFF -DCSG_BUILD_BENCH=OFF -DCSG_BUILD_BOARD=OFF)
     configure_and_build "${settings[@]}" -- citadelskyguard
     build_web
     ;;
@@ -135,7 +135,7 @@ case "$mode" in
     install_missing "${play_packages[@]}" "${web_packages[@]}" "${board_packages[@]}" "${test_packages[@]}" \
       "${board_test_packages[@]}"
     install_node
-    configure_and_build -DCSG_BUILD_TESTS=ON -DCSG_BUILD_BENCH=ON
+    configure_and_build -DCSG_BUILD_TESTS=ON -DCSG_BUILD_BENCH=ON -DCSG_BUILD_BOARD=ON
     build_web
     install_web_test_packages
     ;;

@@ -28,6 +28,8 @@ case "$cmd" in
     [ -x "$nginx" ] || { echo "nginx_proxy: no nginx (Debian's nginx)" >&2; exit 1; }
     mkdir "$dir"
     mkdir "$dir/logs" "$dir/tmp"
+    # A copy of the shipped file, which nobody may not reach where the tree is private to its owner.
+    cp "$locations" "$dir/locations.conf"
     [ "$(id -u)" -eq 0 ] && chown -R nobody "$dir"
     servers=
     for upstream in "$@"; do servers+="    server $upstream max_fails=0;"$'\n'; done
@@ -56,7 +58,7 @@ $servers        keepalive 32;
         listen 127.0.0.1:$port;
         server_name localhost;
         root $root;
-        include $locations;
+        include $dir/locations.conf;
     }
 }
 CONF

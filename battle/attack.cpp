@@ -20,6 +20,8 @@ constexpr float kPlaneHomeX = 640.0f;
 constexpr float kPlaneHomeY = 100.0f;
 constexpr int32_t kPlaneHeightRange = 200;
 
+CAttack::LaunchObserver g_launchObserver = nullptr;
+
 }  // namespace
 
 CAttack::CAttack() = default;
@@ -36,6 +38,13 @@ int32_t CAttack::Load(HDDIDEVICE device) {
 }
 
 void CAttack::Release() { m_plane.Release(); }
+
+void CAttack::SetLaunchObserver(LaunchObserver observer) { g_launchObserver = observer; }
+
+int32_t CAttack::NextRandom(csg::AttackStream stream) {
+    if (m_challenge.empty()) return csg::rand();
+    return m_streams[static_cast<int32_t>(stream)].Next();
+}
 
 void CAttack::SetLevel(int32_t level) {
     m_level = level;
@@ -55,6 +64,12 @@ void CAttack::SetLevel(int32_t level) {
     m_launched = 0;
     m_plane.SetVisible(0);
     m_plane.SetPosition(kPlaneHomeX, kPlaneHomeY);
+    if (!m_challenge.empty()) {
+        for (const csg::AttackStream stream :
+             {csg::AttackStream::Waves, csg::AttackStream::Plane, csg::AttackStream::Drops}) {
+            m_streams[static_cast<int32_t>(stream)].Seed(csg::ChallengeSeed(m_challenge, level, stream));
+        }
+    }
 }
 
 int32_t CAttack::Allowance() const {
@@ -65,13 +80,16 @@ int32_t CAttack::Allowance() const {
     return std::min(allowance, m_perWave);
 }
 
-int32_t CAttack::LaunchMissile(float x0, float y0, int32_t targetX) {
+int32_t CAttack::LaunchMissile(float x0, float y0, int32_t targetX, csg::AttackStream stream) {
     CMissile* missile =
         g_missileManager.Launch(x0, y0, static_cast<float>(targetX), static_cast<float>(g_screenHeight), 1, m_speed, 1);
     if (missile == nullptr) {
         return 0;
     }
     missile->SetEndCallback(&CAttack::OnMissileEnd, this);
+    if (!m_challenge.empty() && g_launchObserver != nullptr) {
+        g_launchObserver(m_level, stream, static_cast<int32_t>(x0), targetX);
+    }
     return 1;
 }
 
@@ -90,9 +108,9 @@ int32_t CAttack::Update(float ms) {
     const int32_t n = Allowance();
     int32_t launched = 0;
     for (int32_t i = 0; i < n; ++i) {
-        const int32_t targetX = g_attackTargetX[csg::rand() % kAttackTargetCount];
-        const int32_t startX = csg::rand() % g_screenWidth;
-        launched += LaunchMissile(static_cast<float>(startX), 0.0f, targetX);
+        const int32_t targetX = g_attackTargetX[NextRandom(csg::AttackStream::Waves) % kAttackTargetCount];
+        const int32_t startX = NextRandom(csg::AttackStream::Waves) % g_screenWidth;
+        launched += LaunchMissile(static_cast<float>(startX), 0.0f, targetX, csg::AttackStream::Waves);
     }
     m_inFlight += launched;
     m_launched += launched;
@@ -109,10 +127,10 @@ void CAttack::UpdatePlane(float ms) {
             return;
         }
         if (m_launched < m_total && m_planeLoad > 0) {
-            const int32_t y = csg::rand() % kPlaneHeightRange;
+            const int32_t y = NextRandom(csg::AttackStream::Plane) % kPlaneHeightRange;
             m_plane.SetPosition(planeWidth + kPlaneHomeX, static_cast<float>(y));
             m_plane.SetVisible(1);
-            m_releaseX = csg::rand() % g_screenWidth;
+            m_releaseX = NextRandom(csg::AttackStream::Plane) % g_screenWidth;
         }
         m_planeTimer = 0.0f;
         return;
@@ -142,7 +160,9 @@ void CAttack::UpdatePlane(float ms) {
         const int32_t k = std::min(m_planeLoad, n);
         int32_t launched = 0;
         for (int32_t i = 0; i < k; ++i) {
-            launched += LaunchMissile(px, py, g_attackTargetX[csg::rand() % kAttackTargetCount]);
+            launched +=
+                LaunchMissile(px, py, g_attackTargetX[NextRandom(csg::AttackStream::Drops) % kAttackTargetCount],
+                              csg::AttackStream::Drops);
         }
         m_inFlight += launched;
         m_launched += launched;

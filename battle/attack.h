@@ -4,7 +4,10 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
+#include "common/challenge_seed.h"
+#include "common/random_stream.h"
 #include "sprite/anim_sprite.h"
 
 // The x positions every enemy missile aims at (on the bottom edge): inside the two gun bases, then
@@ -25,6 +28,17 @@ public:
     // Sets up and loads the plane ("PLANE0".."PLANE8"). Returns 1.
     int32_t Load(HDDIDEVICE device);
     void Release();
+
+    // A challenge (a valid id, see challenge_seed.h): from the next SetLevel on, the waves, the
+    // plane's appearances and its drops draw from three streams of their own, seeded at every
+    // SetLevel from the id, the level and the stream. Empty: the classic game, every draw from the
+    // game's one generator.
+    void SetChallenge(const std::string& id) { m_challenge = id; }
+    const std::string& GetChallenge() const { return m_challenge; }
+    // Told of every missile a challenge's attack launches (never in the classic game): the level,
+    // the stream it drew from, its start x and its target x. At most one; nullptr for none.
+    using LaunchObserver = void (*)(int32_t level, csg::AttackStream stream, int32_t startX, int32_t targetX);
+    static void SetLaunchObserver(LaunchObserver observer);
 
     void SetLevel(int32_t level);
     void Reset() { SetLevel(1); }
@@ -57,8 +71,10 @@ public:
 
 protected:
     // Launches one missile of the attack from (x0, y0) to (targetX, bottom edge); 1 if launched.
-    int32_t LaunchMissile(float x0, float y0, int32_t targetX);
+    int32_t LaunchMissile(float x0, float y0, int32_t targetX, csg::AttackStream stream);
     void UpdatePlane(float ms);
+    // The next draw for that stream: the challenge's own stream, or the game's one generator.
+    int32_t NextRandom(csg::AttackStream stream);
 
     CAnimSprite m_plane;
     int32_t m_level = 1;
@@ -74,4 +90,6 @@ protected:
     int32_t m_perWave = 0;
     int32_t m_inFlight = 0;
     int32_t m_launched = 0;
+    std::string m_challenge;
+    CRandomStream m_streams[3];  // by csg::AttackStream
 };

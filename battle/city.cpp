@@ -51,7 +51,9 @@ int32_t CCity::Update(float ms) {
     return 1;
 }
 
+void CCity::ShowPicture() { ShareSurface(IsIntact() ? &m_intactPicture : &m_smashedPicture); }
+
 void CCity::Draw() {
-    ShareSurface(IsIntact() ? &m_intactPicture : &m_smashedPicture);
+    ShowPicture();
     CSprite::Draw();
 }

@@ -30,6 +30,9 @@ public:
     int32_t IsIntact() const { return m_state != kSmashed ? 1 : 0; }
     // The blast test, while intact. Returns 1.
     int32_t Update(float ms);
+    // Shows the intact or the smashed picture, as the city is now (its size is the picture's).
+    void ShowPicture();
+    // ShowPicture, then draws it.
     void Draw();
 
     int32_t GetState() const { return m_state; }

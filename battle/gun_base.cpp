@@ -68,8 +68,10 @@ int32_t CGunBase::Fire(float x0, float y0, float x1, float y1, float speed) {
     return 1;
 }
 
+void CGunBase::ShowPicture() { ShareSurface(IsIntact() ? &m_gunPicture : &m_smashedPicture); }
+
 void CGunBase::Draw() {
-    ShareSurface(IsIntact() ? &m_gunPicture : &m_smashedPicture);
+    ShowPicture();
     CSprite::Draw();
     m_stockText.Draw();
 }

@@ -32,6 +32,9 @@ public:
     // firing. Returns 1 when a missile was launched, else 0.
     int32_t Fire(float x0, float y0, float x1, float y1, float speed);
     int32_t GetAmmo() const { return m_stock; }
+    // Shows the gun or the smashed picture, as the gun base is now (its size is the picture's).
+    void ShowPicture();
+    // ShowPicture, then draws it and its stock.
     void Draw();
 
     // End callback of the counter-missiles: the gun base may fire again.

@@ -1,15 +1,14 @@
 #include "common/random.h"
 
+#include "common/random_stream.h"
+
 namespace csg {
 namespace {
-uint32_t g_state = 1;
+CRandomStream g_stream;
 }
 
-void srand(uint32_t seed) { g_state = seed; }
+void srand(uint32_t seed) { g_stream.Seed(seed); }
 
-int rand() {
-    g_state = g_state * 214013u + 2531011u;
-    return static_cast<int>((g_state >> 16) & 0x7FFF);
-}
+int rand() { return g_stream.Next(); }
 
 }  // namespace csg

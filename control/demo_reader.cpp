@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdlib>
 
+#include "control/challenge_id.h"
 #include "control/text_file_lines.h"
 
 namespace control {
@@ -59,8 +60,9 @@ private:
             return std::string("not a demo: the first line must be \"") + DemoHeader::kFormatName + " VERSION\"";
         int32_t version = 0;
         if (!ParseWhole(f[1], version)) return "format version \"" + std::string(f[1]) + "\" is not a whole number";
-        if (version != DemoHeader::kFormatVersion)
-            return "demo format version " + std::to_string(version) + "; this program reads version " +
+        if (version < DemoHeader::kOldestFormatVersion || version > DemoHeader::kFormatVersion)
+            return "demo format version " + std::to_string(version) + "; this program reads versions " +
+                   std::to_string(DemoHeader::kOldestFormatVersion) + " to " +
                    std::to_string(DemoHeader::kFormatVersion);
         m_demo.header.formatVersion = version;
         m_formatSeen = true;
@@ -87,6 +89,21 @@ private:
             int64_t& start = m_demo.header.start;
             if (f.size() != 2 || !ParseWhole(f[1], start) || start < 1)
                 return "expected \"start FRAME\", FRAME from 1 on";
+            m_demo.header.startGiven = true;
+            return {};
+        }
+        if (m_demo.header.formatVersion >= 2 && key == "rules") {
+            if (m_rulesSeen) return "header item \"rules\" given twice";
+            m_rulesSeen = true;
+            if (f.size() != 2 || !ParseWhole(f[1], m_demo.header.rules) || m_demo.header.rules < 1)
+                return "expected \"rules N\", N from 1 on";
+            return {};
+        }
+        if (m_demo.header.formatVersion >= 2 && key == "challenge") {
+            if (!m_demo.header.challenge.empty()) return "header item \"challenge\" given twice";
+            if (f.size() != 2 || !IsChallengeId(f[1]))
+                return "expected \"challenge ID\", ID 1 to 64 letters, digits, '-' and '_'";
+            m_demo.header.challenge = f[1];
             return {};
         }
         int item = 0;
@@ -146,6 +163,7 @@ private:
         for (int item = 0; item < kItemCount; ++item) {
             if (!m_seen[item]) return "the header lacks \"" + std::string(kItemNames[item]) + "\"";
         }
+        if (m_demo.header.formatVersion >= 2 && !m_rulesSeen) return "the header lacks \"rules\"";
         if (m_demo.header.hiScores.size() != m_fit.hiScores)
             return "the header holds " + std::to_string(m_demo.header.hiScores.size()) +
                    " high scores; this program keeps " + std::to_string(m_fit.hiScores);
@@ -161,6 +179,8 @@ private:
             return "frame " + std::to_string(ev.frame) + " out of order: the next frame is " + std::to_string(coming);
         if (ev.kind == ScriptEventKind::Time)
             m_demo.frameTicks.push_back(ev.ticks);
+        else if (ev.kind == ScriptEventKind::Gap)
+            m_demo.gaps.push_back({ev.frame, ev.ticks});
         else
             m_demo.events.push_back(ev);
         return {};
@@ -173,6 +193,7 @@ private:
     bool m_seen[kItemCount] = {};
     size_t m_startLine = 0;
     bool m_mouseSpeedSeen = false;
+    bool m_rulesSeen = false;
 };
 
 // Hands the parser one line at a time, whether from a text or streamed from a file; the result

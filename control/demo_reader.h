@@ -20,12 +20,22 @@ public:
     struct Fit {
         size_t hiScores = 5;      // entries of the high-score table, exactly
         size_t nameLength = 127;  // characters of a name, at most
+        int32_t rules = 1;        // the rules version the program plays (checked by a playback)
+    };
+
+    // Time the recorded run dropped on purpose before a frame ("FRAME gap MS"); playback skips it.
+    struct Gap {
+        int64_t frame = 0;
+        int64_t ticks = 0;  // nanoseconds
+
+        bool operator==(const Gap&) const = default;
     };
 
     struct Demo {
         DemoHeader header;
-        std::vector<ScriptEvent> events;  // every event but the times, in file order
+        std::vector<ScriptEvent> events;  // every event but the times and gaps, in file order
         std::vector<int64_t> frameTicks;  // nanoseconds of frame 1, 2, ...
+        std::vector<Gap> gaps;            // in file order
     };
 
     // Parses a whole demo. Frame lines come in order: the events of frame N, then "N time MS", then

@@ -9,11 +9,19 @@
 
 namespace control {
 
-bool CDemoSession::Start(Options& options, const CDemoReader::Fit& fit, std::string& error) {
+bool CDemoSession::Start(Options& options, const CDemoReader::Fit& fit, std::string& error, CDemoReader::Demo* parsed) {
     Reset();
     const std::string& playFile = !options.timedemoFile.empty() ? options.timedemoFile : options.playFile;
     if (!playFile.empty()) {
-        if (!CDemoReader::Load(playFile, fit, m_demo, error)) return false;
+        if (parsed != nullptr)
+            m_demo = std::move(*parsed);
+        else if (!CDemoReader::Load(playFile, fit, m_demo, error))
+            return false;
+        if (m_demo.header.rules != fit.rules) {
+            error = playFile + ": played by the rules of version " + std::to_string(m_demo.header.rules) +
+                    "; this program plays version " + std::to_string(fit.rules);
+            return false;
+        }
         m_playing = true;
         m_timing = !options.timedemoFile.empty();
         m_paced = !options.headless;
@@ -33,6 +41,8 @@ bool CDemoSession::Start(Options& options, const CDemoReader::Fit& fit, std::str
             std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch()).count());
     }
     m_header.seed = options.seed;
+    m_header.rules = fit.rules;
+    m_header.challenge = options.challenge;
     m_header.mouseSpeed = options.mouseSpeed;
     m_header.mode = options.headless ? "headless" : options.window ? "window" : "fullscreen";
     return true;
@@ -97,6 +107,15 @@ void CDemoSession::FrameBegins(int64_t frame) {
         if (m_costNs.empty()) m_firstFrame = m_frameStart;
         m_inFrame = true;
     }
+}
+
+void CDemoSession::Dropped(int64_t frame, int64_t ticks) {
+    if (m_playing || !Recording()) return;
+    ScriptEvent gap;
+    gap.frame = frame;
+    gap.kind = ScriptEventKind::Gap;
+    gap.ticks = ticks;
+    WriteLine(gap);
 }
 
 void CDemoSession::Delivered(const ScriptEvent& event) {

@@ -27,13 +27,16 @@ public:
     // (refused as CDemoReader says) and takes the demo's seed; a recording (--record, or keeping the
     // last game) without --seed gets a seed now, so that the header can name it. --record's file is
     // created here. On failure returns false with one line in `error`.
-    bool Start(Options& options, const CDemoReader::Fit& fit, std::string& error);
+    // `parsed`: the playback's demo, read already (taken over instead of reading the file again).
+    bool Start(Options& options, const CDemoReader::Fit& fit, std::string& error, CDemoReader::Demo* parsed = nullptr);
     // Everything forgotten, as at process start (for tests).
     void Reset();
 
     bool Playing() const { return m_playing; }
     bool Recording() const { return m_file.IsOpen() || m_lastGame.IsOpen(); }
     const CDemoReader::Demo& Playback() const { return m_demo; }
+    // The playback's events, handed over to the message pass's script (Playback() keeps none).
+    std::vector<ScriptEvent> TakePlaybackEvents() { return std::move(m_demo.events); }
     // Frames recorded in the demo being played.
     int64_t PlaybackFrames() const { return static_cast<int64_t>(m_demo.frameTicks.size()); }
 
@@ -53,6 +56,8 @@ public:
     // Frame `frame`'s elapsed time in nanoseconds as the frame loop measured it: recorded and given
     // back, or in a playback the recorded one (paced in a window).
     int64_t FrameTicks(int64_t frame, int64_t measured);
+    // Time the frame loop dropped in the pass before frame `frame`: recorded as a gap line.
+    void Dropped(int64_t frame, int64_t ticks);
     // The milliseconds of the frame being drawn in a playback (0 outside the recorded frames).
     double CurrentFrameMs() const { return m_currentMs; }
     // Whether the frame being drawn is shown: in a playback, the frames before the demo's start are

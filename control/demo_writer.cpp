@@ -128,12 +128,16 @@ std::string CDemoWriter::FormatHeader(const DemoHeader& h) {
         "# of a frame are those handled in the message pass before it; \"FRAME time MS\" is the frame's\n"
         "# elapsed time as the frame loop measured it, before the 250 ms cap.\n";
     text += "program " + h.program + '\n';
+    if (h.formatVersion >= 2) {
+        text += "rules " + std::to_string(h.rules) + '\n';
+        if (!h.challenge.empty()) text += "challenge " + h.challenge + '\n';
+    }
     text += "seed " + std::to_string(h.seed) + '\n';
     text += "display " + DeviceText(h.display) + '\n';
     text += "input " + DeviceText(h.input) + '\n';
     text += "sound " + DeviceText(h.sound) + '\n';
     text += "mode " + h.mode + '\n';
-    if (h.start != 1) text += "start " + std::to_string(h.start) + '\n';
+    if (h.start != 1 || h.startGiven) text += "start " + std::to_string(h.start) + '\n';
     if (h.mouseSpeed != 1.0) {
         char speed[40];
         std::snprintf(speed, sizeof speed, "%.17g", h.mouseSpeed);  // reads back exactly
@@ -143,6 +147,37 @@ std::string CDemoWriter::FormatHeader(const DemoHeader& h) {
         text += "hiscore " + std::to_string(entry.score);
         if (!entry.name.empty()) text += ' ' + EncodeName(entry.name);
         text += '\n';
+    }
+    return text;
+}
+
+std::string CDemoWriter::FormatDemo(const CDemoReader::Demo& demo) {
+    std::string text;
+    const std::string header = FormatHeader(demo.header);
+    for (size_t pos = 0; pos < header.size();) {
+        const size_t end = header.find('\n', pos);
+        if (header[pos] != '#') text.append(header, pos, end - pos + 1);
+        pos = end + 1;
+    }
+    size_t event = 0;
+    size_t gap = 0;
+    const int64_t frames = static_cast<int64_t>(demo.frameTicks.size());
+    for (int64_t frame = 1; frame <= frames + 1; ++frame) {
+        for (; gap < demo.gaps.size() && demo.gaps[gap].frame == frame; ++gap) {
+            ScriptEvent line;
+            line.frame = frame;
+            line.kind = ScriptEventKind::Gap;
+            line.ticks = demo.gaps[gap].ticks;
+            text += FormatScriptEvent(line) + '\n';
+        }
+        for (; event < demo.events.size() && demo.events[event].frame == frame; ++event)
+            text += FormatScriptEvent(demo.events[event]) + '\n';
+        if (frame > frames) break;
+        ScriptEvent time;
+        time.frame = frame;
+        time.kind = ScriptEventKind::Time;
+        time.ticks = demo.frameTicks[static_cast<size_t>(frame - 1)];
+        text += FormatScriptEvent(time) + '\n';
     }
     return text;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "control/demo_header.h"
+#include "control/demo_reader.h"
 #include "control/script_event.h"
 
 namespace control {
@@ -51,6 +52,9 @@ public:
 
     // The header as WriteHeader writes it.
     static std::string FormatHeader(const DemoHeader& header);
+    // A parsed demo written out again: its header items (no comments), then each frame's gaps and
+    // events and its time line, then the events after the last frame. It reads back the same.
+    static std::string FormatDemo(const CDemoReader::Demo& demo);
     // A high-score name as one field: printable characters as they are, anything else (and '%',
     // '#') as %XX; CDemoReader reads it back.
     static std::string EncodeName(const std::string& name);

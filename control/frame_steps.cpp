@@ -73,6 +73,10 @@ int64_t FrameElapsed(int64_t measuredTicks) {
     return ticks;
 }
 
+void TimeDropped(int64_t ticks) {
+    if (ticks > 0 && TraceFrame() > 0) DemoSession().Dropped(TraceFrame(), ticks);
+}
+
 void LoopEnded() { SetTraceFrame(platform::FrameNumber()); }
 
 void SetFrameEndObserver(FrameEndObserver observer) { g_frameEndObserver = observer; }

@@ -33,6 +33,9 @@ void FrameBegins();
 // recorded pace in a window); otherwise it is returned as it is. The input tick of the next pass
 // moves by it.
 int64_t FrameElapsed(int64_t measuredTicks);
+// The frame loop dropped that many ticks on purpose (its timer reset on an activation, a window
+// move, a title-bar click): a demo being recorded keeps them as a gap line before the coming frame.
+void TimeDropped(int64_t ticks);
 // The loop has taken WM_QUIT: trace lines from here on belong to the last frame.
 void LoopEnded();
 

@@ -22,7 +22,8 @@ public:
         if (fields.empty()) return true;
         ScriptEvent ev;
         std::string what = ParseScriptEvent(fields, ev);
-        if (what.empty() && ev.kind == ScriptEventKind::Time) what = "time lines belong in demos (--play)";
+        if (what.empty() && (ev.kind == ScriptEventKind::Time || ev.kind == ScriptEventKind::Gap))
+            what = "time and gap lines belong in demos (--play)";
         if (!what.empty()) return Fail(number, what, error);
         m_sorted = m_sorted && (m_events.empty() || m_events.back().frame <= ev.frame);
         m_events.push_back(ev);

@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include "control/challenge_id.h"
+
 namespace control {
 
 namespace {
@@ -84,6 +86,19 @@ std::vector<OptionSpec> MakeTable() {
               &Options::playFile),
         Value("--timedemo", "FILE", "play a demo headless at full speed, then print its frame rate and cost",
               &Options::timedemoFile),
+        Value("--challenge", "ID",
+              "play the challenge ID (1 to 64 letters, digits, - and _): its attack\n"
+              "is the same for every player",
+              &Options::challenge),
+        Value("--verify", "FILE",
+              "replay a demo doing only the game's work and print a JSON report\n"
+              "(with --max-frames, --trace, --demo-out and --parse-only only)",
+              &Options::verifyFile),
+        Ranged("--max-frames", "N", "with --verify: refuse a demo of more than N frames", &Options::maxFrames, 0,
+               static_cast<double>(std::numeric_limits<int64_t>::max()), "a number of frames",
+               "a whole number from 0 on"),
+        Value("--demo-out", "FILE", "with --verify: write the demo as it was read (no comments)", &Options::demoOut),
+        Flag("--parse-only", "with --verify: read and check the demo, run nothing", &Options::parseOnly),
         Flag("--user-data",
              "keep the high scores in the user's data folder,\n"
              "$XDG_DATA_HOME/citadelskyguard (~/.local/share/citadelskyguard)",
@@ -264,8 +279,29 @@ bool ParseOne(int argc, char** argv, int& i, Options& o, std::string& error) {
     return true;
 }
 
-// What the options cannot be together.
-bool CheckCombinations(Options& o, std::string& error) {
+// What the options cannot be together; `given` names every option of the command line.
+bool CheckCombinations(Options& o, const std::vector<std::string_view>& given, std::string& error) {
+    // A verification replays its demo and writes only what it is asked for.
+    if (!o.verifyFile.empty()) {
+        for (const std::string_view option : given) {
+            if (option != "--verify" && option != "--max-frames" && option != "--trace" && option != "--demo-out" &&
+                option != "--parse-only") {
+                error = "--verify: cannot be combined with " + std::string(option);
+                return false;
+            }
+        }
+    } else {
+        for (const char* only : {"--max-frames", "--demo-out", "--parse-only"}) {
+            if (std::find(given.begin(), given.end(), only) != given.end()) {
+                error = std::string(only) + ": only with --verify";
+                return false;
+            }
+        }
+    }
+    if (!o.challenge.empty() && !IsChallengeId(o.challenge)) {
+        error = "--challenge: " + NotValid(o.challenge, "1 to 64 letters, digits, '-' and '_'");
+        return false;
+    }
     // A playback takes its input, seed and high scores from the demo alone.
     const char* playing = !o.playFile.empty() ? "--play" : !o.timedemoFile.empty() ? "--timedemo" : nullptr;
     if (playing != nullptr) {
@@ -278,6 +314,7 @@ bool CheckCombinations(Options& o, std::string& error) {
         if (!o.recordFile.empty()) return conflict("--record");
         if (o.hasSeed) return conflict("--seed");
         if (o.mouseSpeed != 1.0) return conflict("--mouse-speed");
+        if (!o.challenge.empty()) return conflict("--challenge");
     }
     if (!o.timedemoFile.empty()) o.headless = true;
     if (o.scale != 0 && !o.window) {
@@ -296,10 +333,13 @@ const std::vector<OptionSpec>& OptionTable() {
 
 bool ParseOptions(int argc, char** argv, Options& out, std::string& error) {
     Options o;
+    std::vector<std::string_view> given;
     for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        given.push_back(arg.substr(0, arg.find('=')));
         if (!ParseOne(argc, argv, i, o, error)) return false;
     }
-    if (!CheckCombinations(o, error)) return false;
+    if (!CheckCombinations(o, given, error)) return false;
     out = std::move(o);
     return true;
 }

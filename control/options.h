@@ -38,6 +38,11 @@ struct Options {
     std::string playFile;                    // --play FILE: play a demo back
     std::string timedemoFile;                // --timedemo FILE: play a demo headless at full speed and time it
     double mouseSpeed = 1.0;                 // --mouse-speed F: mouse movement times F
+    std::string challenge;                   // --challenge ID: the attack of that challenge
+    std::string verifyFile;                  // --verify FILE: replay a demo doing only the game's work
+    int64_t maxFrames = -1;                  // --max-frames N: refuse a verified demo of more frames
+    std::string demoOut;                     // --demo-out FILE: the verified demo written as parsed
+    bool parseOnly = false;                  // --parse-only: check the verified demo, run nothing
     bool help = false;                       // -h, --help (the entry prints the help first)
     bool version = false;                    // --version (the entry prints the version first)
 };
@@ -88,7 +93,9 @@ void SetOptions(const Options& options);
 // --timedemo's, whose header must fit demoFit, or creates --record's file; see demo_session.h) and
 // opens the --trace file, then sets the options (a playback's seed from its demo; a recording's seed
 // chosen now when none was given). On failure returns false with one line in `error` (the caller
-// prints it and exits 2).
-bool StartRun(const Options& options, std::string& error, const CDemoReader::Fit& demoFit = {});
+// prints it and exits 2). `parsedDemo`: the playback's demo, read already, taken over instead of
+// reading the file again.
+bool StartRun(const Options& options, std::string& error, const CDemoReader::Fit& demoFit = {},
+              CDemoReader::Demo* parsedDemo = nullptr);
 
 }  // namespace control

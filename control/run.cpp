@@ -58,12 +58,13 @@ void SetOptions(const Options& options) {
     platform::SetReports(reports);
 }
 
-bool StartRun(const Options& given, std::string& error, const CDemoReader::Fit& demoFit) {
+bool StartRun(const Options& given, std::string& error, const CDemoReader::Fit& demoFit,
+              CDemoReader::Demo* parsedDemo) {
     Options options = given;
     std::vector<ScriptEvent> script;
     if (!options.inputFile.empty() && !LoadInputScript(options.inputFile, script, error)) return false;
-    if (!DemoSession().Start(options, demoFit, error)) return false;
-    if (DemoSession().Playing()) script = DemoSession().Playback().events;
+    if (!DemoSession().Start(options, demoFit, error, parsedDemo)) return false;
+    if (DemoSession().Playing()) script = DemoSession().TakePlaybackEvents();
     if (!OpenTrace(options.traceFile, error)) return false;
     platform::CatchTerminationSignals();
     SetOptions(options);

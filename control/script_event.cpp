@@ -43,6 +43,7 @@ const Grammar kGrammar[] = {
     {ScriptEventKind::FocusGained, "focus", "gained", Args::None, "focus gained"},
     {ScriptEventKind::Close, "close", nullptr, Args::None, "close"},
     {ScriptEventKind::Time, "time", nullptr, Args::Milliseconds, "time MS"},
+    {ScriptEventKind::Gap, "gap", nullptr, Args::Milliseconds, "gap MS"},
     {ScriptEventKind::PadAxis, "pad", "axis", Args::PadAxis, "pad axis NAME VALUE [PAD]"},
     {ScriptEventKind::PadDown, "pad", "down", Args::PadButton, "pad down NAME [PAD]"},
     {ScriptEventKind::PadUp, "pad", "up", Args::PadButton, "pad up NAME [PAD]"},
@@ -120,7 +121,7 @@ std::string ParseArgs(const Grammar& g, const std::string_view* args, ScriptEven
         case Args::Milliseconds:
             return ParseMilliseconds(args[0], ev.ticks)
                        ? std::string()
-                       : "time needs milliseconds from 0 to 1000000000 with at most 6 decimals";
+                       : std::string(g.group) + " needs milliseconds from 0 to 1000000000 with at most 6 decimals";
         case Args::PadAxis: {
             PadAxis axis{};
             if (!FindPadAxis(args[0], axis)) return "unknown pad axis \"" + std::string(args[0]) + "\"";

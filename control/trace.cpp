@@ -11,6 +11,9 @@ namespace control {
 
 namespace {
 
+TraceTap g_tap = nullptr;
+const char* g_programName = "citadelskyguard";
+
 FILE* g_trace = nullptr;
 std::string g_tracePath;
 bool g_traceReported = false;
@@ -50,9 +53,25 @@ int64_t TraceFrame() { return g_traceFrame; }
 void SetTraceFrame(int64_t frame) { g_traceFrame = frame; }
 
 void TraceLine(const std::string& body) {
-    if (g_trace == nullptr) return;
-    std::fprintf(g_trace, "{\"f\":%lld,%s}\n", static_cast<long long>(g_traceFrame), body.c_str());
+    if (g_trace == nullptr && g_tap == nullptr) return;
+    char frame[32];
+    const int frameSize = std::snprintf(frame, sizeof frame, "{\"f\":%lld,", static_cast<long long>(g_traceFrame));
+    if (g_trace != nullptr) {
+        std::fwrite(frame, 1, static_cast<size_t>(frameSize), g_trace);
+        std::fwrite(body.data(), 1, body.size(), g_trace);
+        std::fwrite("}\n", 1, 2, g_trace);
+    }
+    if (g_tap != nullptr) {
+        g_tap(frame, static_cast<size_t>(frameSize));
+        g_tap(body.data(), body.size());
+        g_tap("}\n", 2);
+    }
 }
+
+void SetTraceTap(TraceTap tap) { g_tap = tap; }
+
+void SetProgramName(const char* name) { g_programName = name; }
+const char* ProgramName() { return g_programName; }
 
 void FlushTrace() {
     if (g_trace == nullptr) return;
@@ -70,7 +89,7 @@ void FlushTrace() {
 
 void ReportOutputFailure(const std::string& what) {
     g_outputFailed = true;
-    std::fprintf(stderr, "citadelskyguard: %s\n", what.c_str());
+    std::fprintf(stderr, "%s: %s\n", g_programName, what.c_str());
     std::fflush(stderr);
 }
 

@@ -2,6 +2,7 @@
 // written.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -16,6 +17,13 @@ void SetTraceFrame(int64_t frame);
 // Appends one line {"f":N,<body>} to the trace file, if one was asked for; `body` is the rest of a
 // compact JSON object without braces, e.g. "\"ev\":\"sound\",\"name\":\"Launch\"".
 void TraceLine(const std::string& body);
+// Receives every byte the trace writes, file or not (a verifier's digest); nullptr for none. With a
+// tap the trace's lines are made even without --trace.
+using TraceTap = void (*)(const char* data, size_t size);
+void SetTraceTap(TraceTap tap);
+// The program's name that starts the lines the layer writes on stderr ("citadelskyguard" unless set).
+void SetProgramName(const char* name);
+const char* ProgramName();
 // Writes out what the trace holds so far (the file is also flushed and closed at exit). A trace line
 // that could not be written, now or before, is reported once through ReportOutputFailure.
 void FlushTrace();
@@ -23,7 +31,7 @@ void FlushTrace();
 std::string JsonString(const std::string& text);
 
 // Reports an output the user asked for (the trace, a --shot picture, a recording) that could not be
-// written: prints "citadelskyguard: <what>" on stderr, and the run then ends with exit code 1.
+// written: prints "citadelskyguard: <what>" (the program's name) on stderr, and the run then ends with exit code 1.
 void ReportOutputFailure(const std::string& what);
 // Whether ReportOutputFailure was called in this run.
 bool OutputFailed();

@@ -40,6 +40,9 @@ struct DDISETTINGS {
     int32_t presenter = 0;      // how a live picture reaches the window: 0 decided by the
                                 // machine (its pixels where the only renderer is a software
                                 // one), 1 the window's pixels, 2 a renderer
+    // false: blits, stretches and fills change no pixel (each call checks its surfaces and returns
+    // as when drawing), so no picture is ever decoded: a replay that needs only the game's rules.
+    bool draw = true;
 };
 constexpr int32_t DDI_PRESENT_AUTO = 0;
 constexpr int32_t DDI_PRESENT_PIXELS = 1;

@@ -125,6 +125,7 @@ DDIRESULT DDISurface_Blit(int32_t x, int32_t y, const RECT* sourceRect, HDDISURF
     if (!d || !s) return 0;
     ddi::CheckReset();
     if (d->Lost() || s->Lost()) return DDIERR_SURFACELOST;
+    if (!ddi::Settings().draw) return DDI_OK;
     ddi::CBlitter::Blit(*d, x, y, *s, sourceRect);
     return DDI_OK;
 }
@@ -136,6 +137,7 @@ DDIRESULT DDISurface_StretchBlit(const RECT* destRect, const RECT* sourceRect, H
     if (!d || !s) return 0;
     ddi::CheckReset();
     if (d->Lost() || s->Lost()) return DDIERR_SURFACELOST;
+    if (!ddi::Settings().draw) return DDI_OK;
     const RECT whole{0, 0, d->Width(), d->Height()};
     Lib().blitter.StretchBlit(*d, destRect ? *destRect : whole, *s, sourceRect);
     return DDI_OK;
@@ -146,6 +148,7 @@ DDIRESULT DDISurface_ColourBlit(uint32_t colour, const RECT* destRect, HDDISURFA
     if (!s) return 0;
     ddi::CheckReset();
     if (s->Lost()) return DDIERR_SURFACELOST;
+    if (!ddi::Settings().draw) return DDI_OK;
     ddi::CBlitter::Fill(*s, static_cast<uint16_t>(colour), destRect);
     return DDI_OK;
 }

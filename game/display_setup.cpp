@@ -22,6 +22,8 @@ DDISETTINGS MediaSettings(const control::Options& options) {
     for (const control::Shot& shot : options.shots) settings.shots.push_back({shot.frame, shot.path});
     settings.trace = &control::TraceLine;
     settings.integerScale = options.integerScale;
+    // A verification needs the game's rules only: nothing is drawn, nothing shown.
+    settings.draw = options.verifyFile.empty();
     settings.presenter = options.presenter == "pixels"     ? DDI_PRESENT_PIXELS
                          : options.presenter == "renderer" ? DDI_PRESENT_RENDERER
                                                            : DDI_PRESENT_AUTO;

@@ -541,6 +541,16 @@ void CGame::Render() {
     DDIDevice_Flip(g_device, 1);
 }
 
+void CGame::RenderRules() {
+    if (m_state == kPlay || m_state == kLevelEnd || m_state == kBanner || m_state == kPlayerOut ||
+        m_state == kNameEntry) {
+        m_gunBases[0].ShowPicture();
+        m_gunBases[1].ShowPicture();
+        for (CCity& city : m_cities) city.ShowPicture();
+    }
+    DDIDevice_Flip(g_device, 1);
+}
+
 void CGame::DrawBattlefield() {
     if (DDISurface_ColourBlit(0, nullptr, g_backBuffer) != 1) DDISurface_RestoreSurface(g_backBuffer);
     m_scoreBackground.Draw();

@@ -50,6 +50,10 @@ public:
     static constexpr int32_t kTallyBowOut = 50000;
     static constexpr int32_t kQuit = 50002;
 
+    // The version of the rules a demo is played by: it changes with any change that alters the
+    // trace of an existing demo.
+    static constexpr int32_t kRulesVersion = 1;
+
     CGame();
     virtual ~CGame();
 
@@ -63,6 +67,8 @@ public:
         std::string name;
     };
     void SetHiScorePreset(std::vector<HiScoreEntry> entries) { m_hiScorePreset = std::move(entries); }
+    // A challenge's attack (see CAttack::SetChallenge); empty for the classic game.
+    void SetChallenge(const std::string& id) { m_attack.SetChallenge(id); }
     const CHiScoreTable& GetHiScoreTable() const { return m_hiScores.GetTable(); }
     int32_t Init();
     int32_t SetupDisplay();
@@ -73,6 +79,11 @@ public:
     // Frame loop.
     int32_t Update(float ms);
     void Render();
+    // What Render decides besides the pixels, for a run that draws nothing (a verification): where
+    // the battlefield would be drawn, each gun base and city shows its intact or smashed picture
+    // (the size its blast test and the next turn's placing read); then the Flip, which lets the
+    // frame's sound time pass.
+    void RenderRules();
     void OnEscape();
     // Writes the high-score table now, as after a name entry (only once it was read): for a run
     // that must end at once, such as one whose display is lost.
@@ -111,6 +122,7 @@ public:
     int64_t GetShots(int32_t base) const { return m_shots[base & 1]; }
     int32_t GetLastTargetX(int32_t base) const { return m_lastTarget[base & 1][0]; }
     int32_t GetLastTargetY(int32_t base) const { return m_lastTarget[base & 1][1]; }
+    const CNameEntry& GetNameEntry() const { return m_nameEntry; }
 
 protected:
     // Set-up steps of Init, in order.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "battle/attack.h"
 #include "control/frame_steps.h"
 #include "control/trace.h"
 #include "game/game.h"
@@ -58,13 +59,27 @@ CGameTrace& GameTrace() {
     return trace;
 }
 
+void (*g_alsoAtFrameEnd)(int64_t) = nullptr;
+
 }  // namespace
 
 // Flushed at every frame end, so that a watcher of a live run sees each frame's lines (flushing an
 // empty buffer costs nothing).
-void CGameTrace::OnFrameEnd(int64_t) {
+void CGameTrace::OnFrameEnd(int64_t frame) {
     GameTrace().Observe();
+    if (g_alsoAtFrameEnd != nullptr) g_alsoAtFrameEnd(frame);
     control::FlushTrace();
 }
 
-void CGameTrace::Install() { control::SetFrameEndObserver(&CGameTrace::OnFrameEnd); }
+void CGameTrace::OnLaunch(int32_t level, csg::AttackStream stream, int32_t startX, int32_t targetX) {
+    char body[128];
+    std::snprintf(body, sizeof body, "\"ev\":\"launch\",\"level\":%d,\"stream\":\"%s\",\"x\":%d,\"target\":%d", level,
+                  csg::AttackStreamName(stream), startX, targetX);
+    control::TraceLine(body);
+}
+
+void CGameTrace::Install(void (*alsoAtFrameEnd)(int64_t frame)) {
+    g_alsoAtFrameEnd = alsoAtFrameEnd;
+    control::SetFrameEndObserver(&CGameTrace::OnFrameEnd);
+    CAttack::SetLaunchObserver(&CGameTrace::OnLaunch);
+}

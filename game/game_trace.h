@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "common/challenge_seed.h"
+
 class CGame;
 
 class CGameTrace {
@@ -19,11 +21,14 @@ public:
     // Writes the lines for what changed since the last call (the first call writes state and score).
     void Observe();
 
-    // Hooks an observer of g_game to the platform's frame-end call; lines go to the trace file.
-    static void Install();
+    // Hooks an observer of g_game to the platform's frame-end call; lines go to the trace file, and
+    // a challenge's launches are traced ("launch": level, stream, start x, target x). `alsoAtFrameEnd`
+    // (if any) is called after each frame's lines, with the frame.
+    static void Install(void (*alsoAtFrameEnd)(int64_t frame) = nullptr);
 
 private:
     static void OnFrameEnd(int64_t frame);
+    static void OnLaunch(int32_t level, csg::AttackStream stream, int32_t startX, int32_t targetX);
 
     const CGame& m_game;
     Writer m_writer;

@@ -152,7 +152,8 @@ void Deliver(const InputEvent& ev, bool live) {
         case InputEventKind::FocusLost: detail::ApplyFocus(false); break;
         case InputEventKind::FocusGained: detail::ApplyFocus(true); break;
         case InputEventKind::Close: detail::PostToGameWindow(WM_CLOSE, 0, 0); break;
-        case InputEventKind::Time: break;  // demos keep times apart
+        case InputEventKind::Time:
+        case InputEventKind::Gap: break;  // demos keep times apart
     }
 }
 

@@ -26,6 +26,8 @@ enum class InputEventKind : uint8_t {
     PadUp,
     PadRemoved,  // a game controller went away (whatever it held is let go of)
     PadAdded,    // a game controller was plugged in (the game only hears of it in the trace)
+    Gap,         // demos only: time the frame loop dropped on purpose before this frame (a window
+                 // move, an activation, a hidden page), part of no frame's time (never delivered)
 };
 
 struct InputEvent {
@@ -35,7 +37,7 @@ struct InputEvent {
     int32_t a = 0;                 // mouse move: dx; mouse button: 0 left, 1 right; pad: PadAxis or PadButton
     int32_t b = 0;                 // mouse move: dy; pad axis: its value
     int32_t pad = 0;               // pad events: which controller (0 unless the line names another)
-    int64_t ticks = 0;             // time: nanoseconds (written as milliseconds with 6 decimals)
+    int64_t ticks = 0;             // time, gap: nanoseconds (written as milliseconds with 6 decimals)
     std::string name;              // pad added: the controller's name
 };
 

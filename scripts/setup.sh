@@ -4,6 +4,7 @@
 #
 #   bash scripts/setup.sh play   what building and running the game needs; builds the game only
 #   bash scripts/setup.sh web    the game and its browser version (./build-web/site, emscripten)
+#   bash scripts/setup.sh board  what building the board server needs; builds the board and the verifier
 #   bash scripts/setup.sh test   everything the tests need as well; builds everything (the default),
 #                                the browser version and the browser tests' npm packages included
 #
@@ -23,6 +24,12 @@ play_packages=(
 # The browser version: Debian's emscripten (its own build of the C and C++ libraries included).
 web_packages=(emscripten)
 
+# The board server (board/): its HTTP server, JSON and the SQLite and PostgreSQL client libraries.
+board_packages=(
+  libcpp-httplib-dev nlohmann-json3-dev libsqlite3-dev sqlite3 libpq-dev
+  zlib1g-dev libbrotli-dev
+)
+
 # Everything else the test command uses: unit tests and benchmarks, the virtual X server with a
 # window manager (and X11/XFixes for the live tests' pointer helper), the package tools that check the install layout and the Debian package, the code formatter, and the
 # browser for the browser tests (driven by the npm package in tests/web/package.json).
@@ -31,10 +38,18 @@ test_packages=(
   xvfb xauth xdotool x11-utils
   openbox libx11-dev libxfixes-dev
   chromium
+  brotli
   desktop-file-utils appstream lintian man-db groff-base dpkg-dev fakeroot file
   # clang with its sanitizer and libFuzzer run-times, for the sanitizer build (scripts/test.sh)
   clang-14 libclang-rt-14-dev
+  # uninitialised reads in a verified replay; the verifier built for arm64 and run under qemu; the
+  # tests' JSON and report checks
+  valgrind g++-aarch64-linux-gnu qemu-user python3
 )
+
+# The board server's tests: a real PostgreSQL server and nginx (each test starts its own, on a
+# socket or port of its own, never the system services these packages set up).
+board_test_packages=(postgresql nginx)
 
 # Installs those of the named Debian packages that are not installed yet.
 install_missing() {
@@ -107,15 +122,22 @@ case "$mode" in
     configure_and_build "${settings[@]}" -- citadelskyguard
     build_web
     ;;
+  board)
+    install_missing "${play_packages[@]}" "${board_packages[@]}"
+    settings=()
+    [ -f build/CMakeCache.txt ] || settings=(-DCSG_BUILD_TESTS=OFF -DCSG_BUILD_BENCH=OFF)
+    configure_and_build "${settings[@]}" -- citadelskyguard-board citadelskyguard-verify
+    ;;
   test)
-    install_missing "${play_packages[@]}" "${web_packages[@]}" "${test_packages[@]}"
+    install_missing "${play_packages[@]}" "${web_packages[@]}" "${board_packages[@]}" "${test_packages[@]}" \
+      "${board_test_packages[@]}"
     install_node
     configure_and_build -DCSG_BUILD_TESTS=ON -DCSG_BUILD_BENCH=ON
     build_web
     install_web_test_packages
     ;;
   *)
-    echo "usage: bash scripts/setup.sh [play|web|test]" >&2
+    echo "usage: bash scripts/setup.sh [play|web|board|test]" >&2
     exit 2
     ;;
 esac

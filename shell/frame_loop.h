@@ -74,9 +74,12 @@ inline void SetPaused(int32_t paused) {
     control::TraceLine(std::string("\"ev\":\"pause\",\"on\":") + (paused == 1 ? "1" : "0"));
 }
 
+// Drops the time since the last frame's measurement (the next frame's time starts now); a demo being
+// recorded keeps what was dropped as a gap line. The first reset, before any frame, drops nothing.
 inline void ResetTimer() {
     LARGE_INTEGER now;
     QueryPerformanceCounter(&now);
+    if (g_lastCounter != 0) control::TimeDropped(now.QuadPart - g_lastCounter);
     g_lastCounter = now.QuadPart;
 }
 

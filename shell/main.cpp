@@ -7,7 +7,6 @@
 #include "control/options.h"
 #include "ddi/ddi.h"
 #include "ddi/ddi_entry.h"
-#include "frontend/hi_score_record.h"
 #include "game/display_setup.h"
 #include "game/game.h"
 #include "game/game_trace.h"
@@ -18,51 +17,16 @@
 #include "res/resources.h"
 #include "res/window_icon.h"
 #include "shell/frame_loop.h"
+#include "shell/playback_setup.h"
+#include "shell/verify_run.h"
 #include "common/globals.h"
 
 namespace {
-
-// What a demo's header holds that only the program knows once it is set up.
-void FillDemoHeader(control::DemoHeader& header) {
-    header.program = CSG_VERSION;
-    const DeviceResults devices = LastDeviceResults();
-    auto device = [](int32_t result) { return control::DemoDevice{result == DDI_OK, result == DDI_OK ? 0 : result}; };
-    header.display = device(devices.display);
-    header.input = device(devices.input);
-    header.sound = device(devices.sound);
-    header.hiScores.clear();
-    const CHiScoreTable& table = g_game.GetHiScoreTable();
-    for (int32_t i = 0; i < table.GetCount(); ++i)
-        header.hiScores.push_back({table.GetScore(i), std::string(table.GetName(i))});
-}
 
 // A game runs from the menu choice until the game is back in the front end.
 bool GameRunning() {
     const int32_t state = g_game.GetState();
     return state != 0 && state != CGame::kFrontEnd;
-}
-
-double PlaybackFrameMs() { return control::DemoSession().CurrentFrameMs(); }
-bool PlaybackShowsFrame() { return control::DemoSession().ShowsFrame(platform::FrameNumber()); }
-
-// A playback runs with the demo's set-up results and high scores, and writes no file of the player's.
-void SetUpPlayback(const control::Options& options) {
-    const control::DemoHeader& header = control::DemoSession().Playback().header;
-    if (header.program != CSG_VERSION) {
-        std::fprintf(stderr, "citadelskyguard: %s was recorded by version %s, this is %s; it may play differently\n",
-                     (options.playFile.empty() ? options.timedemoFile : options.playFile).c_str(),
-                     header.program.c_str(), CSG_VERSION);
-    }
-    auto result = [](const control::DemoDevice& d) { return d.working ? DDI_OK : d.code; };
-    static DeviceReplay replay;
-    replay.recorded = {result(header.display), result(header.input), result(header.sound)};
-    replay.frameTime = &PlaybackFrameMs;
-    replay.showFrame = options.headless ? nullptr : &PlaybackShowsFrame;
-    SetDeviceReplay(&replay);
-    std::vector<CGame::HiScoreEntry> entries;
-    for (const control::DemoHiScore& entry : header.hiScores) entries.push_back({entry.score, entry.name});
-    g_game.SetHiScorePreset(std::move(entries));
-    g_game.SetHiScoreFile("");
 }
 
 int g_exitCode = 0;
@@ -125,9 +89,8 @@ int main(int argc, char** argv) {
         for (const res::Resource& resource : res::All()) std::printf("%s\n", res::Describe(resource).c_str());
         return 0;
     }
-    const control::CDemoReader::Fit demoFit{static_cast<size_t>(CHiScoreScreen::kRecordCount),
-                                            static_cast<size_t>(HiScoreRecord::kNameSize - 1)};
-    if (!control::StartRun(options, error, demoFit)) {
+    if (!options.verifyFile.empty()) return shell::RunVerify(options);
+    if (!control::StartRun(options, error, shell::DemoFit())) {
         std::fprintf(stderr, "citadelskyguard: %s\n", error.c_str());
         return 2;
     }
@@ -155,8 +118,11 @@ int main(int argc, char** argv) {
     if (!dataFolder.empty()) control::MakeFolders(dataFolder);
     g_game.SetHiScoreFile(control::InFolder(dataFolder, "HiScores.dat"));
     control::CDemoSession& demo = control::DemoSession();
-    demo.SetHeaderSource(&FillDemoHeader);
-    if (demo.Playing()) SetUpPlayback(options);
+    demo.SetHeaderSource(&shell::FillDemoHeader);
+    if (demo.Playing())
+        shell::SetUpPlayback(options, true);
+    else
+        g_game.SetChallenge(options.challenge);
     demo.KeepLastGame(control::InFolder(dataFolder, "last.dem"), &GameRunning);
     res::SetOmitted(options.omitResources);
     if (!options.traceFile.empty()) CGameTrace::Install();

@@ -29,6 +29,9 @@ DemoHeader SampleHeader() {
     h.mode = "window";
     h.mouseSpeed = 0.3;
     h.start = 3;
+    h.startGiven = true;
+    h.rules = 7;
+    h.challenge = "daily-2027_01";
     h.hiScores = {{20000, "VZQ"}, {15000, "a b#%"}, {10000, ""}, {5000, "\x01\xff"}, {-3, "Z"}};
     return h;
 }
@@ -67,7 +70,9 @@ TEST(DemoFile, WhatIsWrittenReadsBack) {
         Event(3, ScriptEventKind::MouseDown, 1),
         Event(3, ScriptEventKind::KeyDown, 0, 0, 0, "RETURN"),  // an auto-repeat
         Event(3, ScriptEventKind::FocusLost),
+        Event(3, ScriptEventKind::Gap, 0, 0, 2500000001),
         Event(3, ScriptEventKind::Time, 0, 0, 1000000000000000),
+        Event(4, ScriptEventKind::Gap, 0, 0, 1),
         Event(4, ScriptEventKind::FocusGained),
         Event(4, ScriptEventKind::MouseUp, 0),
         Event(4, ScriptEventKind::KeyUp, 0, 0, 0, "PAUSE"),
@@ -86,9 +91,10 @@ TEST(DemoFile, WhatIsWrittenReadsBack) {
     ASSERT_TRUE(CDemoReader::Parse(writer.Text(), "x.dem", {}, demo, error)) << error << "\n" << writer.Text();
     EXPECT_EQ(demo.header, SampleHeader());
     EXPECT_EQ(demo.frameTicks, (std::vector<int64_t>{16666667, 0, 1000000000000000}));
+    EXPECT_EQ(demo.gaps, (std::vector<CDemoReader::Gap>{{3, 2500000001}, {4, 1}}));
     std::vector<ScriptEvent> events;
     for (const ScriptEvent& ev : written)
-        if (ev.kind != ScriptEventKind::Time) events.push_back(ev);
+        if (ev.kind != ScriptEventKind::Time && ev.kind != ScriptEventKind::Gap) events.push_back(ev);
     ASSERT_EQ(demo.events.size(), events.size());
     for (size_t i = 0; i < events.size(); ++i) {
         SCOPED_TRACE(control::FormatScriptEvent(events[i]));
@@ -101,6 +107,18 @@ TEST(DemoFile, WhatIsWrittenReadsBack) {
         EXPECT_EQ(demo.events[i].name, events[i].name);
         EXPECT_EQ(demo.events[i].pad, events[i].pad);
     }
+
+    // Written out again from what was parsed: no comments, and it reads back the same.
+    const std::string again = CDemoWriter::FormatDemo(demo);
+    EXPECT_EQ(again.find('#'), std::string::npos) << again;
+    CDemoReader::Demo reread;
+    ASSERT_TRUE(CDemoReader::Parse(again, "again.dem", {}, reread, error)) << error << "\n" << again;
+    EXPECT_EQ(reread.header, demo.header);
+    EXPECT_EQ(reread.frameTicks, demo.frameTicks);
+    EXPECT_EQ(reread.gaps, demo.gaps);
+    ASSERT_EQ(reread.events.size(), demo.events.size());
+    for (size_t i = 0; i < events.size(); ++i)
+        EXPECT_EQ(control::FormatScriptEvent(reread.events[i]), control::FormatScriptEvent(demo.events[i]));
 }
 
 TEST(DemoFile, AScriptWithTimeLinesIsADemoBody) {
@@ -145,7 +163,17 @@ TEST(DemoFile, BadFilesNameTheLineAndTheFault) {
         {"# only a comment\n", 1, "not a demo"},
         {"1 time 16\n", 1, "not a demo"},
         {"citadelskyguard-demo\n", 1, "not a demo"},
-        {"citadelskyguard-demo 2\n" + kHeader.substr(kHeader.find('\n') + 1), 1, "version 2"},
+        {"citadelskyguard-demo 3\n" + kHeader.substr(kHeader.find('\n') + 1), 1, "version 3"},
+        {"citadelskyguard-demo 0\n" + kHeader.substr(kHeader.find('\n') + 1), 1, "version 0"},
+        {"citadelskyguard-demo 2\n" + kHeader.substr(kHeader.find('\n') + 1) + body, 13, "lacks \"rules\""},
+        {kHeader + "rules 1\n", 13, "unknown header item \"rules\""},
+        {kHeader + "challenge a\n", 13, "unknown header item \"challenge\""},
+        {"citadelskyguard-demo 2\nrules 0\n", 2, "rules N"},
+        {"citadelskyguard-demo 2\nrules 1\nrules 1\n", 3, "twice"},
+        {"citadelskyguard-demo 2\nchallenge a.b\n", 2, "challenge ID"},
+        {"citadelskyguard-demo 2\nchallenge " + std::string(65, 'a') + "\n", 2, "challenge ID"},
+        {"citadelskyguard-demo 2\nchallenge a\nchallenge a\n", 3, "twice"},
+        {kHeader + "1 gap -5\n", 13, "gap needs milliseconds"},
         {"citadelskyguard-demo one\n", 1, "whole number"},
         {kHeader + "seed 8\n" + body, 13, "twice"},
         {kHeader + "colour blue\n" + body, 13, "unknown header item"},

@@ -1,5 +1,5 @@
 // The demo reader: any text parses or is refused with its line named; a demo that parses, written
-// out again with the demo writer, reads back the same.
+// out again by the demo writer (CDemoWriter::FormatDemo), reads back the same.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -12,29 +12,6 @@ namespace {
 
 bool Same(const control::ScriptEvent& x, const control::ScriptEvent& y) {
     return x.frame == y.frame && x.kind == y.kind && x.key == y.key && x.a == y.a && x.b == y.b && x.ticks == y.ticks;
-}
-
-// The demo's lines as a recording run writes them: the events of each frame, then its time.
-std::string Written(const control::CDemoReader::Demo& demo) {
-    control::CDemoWriter writer;
-    writer.OpenInMemory();
-    writer.WriteHeader(demo.header);
-    size_t timed = 0;
-    auto timeUpTo = [&](int64_t frame) {
-        for (; static_cast<int64_t>(timed) < frame && timed < demo.frameTicks.size(); ++timed) {
-            control::ScriptEvent time;
-            time.kind = control::ScriptEventKind::Time;
-            time.frame = static_cast<int64_t>(timed) + 1;
-            time.ticks = demo.frameTicks[timed];
-            writer.Write(time);
-        }
-    };
-    for (const control::ScriptEvent& event : demo.events) {
-        timeUpTo(event.frame - 1);
-        writer.Write(event);
-    }
-    timeUpTo(static_cast<int64_t>(demo.frameTicks.size()));
-    return writer.Text();
 }
 
 }  // namespace
@@ -50,14 +27,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     FUZZ_CHECK(demo.header.hiScores.size() == fit.hiScores);
     for (const control::ScriptEvent& event : demo.events) {
-        FUZZ_CHECK(event.kind != control::ScriptEventKind::Time);
+        FUZZ_CHECK(event.kind != control::ScriptEventKind::Time && event.kind != control::ScriptEventKind::Gap);
         FUZZ_CHECK(event.frame >= 1 && event.frame <= static_cast<int64_t>(demo.frameTicks.size()) + 1);
     }
 
     control::CDemoReader::Demo again;
-    FUZZ_CHECK(control::CDemoReader::Parse(Written(demo), "again.dem", fit, again, error));
+    FUZZ_CHECK(control::CDemoReader::Parse(control::CDemoWriter::FormatDemo(demo), "again.dem", fit, again, error));
     FUZZ_CHECK(again.header == demo.header);
     FUZZ_CHECK(again.frameTicks == demo.frameTicks);
+    FUZZ_CHECK(again.gaps == demo.gaps);
     FUZZ_CHECK(again.events.size() == demo.events.size());
     for (size_t i = 0; i < demo.events.size(); ++i) FUZZ_CHECK(Same(again.events[i], demo.events[i]));
     return 0;

@@ -12,10 +12,14 @@ prefix="$work/prefix"
 cmake --install "$build" --prefix "$prefix" >"$work/install.txt" || { cat "$work/install.txt"; fail "install failed"; }
 
 # Exactly these files.
-expected="games/citadelskyguard
+expected="bin/citadelskyguard-verify
+games/citadelskyguard
 share/applications/citadelskyguard.desktop
 share/doc/citadelskyguard/changelog.gz
-share/doc/citadelskyguard/copyright"
+share/doc/citadelskyguard/copyright
+share/doc/citadelskyguard-verify/changelog.gz
+share/doc/citadelskyguard-verify/copyright
+share/man/man1/citadelskyguard-verify.1.gz"
 for size in 16 32 48 64 128 256; do
     expected+="
 share/icons/hicolor/${size}x${size}/apps/citadelskyguard.png"
@@ -23,9 +27,18 @@ done
 expected+="
 share/man/man6/citadelskyguard.6.gz
 share/metainfo/org.example.Citadelskyguard.metainfo.xml"
-actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
-[ "$actual" = "$(printf '%s\n' "$expected" | LC_ALL=C sort)" ] ||
-    fail "installed files differ:$(diff <(printf '%s\n' "$expected" | LC_ALL=C sort) <(printf '%s\n' "$actual"))"
+# With the board server built, its files too (tests/board/board_install_test.sh checks them).
+if [ -x "$build/citadelskyguard-board" ]; then
+    expected+="
+bin/citadelskyguard-board
+lib/systemd/system/citadelskyguard-board.service
+lib/systemd/system/citadelskyguard-verifier@.service
+share/citadelskyguard-board/citadelskyguard-board.default
+share/citadelskyguard-board/nginx/citadelskyguard-board-locations.conf
+share/citadelskyguard-board/nginx/citadelskyguard-board.conf
+share/doc/citadelskyguard-board/copyright"
+fi
+same_files "$prefix" "$expected"
 
 # Icons: square PNGs of their folder's size, with transparency for the rounded corners.
 for size in 16 32 48 64 128 256; do
@@ -68,17 +81,30 @@ for text in "<id>org.example.Citadelskyguard</id>" "<metadata_license>CC0-1.0</m
     grep -qF "$text" "$metainfo" || fail "the metadata lacks $text"
 done
 
-# The manual page: clean for man, and naming every option of --help.
-page="$prefix/share/man/man6/citadelskyguard.6.gz"
-warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)
-[ -z "$warnings" ] || fail "man warns: $warnings"
-source=$(gzip -dc "$page" | sed 's/\\-/-/g')
-for option in $("$prefix/games/citadelskyguard" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
-    grep -qF -- "$option" <<<"$source" || fail "the manual page does not name $option"
+# The manual pages: clean for man, and naming every option of their program's --help.
+for program_page in games/citadelskyguard:man6/citadelskyguard.6 bin/citadelskyguard-verify:man1/citadelskyguard-verify.1; do
+    program="$prefix/${program_page%%:*}"
+    page="$prefix/share/man/${program_page#*:}.gz"
+    warnings=$(man --warnings -l "$page" 2>&1 >/dev/null)
+    [ -z "$warnings" ] || fail "man warns: $warnings"
+    source=$(gzip -dc "$page" | sed 's/\\-/-/g')
+    for option in $("$program" --help | grep -o -- '--[a-z][a-z-]*' | sort -u); do
+        grep -qF -- "$option" <<<"$source" || fail "the manual page of $program does not name $option"
+    done
+    for text in "EXIT STATUS" "$(basename "$program") $version"; do
+        grep -qF -- "$text" <<<"$source" || fail "the manual page of $program does not name $text"
+    done
 done
-for text in "HiScores.dat" "XDG_DATA_HOME" "EXIT STATUS" "citadelskyguard $version"; do
-    grep -qF -- "$text" <<<"$source" || fail "the manual page does not name $text"
+for text in "HiScores.dat" "XDG_DATA_HOME"; do
+    grep -qF -- "$text" <<<"$(gzip -dc "$prefix/share/man/man6/citadelskyguard.6.gz")" ||
+        fail "the manual page does not name $text"
 done
+
+# The verifier runs from the prefix and reports a stored demo.
+[ "$("$prefix/bin/citadelskyguard-verify" --version)" = "citadelskyguard-verify $version rules 1" ] ||
+    fail "citadelskyguard-verify --version"
+"$prefix/bin/citadelskyguard-verify" "$source_dir/tests/demos/one_player.dem" | grep -q '"trace_sha256":"[0-9a-f]\{64\}"' ||
+    fail "the installed verifier gave no report"
 grep -qF "Copyright: 2026 The Citadelskyguard developers" "$prefix/share/doc/citadelskyguard/copyright" ||
     fail "copyright"
 echo "PASS"

@@ -4,8 +4,10 @@
 if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   message(FATAL_ERROR "CSG_SANITIZE needs clang (e.g. -DCMAKE_CXX_COMPILER=clang++-14)")
 endif()
-add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
-add_link_options(-fsanitize=address,undefined)
+# float-cast-overflow (part of undefined, named for what it guards: a float out of an integer's range
+# converts differently on x86-64, arm64 and WebAssembly).
+add_compile_options(-fsanitize=address,undefined,float-cast-overflow -fno-sanitize-recover=all -fno-omit-frame-pointer)
+add_link_options(-fsanitize=address,undefined,float-cast-overflow)
 add_compile_definitions(CSG_LSAN_SUPPRESSIONS="${CMAKE_SOURCE_DIR}/tests/sanitizers/lsan.supp")
 
 # Gives every executable defined so far (tests, tools, the game) the run-time defaults.

@@ -1,6 +1,8 @@
 // The browser version in headless Chromium, beside the native program: the page and its first
 // click, the picture, sound and frame rate, a scripted game's trace, real clicks and keys, and the
 // high scores kept across a reload. Usage: node web_test.mjs SITE_DIR NATIVE_EXE
+import { spawnSync } from 'node:child_process';
+import crypto from 'node:crypto';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -117,6 +119,19 @@ async function canvasChanges(page, ms) {
 }
 
 // ---- The tests ------------------------------------------------------------------------------------
+// Plays the demo in the page (fetched from the fixtures) and checks its trace against `native`.
+async function playsInPageTo(context, server, fixtures, demo, native) {
+  fs.copyFileSync(demo, path.join(fixtures, path.basename(demo)));
+  const { page, errors } = await openPage(context, server, `?play=/fixtures/${path.basename(demo)}&trace`);
+  await firstClick(page);
+  await waitExit(page, 90000);
+  const trace = await readPageFile(page, '/run/trace.jsonl');
+  assert(trace !== null && trace.equals(native),
+    `the page's trace (${trace ? trace.length : 0} bytes) differs from the native playback's (${native.length} bytes)`);
+  assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+  await page.close();
+}
+
 const tests = [];
 const test = (name, fn) => tests.push({ name, fn });
 
@@ -212,17 +227,75 @@ test('a demo recorded by the native program plays in the page to the native play
   runNative(nativeExe, dir, ['--frame-ms', '20', '--seed', '4', '--frames', '300', '--input', 'game.txt',
                              '--record', 'game.dem']);
   runNative(nativeExe, dir, ['--play', 'game.dem', '--trace', 'native.jsonl']);
-  fs.copyFileSync(path.join(dir, 'game.dem'), path.join(fixtures, 'game.dem'));
   const native = fs.readFileSync(path.join(dir, 'native.jsonl'));
   assert(parseTrace(native.toString('utf8')).some((e) => e.ev === 'sound' && e.name === 'Launch'), 'the demo fires nothing');
-  const { page, errors } = await openPage(context, server, '?play=/fixtures/game.dem&trace');
+  await playsInPageTo(context, server, fixtures, path.join(dir, 'game.dem'), native);
+});
+
+test('a challenge recorded live in the page plays natively to the page\'s trace and verifies to its digest', async ({ context, server }) => {
+  // Real mouse and keys on the live clock; the run closes itself after its last frame.
+  const frames = 1400;
+  const { page, errors } = await openPage(context, server, `?record&trace&frames=${frames}&challenge=web-1`);
   await firstClick(page);
-  await waitExit(page);
+  await startOnePlayerGame(page);
+  for (const [x, y] of [[200, 300], [450, 280], [300, 250], [520, 320]]) {
+    await page.mouse.move(x, y, { steps: 3 });
+    await page.mouse.click(x, y, { button: x < 320 ? 'left' : 'right' });
+    await sleep(150);
+  }
+  await page.keyboard.press('z');
+  await page.keyboard.press('p');
+  await sleep(300);
+  await page.keyboard.press('p');
+  await page.keyboard.press('x');
+  // Hidden and shown again: the time the frame loop drops at the activation is a gap line.
+  for (const hidden of [true, false]) {
+    await page.evaluate((h) => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+      document.dispatchEvent(new Event('visibilitychange'));
+    }, hidden);
+    await sleep(400);
+  }
+  await waitExit(page, 90000);
+  const dir = folder('live');
+  const demo = await readPageFile(page, '/run/record.dem');
   const trace = await readPageFile(page, '/run/trace.jsonl');
-  assert(trace !== null && trace.equals(native),
-    `the page's trace (${trace ? trace.length : 0} bytes) differs from the native playback's (${native.length} bytes)`);
+  assert(demo !== null && trace !== null, 'no demo or trace in the page');
+  fs.writeFileSync(path.join(dir, 'record.dem'), demo);
+  const text = demo.toString('utf8');
+  assert(/^rules 1$/m.test(text) && /^challenge web-1$/m.test(text), 'the demo lacks its rules or challenge');
+  assert(/^[0-9]+ gap [0-9.]+$/m.test(text), 'no gap line in the demo');
+  assert(parseTrace(trace.toString('utf8')).some((e) => e.ev === 'launch'), 'no launch of the challenge traced');
+  runNative(nativeExe, dir, ['--play', 'record.dem', '--trace', 'native.jsonl']);
+  const native = fs.readFileSync(path.join(dir, 'native.jsonl'));
+  assert(native.equals(trace), `the native playback's trace (${native.length} bytes) differs from the page's (${trace.length} bytes)`);
+  const verifier = path.join(path.dirname(nativeExe), 'citadelskyguard-verify');
+  const r = spawnSync(verifier, ['record.dem'], { cwd: dir, encoding: 'utf8', timeout: 60000 });
+  assert(r.status === 0, `citadelskyguard-verify exited with ${r.status}: ${r.stderr}`);
+  const report = JSON.parse(r.stdout);
+  const digest = crypto.createHash('sha256').update(trace).digest('hex');
+  assert(report.trace_sha256 === digest, `the verifier's digest ${report.trace_sha256} is not the page trace's ${digest}`);
+  assert(report.mode === 'challenge' && report.challenge === 'web-1' && report.frames === frames,
+    `the report: ${r.stdout}`);
   assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
   await page.close();
+});
+
+test('a demo recorded natively on the live clock plays in the page to the native playback\'s trace', async ({ context, server, fixtures }) => {
+  // The frame times are the machine's own, whatever they are: no virtual clock.
+  const dir = folder('live-native');
+  const script = new Script();
+  script.chooseMenuLine(kMenuStart, kOnePlayerY).at(kGameStart + 1, 'mouse up left');
+  for (let f = kGameStart + 70; f < 850; f += 15) {
+    script.moveTo(f, 100 + (f * 7) % 440, 150 + (f * 3) % 200).at(f, `mouse down ${f % 30 ? 'left' : 'right'}`);
+    script.at(f + 1, `mouse up ${f % 30 ? 'left' : 'right'}`);
+  }
+  fs.writeFileSync(path.join(dir, 'game.txt'), script.text());
+  runNative(nativeExe, dir, ['--seed', '6', '--frames', '900', '--input', 'game.txt', '--record', 'live.dem',
+                             '--challenge', 'web-2']);
+  runNative(nativeExe, dir, ['--play', 'live.dem', '--trace', 'native.jsonl']);
+  assert(!/ time 16\.666667$/m.test(fs.readFileSync(path.join(dir, 'live.dem'), 'utf8')), 'the frame times look virtual');
+  await playsInPageTo(context, server, fixtures, path.join(dir, 'live.dem'), fs.readFileSync(path.join(dir, 'native.jsonl')));
 });
 
 test('clicks choose the menu and fire from the left and the right base, so do Z and X; Esc returns to the logo',

@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""The board as deployed, and its faults, with real parts on loopback: two servers on one
+PostgreSQL database behind a real nginx (the shipped locations), a worker killed with SIGKILL in
+the middle of a verification, PostgreSQL stopped and started under load, and the bounded load
+program on SQLite and on PostgreSQL (board_api_test.py kills a server right after its 202). Runs are
+replayed by the real verifier (citadelskyguard-verify).
+
+usage: board_deploy_test.py BUILD_DIR [unittest names...]"""
+
+import gzip
+import json
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "support"))
+import board_procs as bp  # noqa: E402
+
+BUILD = None
+DEMO = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "demos", "two_players.dem")
+# A verification's wall-time limit, and the lease of a claim.
+WALL = "10"
+LEASE_S = 5
+
+
+class BoardCase(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.claims = bp.report(BUILD, DEMO)
+        with open(DEMO, "rb") as f:
+            cls.demo_gz = gzip.compress(f.read())
+        cls.game = cls.claims["games"][-1]
+        cls.issued_ago = cls.game["elapsed_ms"] / 1000 + 1
+
+    def setUp(self):
+        self.cleanup = []
+        self.work = tempfile.mkdtemp(prefix="csg_deploy_")
+        self.addCleanup(shutil.rmtree, self.work, True)
+
+    def tearDown(self):
+        for done in reversed(self.cleanup):
+            done()
+
+    def backend(self, name):
+        """A fresh database: a SQLite file, or a PostgreSQL server of the test's own."""
+        if name == "sqlite":
+            return os.path.join(self.work, "board.sqlite")
+        pg = bp.postgresql()
+        self.cleanup.append(pg.close)
+        self.pg = pg
+        return pg.printed
+
+    def board(self, db, command="serve", args=()):
+        options = ["--verifier-wall-seconds", WALL, "--verifier-memory-mb", "0",
+                   "--lease-seconds", str(LEASE_S)]
+        if command == "serve":  # the load comes from one address
+            options += ["--max-queued-per-address", "100000"]
+        log = os.path.join(self.work, "board%d.log" % len(self.cleanup))
+        board = bp.Board(BUILD, db, command, options + list(args), log)
+        self.cleanup.append(board.stop)
+        return board
+
+    def session(self, db, name=None):
+        return bp.operator_session(BUILD, db, self.claims["seed"], self.issued_ago, name)
+
+    def run_state(self, base, run):
+        status, _, body = bp.http("GET", "%s/api/v1/runs/%s" % (base, run))
+        return json.loads(body) if status == 200 else None
+
+    def wait_verified(self, base, runs, seconds):
+        def all_verified():
+            states = [self.run_state(base, run) for run in runs]
+            bad = [s for s in states if s and s.get("state") == "rejected"]
+            self.assertFalse(bad, "rejected: %s" % bad)
+            return all(s and s.get("state") == "verified" for s in states) and states
+        return bp.wait_for("%d runs verified" % len(runs), all_verified, seconds)
+
+    def board_rows(self, base):
+        status, _, body = bp.http("GET", "%s/api/v1/boards/r1-classic?limit=100" % base)
+        self.assertEqual(status, 200, body)
+        return json.loads(body)["rows"]
+
+
+class BehindNginx(BoardCase):
+    def test_two_servers_on_one_database_behind_nginx(self):
+        db = self.backend("postgresql")
+        servers = [self.board(db, args=["--trusted-proxy", "127.0.0.1", "--workers", "1"])
+                   for _ in range(2)]
+        root = os.path.join(self.work, "site")
+        os.mkdir(root)
+        with open(os.path.join(root, "index.html"), "w") as f:
+            f.write("<!doctype html><title>Citadelskyguard</title>the page\n")
+        os.chmod(self.work, 0o755)
+        proxy = bp.nginx(["127.0.0.1:%d" % s.port for s in servers], root)
+        self.cleanup.append(proxy.close)
+        base = "http://127.0.0.1:%d" % proxy.port
+
+        # The page and the API under one origin.
+        status, _, body = bp.http("GET", base + "/")
+        self.assertEqual(status, 200)
+        self.assertIn(b"the page", body)
+
+        # A session through nginx: the address kept is the one nginx saw, never the client's claim.
+        status, _, body = bp.http("POST", base + "/api/v1/sessions",
+                                  json.dumps({"mode": "classic", "program": "1.0.0",
+                                              "rules": 1}).encode(),
+                                  {"Content-Type": "application/json",
+                                   "X-Forwarded-For": "203.0.113.9"})
+        self.assertEqual(status, 201, body)
+        made = json.loads(body)["session"]
+        address = subprocess.run(["psql", "-X", "-tA", db, "-c",
+                                  "SELECT address FROM sessions WHERE id = '%s'" % made],
+                                 capture_output=True, text=True, timeout=60).stdout.strip()
+        self.assertEqual(address, "127.0.0.1")
+
+        # Runs through nginx land on both servers; both servers' workers verify them, once each.
+        sessions = [self.session(db, "N%dX" % i) for i in range(4)]
+        runs = []
+        for session in sessions:
+            status, reply = bp.submit(base, session, self.demo_gz, self.claims)
+            self.assertEqual(status, 202, reply)
+            runs.append(reply["run"])
+        self.assertEqual(len(set(runs)), 4)
+        status, reply = bp.submit(base, sessions[0], self.demo_gz, self.claims)
+        self.assertEqual((status, reply["run"]), (409, runs[0]))
+        for state in self.wait_verified(base, runs, 120):
+            self.assertEqual([p["score"] for p in state["players"]], self.game["scores"])
+        rows = self.board_rows(base)
+        lines = len(runs) * self.game["players"]
+        self.assertEqual(len(rows), lines)
+        self.assertEqual(sorted(set(r["run"] for r in rows)), sorted(runs))
+        for server in servers:  # each server reads the same board
+            self.assertEqual(len(self.board_rows(server.url)), lines)
+
+        # One server gone: nginx reads from the other.
+        servers[0].stop()
+        for _ in range(6):
+            self.assertEqual(len(self.board_rows(base)), lines)
+
+        # nginx's own limits: bodies beyond 3 MB, and the request rate of an address.
+        status, _, _ = bp.http("POST", "%s/api/v1/sessions/%s/runs" % (base, sessions[1]),
+                               b"x" * (4 << 20), {"Content-Type": "text/plain"})
+        self.assertEqual(status, 413)
+        slow = bp.nginx(["127.0.0.1:%d" % servers[1].port], root, rate=2)
+        self.cleanup.append(slow.close)
+        statuses = [bp.http("GET", "http://127.0.0.1:%d/api/v1/boards/r1-classic" % slow.port)[0]
+                    for _ in range(60)]
+        self.assertIn(429, statuses)
+        self.assertIn(200, statuses)
+
+
+class Faults(BoardCase):
+    def test_verify_worker_killed_mid_verification(self):
+        """A `verify` worker process on PostgreSQL killed with SIGKILL while its verifier runs: the
+        run it held is handed out again when its lease expires, and verified once."""
+        db = self.backend("postgresql")
+        # Runs queued while no worker is about: a server stored them and is gone.
+        server = self.board(db, args=["--workers", "1"])
+        runs = []
+        for _ in range(12):
+            status, reply = bp.submit(server.url, self.session(db), self.demo_gz, self.claims)
+            self.assertEqual(status, 202, reply)
+            runs.append(reply["run"])
+        server.stop()
+        # A worker alone, killed the moment its verifier is at work.
+        worker = self.board(db, "verify", ["--workers", "1"])
+        end = time.monotonic() + 60
+        while not worker.verifying():
+            self.assertLess(time.monotonic(), end, "the worker never started its verifier")
+            time.sleep(0.002)
+        worker.kill()
+        held = bp.query(db, "SELECT id FROM runs WHERE state = 'verifying'")
+        self.assertEqual(len(held), 1, "the killed worker held one run")
+        # A new server and its worker: the queue at once, the killed worker's run once its
+        # lease has expired, in a second attempt.
+        again = self.board(db, args=["--workers", "1"])
+        states = self.wait_verified(again.url, runs, LEASE_S + 60)
+        self.assertEqual(bp.query(db, "SELECT attempts FROM runs WHERE id = '%s'" % held[0][0]),
+                         [["2"]])
+        for state in states:
+            self.assertEqual([p["score"] for p in state["players"]], self.game["scores"])
+        rows = self.board_rows(again.url)
+        self.assertEqual(len(rows), len(runs) * self.game["players"])
+        self.assertEqual(sorted(set(r["run"] for r in rows)), sorted(runs))
+
+    def test_postgresql_stopped_and_started_under_load(self):
+        """Clients see 503 while the database is away and go on when it is back: every run stored
+        once and verified once."""
+        db = self.backend("postgresql")
+        server = self.board(db, args=["--workers", "2"])
+        load = subprocess.Popen(
+            [os.path.join(BUILD, "board", "board_load"), "--url", server.url, "--db", db,
+             "--demo", DEMO, "--verifier", bp.verifier(BUILD), "--clients", "8", "--readers", "2",
+             "--runs", "80", "--pace-ms", "400", "--time-limit", "120", "--verify-wait", "180"],
+            stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        self.cleanup.append(lambda: load.poll() is None and load.kill())
+        # The clients send for about 4 s; the database goes away for 2 of them.
+        started = bp.read_line(load.stderr, 120)
+        self.assertIn("submitting", started)
+        time.sleep(0.8)
+        self.pg.command("halt")
+        time.sleep(2)
+        self.pg.command("resume")
+        out, err = (text.decode(errors="replace") for text in load.communicate(timeout=330))
+        self.assertEqual(load.returncode, 0, out + err)
+        figures = json.loads(out.strip().splitlines()[-1])
+        self.assertEqual(figures["stored"], 80)
+        self.assertEqual(figures["verified"], 80)
+        self.assertGreater(figures["retried_unavailable"], 0, "no client saw the database away: " + out)
+
+
+class Load(BoardCase):
+    def load(self, backend):
+        """The load program, small: every run stored once and verified once."""
+        db = self.backend(backend)
+        server = self.board(db, args=["--workers", "2"])
+        done = subprocess.run(
+            [os.path.join(BUILD, "board", "board_load"), "--url", server.url, "--db", db,
+             "--demo", DEMO, "--verifier", bp.verifier(BUILD), "--clients", "10", "--readers", "2",
+             "--runs", "40", "--time-limit", "60", "--verify-wait", "180"],
+            capture_output=True, text=True, timeout=300)
+        self.assertEqual(done.returncode, 0, done.stdout + done.stderr)
+        figures = json.loads(done.stdout.strip().splitlines()[-1])
+        self.assertEqual((figures["stored"], figures["distinct"], figures["verified"]), (40, 40, 40))
+        self.assertGreater(figures["reads"], 0)
+
+    def test_load_on_sqlite(self):
+        self.load("sqlite")
+
+    def test_load_on_postgresql(self):
+        self.load("postgresql")
+
+
+if __name__ == "__main__":
+    BUILD = os.path.abspath(sys.argv[1])
+    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)

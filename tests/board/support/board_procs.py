@@ -1,0 +1,215 @@
+"""Processes for the board's tests: throw-away PostgreSQL and nginx servers (pg_cluster.sh and
+nginx_proxy.sh beside this file, each with its guard, so the server goes however the test ends),
+board servers and workers as processes of their own, and a small HTTP client. Every wait is
+bounded; everything listens on loopback or on a Unix socket in a temporary folder."""
+
+import json
+import os
+import re
+import select
+import signal
+import subprocess
+import tempfile
+import time
+import urllib.error
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PG_CLUSTER = os.path.join(HERE, "pg_cluster.sh")
+NGINX_PROXY = os.path.join(HERE, "nginx_proxy.sh")
+
+
+class Scratch:
+    """A server run by one of the shell helpers: `start` in a folder of its own, and a guard that
+    stops it and removes the folder when its pipe from this process closes."""
+
+    def __init__(self, helper, name, args=()):
+        self.helper = helper
+        self.dir = tempfile.mkdtemp(prefix="csg_%s_" % name)
+        os.rmdir(self.dir)  # the helper makes it, with its owner
+        self.guard = subprocess.Popen(["bash", helper, "guard", self.dir], stdin=subprocess.PIPE,
+                                      start_new_session=True)
+        done = subprocess.run(["bash", helper, "start", self.dir, *args], capture_output=True,
+                              text=True, timeout=180)
+        if done.returncode != 0:
+            self.close()
+            raise RuntimeError("%s start failed: %s" % (os.path.basename(helper), done.stderr))
+        self.printed = done.stdout.strip()
+
+    def command(self, name):
+        subprocess.run(["bash", self.helper, name, self.dir], check=True, timeout=180,
+                       stdout=subprocess.DEVNULL)
+
+    def close(self):
+        if self.guard:
+            self.guard.stdin.close()
+            self.guard.wait(timeout=180)
+            self.guard = None
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *failure):
+        self.close()
+
+
+def postgresql():
+    """A PostgreSQL server of the test's own; .printed is the URL of its database "board"."""
+    return Scratch(PG_CLUSTER, "pg")
+
+
+def nginx(upstreams, root, rate=10000):
+    """nginx on a free loopback port before the given host:port servers; .port is its port."""
+    proxy = Scratch(NGINX_PROXY, "nginx", [str(rate), root, *upstreams])
+    proxy.port = int(proxy.printed)
+    return proxy
+
+
+class Board:
+    """`citadelskyguard-board serve` (or `verify`) as a process of its own; .port is its API's."""
+
+    def __init__(self, build, db, command="serve", args=(), log=None):
+        exe = os.path.join(build, "citadelskyguard-board")
+        argv = [exe, command, "--db", db, "--verifier", "1=" + verifier(build)]
+        if command == "serve":
+            argv += ["--listen", "127.0.0.1:0"]
+        self.log = log or tempfile.NamedTemporaryFile(prefix="csg_board_", suffix=".log",
+                                                      delete=False).name
+        with open(self.log, "ab") as log_file:
+            self.proc = subprocess.Popen(argv + list(args), stdout=subprocess.PIPE,
+                                         stderr=log_file)
+        self.port = None
+        if command == "serve":
+            line = read_line(self.proc.stdout, 30)
+            found = re.search(r"listening on http://127\.0\.0\.1:(\d+)/", line)
+            if not found:
+                self.stop()
+                raise RuntimeError("the board did not start: %r\n%s" % (line, self.log_text()))
+            self.port = int(found.group(1))
+            self.url = "http://127.0.0.1:%d" % self.port
+
+    def log_text(self):
+        with open(self.log, errors="replace") as f:
+            return f.read()
+
+    def verifying(self):
+        """The pids of this process's verifiers at work on a demo (not asked for --version)."""
+        pids = []
+        try:
+            for task in os.listdir("/proc/%d/task" % self.proc.pid):
+                with open("/proc/%d/task/%s/children" % (self.proc.pid, task)) as f:
+                    pids += [int(p) for p in f.read().split()]
+        except OSError:
+            return []
+        found = []
+        for pid in pids:
+            try:
+                with open("/proc/%d/cmdline" % pid, "rb") as f:
+                    argv = f.read().split(b"\0")
+            except OSError:
+                continue
+            if b"--version" not in argv and any(a.endswith(b"verify") for a in argv[:1]):
+                found.append(pid)
+        return found
+
+    def kill(self):
+        self.proc.send_signal(signal.SIGKILL)
+        self.proc.wait(timeout=30)
+        self.proc.stdout.close()
+
+    def stop(self):
+        if self.proc.poll() is None:
+            self.proc.send_signal(signal.SIGTERM)
+            try:
+                self.proc.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                self.kill()
+        if not self.proc.stdout.closed:
+            self.proc.stdout.close()
+
+
+def read_line(stream, seconds):
+    """One line of a child's output, waited for at most `seconds`."""
+    end = time.monotonic() + seconds
+    data = b""
+    while not data.endswith(b"\n") and time.monotonic() < end:
+        ready, _, _ = select.select([stream], [], [], max(0.0, end - time.monotonic()))
+        if not ready:
+            break
+        byte = os.read(stream.fileno(), 1)
+        if not byte:
+            break
+        data += byte
+    return data.decode(errors="replace")
+
+
+def verifier(build):
+    return os.path.join(build, "citadelskyguard-verify")
+
+
+def report(build, demo):
+    """The verifier's report on a demo (its last game: what a client claims for it)."""
+    done = subprocess.run([verifier(build), demo], capture_output=True, text=True, timeout=300)
+    if done.returncode != 0:
+        raise RuntimeError("the verifier refused %s: %s" % (demo, done.stderr))
+    return json.loads(done.stdout)
+
+
+def operator_session(build, db, seed, issued_ago_s, name=None):
+    """A session made by the operator's command, issued `issued_ago_s` seconds ago: its id."""
+    argv = [os.path.join(build, "citadelskyguard-board"), "session", "--db", db, "--seed",
+            str(seed), "--issued-ago", str(int(issued_ago_s))]
+    if name:
+        argv += ["--name", name]
+    done = subprocess.run(argv, capture_output=True, text=True, timeout=60, check=True)
+    return json.loads(done.stdout)["session"]
+
+
+def query(db, sql):
+    """The rows of one SQL query on a board's database (SQLite file or PostgreSQL URL), as lists
+    of texts."""
+    if db.startswith("postgresql://"):
+        done = subprocess.run(["psql", "-X", "-tA", "-F", "\t", db, "-c", sql], capture_output=True,
+                              text=True, timeout=60, check=True)
+        return [line.split("\t") for line in done.stdout.splitlines() if line]
+    import sqlite3
+    with sqlite3.connect(db, timeout=30) as connection:
+        return [[str(v) for v in row] for row in connection.execute(sql)]
+
+
+def http(method, url, body=None, headers=None, timeout=30):
+    """(status, headers, body bytes); errors are answers too; None status when unreachable."""
+    request = urllib.request.Request(url, data=body, method=method, headers=headers or {})
+    try:
+        with urllib.request.urlopen(request, timeout=timeout) as reply:
+            return reply.status, dict(reply.headers), reply.read()
+    except urllib.error.HTTPError as error:
+        return error.code, dict(error.headers), error.read()
+    except (urllib.error.URLError, ConnectionError, TimeoutError):
+        return None, {}, b""
+
+
+def submit(base, session, demo_gz, claims, timeout=30):
+    """POSTs a run of `claims` (a report's game) in `session`: (status, reply JSON)."""
+    game = claims["games"][-1]
+    query = "?scores=%s&trace=%s&start=%d" % (",".join(str(s) for s in game["scores"]),
+                                              claims["trace_sha256"], game["first_frame"])
+    status, _, body = http("POST", "%s/api/v1/sessions/%s/runs%s" % (base, session, query),
+                           demo_gz, {"Content-Type": "text/plain", "Content-Encoding": "gzip"},
+                           timeout)
+    try:
+        return status, json.loads(body or b"null")
+    except ValueError:
+        return status, None
+
+
+def wait_for(what, predicate, seconds):
+    """Polls `predicate` until it gives something true, at most `seconds`; raises on time-out."""
+    end = time.monotonic() + seconds
+    while True:
+        value = predicate()
+        if value:
+            return value
+        if time.monotonic() >= end:
+            raise AssertionError("timed out after %d s waiting for %s" % (seconds, what))
+        time.sleep(0.2)

@@ -36,14 +36,16 @@ int32_t CHiScoreScreen::Init(HDDIDEVICE device, CBitmapFont* font, const std::st
     m_title.SetPosition(kTitleX, kTitleY);
 
     m_table.Create(kRecordCount);
-    if (m_fileName.empty() || m_table.Load(m_fileName.c_str()) == 0) {
-        m_table.Clear();
-        for (int32_t score : kDefaultScores) m_table.Insert(kDefaultName, score);
-    }
+    if (m_fileName.empty() || m_table.Load(m_fileName.c_str()) == 0) FillDefault(m_table);
 
     DDIDevice_GetBackBuffer(&m_backBuffer, device);
     m_initialised = 1;
     return 1;
+}
+
+void CHiScoreScreen::FillDefault(CHiScoreTable& table) {
+    table.Create(kRecordCount);
+    for (int32_t score : kDefaultScores) table.Insert(kDefaultName, score);
 }
 
 int32_t CHiScoreScreen::Store() {

@@ -36,6 +36,9 @@ public:
     // The title, then each row: name at (230, 150 + 20 i), score at (330, 150 + 20 i).
     void Draw();
 
+    // The table of a fresh installation ("VZQ" with 20000, 15000, 10000, 5000 and 1000).
+    static void FillDefault(CHiScoreTable& table);
+
     int32_t Qualifies(int32_t score) const { return m_table.Qualifies(score); }
     void Insert(const char* name, int32_t score) { m_table.Insert(name, score); }
     int32_t GetScore(int32_t index) const { return m_table.GetScore(index); }

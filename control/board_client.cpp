@@ -216,8 +216,7 @@ bool CBoardClient::StartSession(const std::string& url, const std::string& chall
     else
         request["mode"] = "challenge", request["challenge"] = challenge;
     if (!name.empty()) request["name"] = name;
-    const Answer answer =
-        Request(url + "/api/v1/sessions", "POST", request.dump(), {"Content-Type: application/json"});
+    const Answer answer = Request(url + "/api/v1/sessions", "POST", request.dump(), {"Content-Type: application/json"});
     if (answer.status != 201) {
         error = Why(answer);
         return false;
@@ -230,7 +229,8 @@ bool CBoardClient::StartSession(const std::string& url, const std::string& chall
     }
     session.id = json["session"].get<std::string>();
     session.seed = json["seed"].get<uint32_t>();
-    session.challenge = json.contains("challenge") && json["challenge"].is_string() ? json["challenge"].get<std::string>() : "";
+    session.challenge =
+        json.contains("challenge") && json["challenge"].is_string() ? json["challenge"].get<std::string>() : "";
     session.board = json["board"].get<std::string>();
     UseSession(url, session);
     return true;
@@ -314,8 +314,7 @@ void CBoardClient::Send(Job& job) {
     bool toldOfDelay = false;
     std::string runId;
     for (;;) {
-        const Answer answer = Request(url, "POST", body,
-                                      {"Content-Type: text/plain", "Content-Encoding: gzip"}, &stop);
+        const Answer answer = Request(url, "POST", body, {"Content-Type: text/plain", "Content-Encoding: gzip"}, &stop);
         const Json json = Json::parse(answer.body, nullptr, false);
         const bool named = json.is_object() && json.contains("run") && json["run"].is_string();
         if ((answer.status == 202 || answer.status == 409) && named) {

@@ -60,9 +60,9 @@ bool CBoardPlay::Start(control::Options& options, std::string& error) {
         if (!options.boardSession.empty()) error = "--board-session: only with --board URL";
         return error.empty();
     }
-    for (auto [given, name] : {std::pair{!options.playFile.empty(), "--play"},
-                               std::pair{!options.timedemoFile.empty(), "--timedemo"},
-                               std::pair{!options.verifyFile.empty(), "--verify"}}) {
+    for (auto [given, name] :
+         {std::pair{!options.playFile.empty(), "--play"}, std::pair{!options.timedemoFile.empty(), "--timedemo"},
+          std::pair{!options.verifyFile.empty(), "--verify"}}) {
         if (given) {
             error = std::string("--board: not with ") + name + " (a board takes runs played now)";
             return false;
@@ -87,8 +87,7 @@ bool CBoardPlay::Start(control::Options& options, std::string& error) {
     }
     control::CBoardClient::Session session;
     std::string why;
-    if (!m_client.StartSession(options.board, options.challenge, CGame::kRulesVersion, CSG_VERSION, "", session,
-                               why)) {
+    if (!m_client.StartSession(options.board, options.challenge, CGame::kRulesVersion, CSG_VERSION, "", session, why)) {
         Say("no session from " + control::CBoardClient::Escape(options.board) + " (" + why +
             "); playing offline, this run's games are not ranked");
         return true;

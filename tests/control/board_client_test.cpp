@@ -13,12 +13,12 @@ TEST(BoardClientTest, TakesHttpsAnywhereAndPlainHttpOnlyToLoopback) {
         const char* url;
         bool taken;
     } cases[] = {
-        {"https://board.example.org", true},       {"https://board.example.org:8443/x", true},
-        {"http://127.0.0.1:8470", true},           {"http://127.5.6.7", true},
-        {"http://localhost:8470", true},           {"http://[::1]:8470", true},
-        {"http://board.example.org", false},       {"http://10.0.0.1:8470", false},
-        {"ftp://127.0.0.1/", false},               {"file:///etc/passwd", false},
-        {"board.example.org", false},              {"", false},
+        {"https://board.example.org", true}, {"https://board.example.org:8443/x", true},
+        {"http://127.0.0.1:8470", true},     {"http://127.5.6.7", true},
+        {"http://localhost:8470", true},     {"http://[::1]:8470", true},
+        {"http://board.example.org", false}, {"http://10.0.0.1:8470", false},
+        {"ftp://127.0.0.1/", false},         {"file:///etc/passwd", false},
+        {"board.example.org", false},        {"", false},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -28,7 +28,7 @@ void Say(const std::string& what) { std::fprintf(stderr, "%s: board: %s\n", cont
 int CBoardPlay::Show(const control::Options& options) {
     std::string error;
     if (options.board.empty()) error = "--board-show: which board? Give its address with --board URL";
-    if (error.empty()) control::CBoardClient::CheckUrl(options.board, error);
+    if (error.empty() && !control::CBoardClient::CheckUrl(options.board, error)) error = "--board: " + error;
     if (!error.empty()) {
         std::fprintf(stderr, "%s: %s\n", control::ProgramName(), error.c_str());
         return 2;

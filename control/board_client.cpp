@@ -306,7 +306,10 @@ void CBoardClient::Send(Job& job) {
         return;
     }
     std::string scores;
-    for (const int32_t score : job.run.scores) scores += (scores.empty() ? "" : ",") + std::to_string(score);
+    for (const int32_t score : job.run.scores) {
+        if (!scores.empty()) scores += ',';
+        scores += std::to_string(score);
+    }
     const std::string url = m_url + "/api/v1/sessions/" + m_session.id + "/runs?scores=" + scores +
                             "&trace=" + job.run.traceSha256 + "&start=" + std::to_string(job.run.start);
     const std::function<bool()> stop = [this] { return Stopping(); };
@@ -413,7 +416,10 @@ bool CBoardClient::FormatBoard(const std::string& text, std::string& table) {
             // Numbers to the right, texts to the left.
             const bool number = i == 0 || i == 2 || i == 3;
             const std::string pad(widths[i] - row[i].size(), ' ');
-            line += (i == 0 ? "" : "  ") + (number ? pad + row[i] : row[i] + (i + 1 < row.size() ? pad : ""));
+            if (i > 0) line += "  ";
+            if (number) line += pad;
+            line += row[i];
+            if (!number && i + 1 < row.size()) line += pad;
         }
         table += line + "\n";
     }

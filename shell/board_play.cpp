@@ -34,7 +34,7 @@ int CBoardPlay::Show(const control::Options& options) {
         return 2;
     }
     // "classic" and "daily" name this rules version's boards; anything else is a board's own name.
-    const std::string prefix = "r" + std::to_string(CGame::kRulesVersion) + "-";
+    const std::string prefix = std::string("r") + std::to_string(CGame::kRulesVersion) + "-";
     std::string board = options.boardShow;
     if (board == "classic") board = prefix + "classic";
     if (board == "daily") {

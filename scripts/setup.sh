@@ -50,8 +50,9 @@ test_packages=(
 )
 
 # The board server's tests: a real PostgreSQL server and nginx (each test starts its own, on a
-# socket or port of its own, never the system services these packages set up).
-board_test_packages=(postgresql nginx)
+# socket or port of its own, never the system services these packages set up), and the checkers
+# of its install layout (systemd-analyze for the units, openssl for the site's test certificate).
+board_test_packages=(postgresql nginx systemd openssl)
 
 # Installs those of the named Debian packages that are not installed yet.
 install_missing() {

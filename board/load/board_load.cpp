@@ -117,7 +117,10 @@ double since_us(Clock::time_point start) {
 
 std::string join(const std::vector<int64_t>& numbers) {
     std::string out;
-    for (int64_t n : numbers) out += (out.empty() ? "" : ",") + std::to_string(n);
+    for (int64_t n : numbers) {
+        if (!out.empty()) out += ',';
+        out += std::to_string(n);
+    }
     return out;
 }
 

@@ -55,9 +55,9 @@ def check(condition, what):
 class Board:
     """A citadelskyguard-board serve process; stopped with SIGTERM, or killed."""
 
-    def __init__(self, db, *extra, metrics=True):
+    def __init__(self, db, *extra, metrics=True, verifier=True):
         args = [BOARD, "serve", "--db", db, "--listen", "127.0.0.1:0", "--workers", "2",
-                "--verifier", "1=" + VERIFIER, *extra,
+                *(["--verifier", "1=" + VERIFIER] if verifier else []), *extra,
                 *os.environ.get("CSG_BOARD_SERVE_OPTIONS", "").split()]
         if metrics:
             args += ["--metrics-listen", "127.0.0.1:0"]
@@ -199,7 +199,18 @@ def command_line_refusals(db):
         result = subprocess.run([BOARD, *args], capture_output=True, text=True, timeout=60)
         check(result.returncode == 2 and named in result.stderr,
               "%s: %d %s" % (" ".join(args), result.returncode, result.stderr.strip()))
-    result = subprocess.run([BOARD, "serve", "--db", os.path.join(db, "x", "y.sqlite"),
+    # With no --verifier, the board takes the one beside it, for the rules version it reports.
+    beside = os.path.dirname(os.path.abspath(BOARD)) == os.path.dirname(os.path.abspath(VERIFIER))
+    if beside and is_sqlite(db):
+        board = Board(db + "-default", metrics=False, verifier=False)
+        try:
+            got, _, answer = board.post_json("/api/v1/sessions", {
+                "mode": "classic", "program": "1.0.0", "rules": 1})
+            check(got == 201, "the verifier beside the board: %s %s" % (got, answer))
+        finally:
+            board.stop()
+    # A SQLite file in a folder inside a file (this script): it cannot be made, on any backend.
+    result = subprocess.run([BOARD, "serve", "--db", os.path.join(os.path.abspath(__file__), "x", "y.sqlite"),
                              "--verifier", "1=" + VERIFIER], capture_output=True, text=True,
                             timeout=60)
     check(result.returncode == 1 and "cannot open" in result.stderr,
@@ -269,12 +280,9 @@ def http_sessions(board, db):
     check(cup["board"] == "r1-challenge-spring-cup" and cup["challenge"] == "spring-cup",
           "an operator's challenge: %s" % cup)
 
-    # A past day's challenge keeps its board but takes no more sessions (planted in the file).
-    if not is_sqlite(db):
-        return
-    with sqlite3.connect(db) as planted:
-        planted.execute("INSERT INTO challenges VALUES ('2020-01-01-0011223344556677', "
-                        "'2020-01-01', 0)")
+    # A past day's challenge keeps its board but takes no more sessions (planted in the database).
+    board_procs.query(db, "INSERT INTO challenges VALUES ('2020-01-01-0011223344556677', "
+                          "'2020-01-01', 0)")
     got, _, answer = board.post_json("/api/v1/sessions", {
         "mode": "challenge", "challenge": "2020-01-01-0011223344556677", "program": "1.0.0",
         "rules": 1}, source="127.0.0.4")
@@ -715,10 +723,12 @@ def test_faults(work):
     db = new_db(work, "faults")
     d = stored("two_players")
     queue_caps(work, d)
-    board = Board(db, metrics=False)
+    # Its worker may have claimed the run in the moment before the kill: a short lease hands it
+    # to the next server's workers soon.
+    board = Board(db, "--lease-seconds", "3", metrics=False)
     run, players = submit_stored(board, db, d)
     board.kill()
-    board = Board(db, metrics=False)
+    board = Board(db, "--lease-seconds", "3", metrics=False)
     try:
         result = board.wait_run(run)
         check(result["state"] == "verified", "verified after the restart: %s" % result)

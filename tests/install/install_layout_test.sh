@@ -36,6 +36,7 @@ lib/systemd/system/citadelskyguard-verifier@.service
 share/citadelskyguard-board/citadelskyguard-board.default
 share/citadelskyguard-board/nginx/citadelskyguard-board-locations.conf
 share/citadelskyguard-board/nginx/citadelskyguard-board.conf
+share/doc/citadelskyguard-board/changelog.gz
 share/doc/citadelskyguard-board/copyright"
 fi
 same_files "$prefix" "$expected"

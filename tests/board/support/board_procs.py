@@ -169,7 +169,7 @@ def query(db, sql):
     """The rows of one SQL query on a board's database (SQLite file or PostgreSQL URL), as lists
     of texts."""
     if db.startswith("postgresql://"):
-        done = subprocess.run(["psql", "-X", "-tA", "-F", "\t", db, "-c", sql], capture_output=True,
+        done = subprocess.run(["psql", "-X", "-q", "-tA", "-F", "\t", db, "-c", sql], capture_output=True,
                               text=True, timeout=60, check=True)
         return [line.split("\t") for line in done.stdout.splitlines() if line]
     import sqlite3

@@ -61,12 +61,14 @@ def read_hiscores(path):
 class Proxy:
     """A reverse proxy in front of the board, on a port of its own that outlives the board behind
     it: `mode` "pass" forwards, "503" answers the runs' POSTs with 503 (and Retry-After: 1), and
-    an upstream that does not answer leaves the client without an answer, as an unreachable board."""
+    an upstream that does not answer leaves the client without an answer, as an unreachable board.
+    Every answer takes `delay` seconds, so that a request made by the frame loop would stall it."""
 
     def __init__(self, upstream_port):
         self.upstream = upstream_port
         self.mode = "pass"
         self.refused = 0
+        self.delay = 0.3
         proxy = self
 
         class Handler(http.server.BaseHTTPRequestHandler):
@@ -77,6 +79,7 @@ class Proxy:
 
             def forward(self):
                 body = self.rfile.read(int(self.headers.get("Content-Length", 0) or 0))
+                time.sleep(proxy.delay)
                 if proxy.mode == "503" and self.command == "POST" and self.path.find("/runs") > 0:
                     proxy.refused += 1
                     answer = b'{"error":"unavailable","message":"The database is away."}'
@@ -236,13 +239,14 @@ def finish(game, seconds):
 
 
 def check_frames(demo, what):
-    """At 60 frames a second a frame takes 16.7 ms: the board's requests make none of them longer
-    than 20 ms (99 in 100; a loaded machine's scheduler may delay one, never by a request's time)."""
+    """At 60 frames a second a frame takes 16.7 ms: the board's requests (each answered 0.3 s late)
+    make none of them longer than 20 ms (99 in 100: a loaded machine's scheduler may delay a frame
+    by a few ms, never by a request's time)."""
     times = sorted(frame_times(demo)[10:])
     p99 = times[int(0.99 * (len(times) - 1))] if times else 0
     print("%s: %d frames, median %.2f ms, p99 %.2f ms, longest %.2f ms" %
           (what, len(times), times[len(times) // 2] if times else 0, p99, times[-1] if times else 0), flush=True)
-    check(len(times) > 100 and p99 < 20.0 and times[-1] < 34.0,
+    check(len(times) > 100 and p99 < 20.0 and times[-1] < 50.0,
           "%s: frames of p99 %.1f ms, longest %.1f ms" % (what, p99, times[-1] if times else 0))
 
 

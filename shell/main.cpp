@@ -89,7 +89,15 @@ int main(int argc, char** argv) {
         for (const res::Resource& resource : res::All()) std::printf("%s\n", res::Describe(resource).c_str());
         return 0;
     }
-    if (!options.verifyFile.empty()) return shell::RunVerify(options);
+    if (!options.verifyFile.empty()) {
+#if defined(__EMSCRIPTEN__)
+        // The page's frames come one an animation frame: a verification runs natively only.
+        std::fprintf(stderr, "citadelskyguard: --verify: not in the browser (compare the trace's SHA-256)\n");
+        return 2;
+#else
+        return shell::RunVerify(options);
+#endif
+    }
     if (!control::StartRun(options, error, shell::DemoFit())) {
         std::fprintf(stderr, "citadelskyguard: %s\n", error.c_str());
         return 2;

@@ -30,23 +30,26 @@ int Refuse(int status, const std::string& why) {
     return status;
 }
 
-// The first line's format version, when it is a demo's format line with a whole number.
+// The format line's version (the first line that is not blank or a comment), when it is a demo's
+// format line with a whole number; 0 otherwise (the reader then says what is wrong).
 bool PeekFormatVersion(const std::string& path, int32_t& version, std::string& error) {
     FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) {
         error = path + ": " + std::strerror(errno);
         return false;
     }
-    char line[256] = {};
-    const bool read = std::fgets(line, sizeof line, file) != nullptr;
-    std::fclose(file);
     version = 0;
-    if (!read) return true;
-    std::string_view text(line);
-    if (const size_t hash = text.find('#'); hash != std::string_view::npos) text = text.substr(0, hash);
-    const std::vector<std::string_view> fields = control::SplitScriptFields(text);
-    if (fields.size() == 2 && fields[0] == control::DemoHeader::kFormatName)
-        std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), version);
+    char line[control::CDemoReader::kMaxLine + 2] = {};
+    for (int read = 0; read < 64 && std::fgets(line, sizeof line, file) != nullptr; ++read) {
+        std::string_view text(line);
+        if (const size_t hash = text.find('#'); hash != std::string_view::npos) text = text.substr(0, hash);
+        const std::vector<std::string_view> fields = control::SplitScriptFields(text);
+        if (fields.empty()) continue;
+        if (fields.size() == 2 && fields[0] == control::DemoHeader::kFormatName)
+            std::from_chars(fields[1].data(), fields[1].data() + fields[1].size(), version);
+        break;
+    }
+    std::fclose(file);
     return true;
 }
 

@@ -71,7 +71,10 @@ struct Claims {
 
 bool claims_of(const Options& options, const std::string& demo, Claims& claims) {
     board::Verifier verifier(options.verifier);
-    const board::VerifierResult result = verifier.run(demo, board::VerifierLimits{});
+    // The load's own demo: no address-space limit (a sanitizer build's verifier reserves terabytes).
+    board::VerifierLimits limits;
+    limits.memory_mb = 0;
+    const board::VerifierResult result = verifier.run(demo, limits);
     const json report = json::parse(result.out, nullptr, false);
     if (result.exit_status != 0 || !report.is_object() || !report["games"].is_array() || report["games"].empty()) {
         std::fprintf(stderr, "board_load: the verifier gives no game for %s (exit %d): %s\n", options.demo.c_str(),

@@ -723,8 +723,7 @@ def test_faults(work):
     db = new_db(work, "faults")
     d = stored("two_players")
     queue_caps(work, d)
-    # Its worker may have claimed the run in the moment before the kill: a short lease hands it
-    # to the next server's workers soon.
+    # Its worker may have claimed the run before the kill: the claim's lease is short.
     board = Board(db, "--lease-seconds", "3", metrics=False)
     run, players = submit_stored(board, db, d)
     board.kill()

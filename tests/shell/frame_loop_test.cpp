@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "control/demo_reader.h"
+#include "control/demo_session.h"
 #include "control/trace.h"
 #include "control/options.h"
 #include "platform/sdl/sdl_host.h"
@@ -80,7 +82,9 @@ TEST_F(LoopTest, PIsALetterWhileTheGameTakesLettersAndThePlatformFollowsThePause
     EXPECT_EQ(paused, (std::vector<bool>{false, false, true, true, true}));
 }
 
-TEST_F(LoopTest, WindowHandlingResetsTheTimer) {
+// A reset drops the time since the last frame, and a demo being recorded keeps it as a gap line:
+// frame times and gaps are the clock's whole time over the frames, dropped or not.
+TEST_F(LoopTest, WindowHandlingResetsTheTimerAndTheDemoKeepsTheGap) {
     const struct {
         UINT message;
         WPARAM wParam;
@@ -93,7 +97,10 @@ TEST_F(LoopTest, WindowHandlingResetsTheTimer) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.message);
         SetUp();
-        Start(Headless(10, 3));
+        control::Options options = Headless(10, 3);
+        options.recordFile = TempPath("gaps.dem");
+        Start(options);
+        control::DemoSession().SetHeaderSource([](control::DemoHeader& header) { header.program = "test"; });
         FakeGame game;
         game.onUpdate = [&](int64_t frame) {
             if (frame == 2) {
@@ -104,6 +111,17 @@ TEST_F(LoopTest, WindowHandlingResetsTheTimer) {
         };
         Run(game);
         EXPECT_EQ(game.ms, (Frames{10, 10, c.third}));
+        control::DemoSession().Finish();
+        control::CDemoReader::Demo demo;
+        std::string error;
+        ASSERT_TRUE(control::CDemoReader::Load(options.recordFile, {0, 127, 1}, demo, error)) << error;
+        using Gaps = std::vector<control::CDemoReader::Gap>;
+        const Gaps gaps = c.third == 10 ? Gaps{{3, 5000000000}} : Gaps{};
+        EXPECT_EQ(demo.gaps, gaps);
+        int64_t total = 0;
+        for (const int64_t ticks : demo.frameTicks) total += ticks;
+        for (const auto& gap : demo.gaps) total += gap.ticks;
+        EXPECT_EQ(total, 3 * 10000000 + 5000000000);
     }
 }
 

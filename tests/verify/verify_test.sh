@@ -169,7 +169,7 @@ refusals)
         done
     }
     cp "$stored" ok.dem
-    sed 's/^citadelskyguard-demo 1$/citadelskyguard-demo 3/' "$stored" >format3.dem
+    { echo "# a comment first"; sed 's/^citadelskyguard-demo 1$/citadelskyguard-demo 3/' "$stored"; } >format3.dem
     { echo "citadelskyguard-demo 2"; echo "rules 2"; tail -n +2 "$stored"; } >rules2.dem
     { echo "citadelskyguard-demo 2"; tail -n +2 "$stored"; } >norules.dem
     head -c 5000 "$stored" >cut.dem

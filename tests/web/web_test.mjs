@@ -119,6 +119,12 @@ async function canvasChanges(page, ms) {
 }
 
 // ---- The tests ------------------------------------------------------------------------------------
+// The page hidden or shown, as a browser tells it.
+const setHidden = (page, hidden) => page.evaluate((h) => {
+  Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
+  document.dispatchEvent(new Event('visibilitychange'));
+}, hidden);
+
 // Plays the demo in the page (fetched from the fixtures) and checks its trace against `native`.
 async function playsInPageTo(context, server, fixtures, demo, native) {
   fs.copyFileSync(demo, path.join(fixtures, path.basename(demo)));
@@ -215,7 +221,8 @@ test('a scripted game gives the native program\'s trace, byte for byte', async (
   await page.close();
 });
 
-test('a demo recorded by the native program plays in the page to the native playback\'s trace', async ({ context, server, fixtures }) => {
+test('demos recorded by the native program, scripted and live, play in the page to the native playback\'s trace', async ({ context, server, fixtures }) => {
+  // A scripted game on a virtual clock.
   const dir = folder('demo');
   const script = new Script();
   script.chooseMenuLine(kMenuStart, kOnePlayerY).at(kGameStart + 1, 'mouse up left');
@@ -226,10 +233,17 @@ test('a demo recorded by the native program plays in the page to the native play
   fs.writeFileSync(path.join(dir, 'game.txt'), script.text());
   runNative(nativeExe, dir, ['--frame-ms', '20', '--seed', '4', '--frames', '300', '--input', 'game.txt',
                              '--record', 'game.dem']);
-  runNative(nativeExe, dir, ['--play', 'game.dem', '--trace', 'native.jsonl']);
-  const native = fs.readFileSync(path.join(dir, 'native.jsonl'));
-  assert(parseTrace(native.toString('utf8')).some((e) => e.ev === 'sound' && e.name === 'Launch'), 'the demo fires nothing');
-  await playsInPageTo(context, server, fixtures, path.join(dir, 'game.dem'), native);
+  // A game recorded live in a window (its frame times the machine's own): the stored one-player
+  // demo's first 1500 frames, well into its first level.
+  const stored = fs.readFileSync(new URL('../demos/one_player.dem', import.meta.url), 'utf8');
+  const cut = stored.indexOf('\n', stored.search(/^1500 time /m)) + 1;
+  fs.writeFileSync(path.join(dir, 'live.dem'), stored.slice(0, cut));
+  for (const demo of ['game.dem', 'live.dem']) {
+    runNative(nativeExe, dir, ['--play', demo, '--trace', 'native.jsonl']);
+    const native = fs.readFileSync(path.join(dir, 'native.jsonl'));
+    assert(parseTrace(native.toString('utf8')).some((e) => e.ev === 'sound' && e.name === 'Launch'), `${demo} fires nothing`);
+    await playsInPageTo(context, server, fixtures, path.join(dir, demo), native);
+  }
 });
 
 test('a challenge recorded live in the page plays natively to the page\'s trace and verifies to its digest', async ({ context, server }) => {
@@ -250,10 +264,7 @@ test('a challenge recorded live in the page plays natively to the page\'s trace 
   await page.keyboard.press('x');
   // Hidden and shown again: the time the frame loop drops at the activation is a gap line.
   for (const hidden of [true, false]) {
-    await page.evaluate((h) => {
-      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
-      document.dispatchEvent(new Event('visibilitychange'));
-    }, hidden);
+    await setHidden(page, hidden);
     await sleep(400);
   }
   await waitExit(page, 90000);
@@ -279,23 +290,6 @@ test('a challenge recorded live in the page plays natively to the page\'s trace 
     `the report: ${r.stdout}`);
   assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
   await page.close();
-});
-
-test('a demo recorded natively on the live clock plays in the page to the native playback\'s trace', async ({ context, server, fixtures }) => {
-  // The frame times are the machine's own, whatever they are: no virtual clock.
-  const dir = folder('live-native');
-  const script = new Script();
-  script.chooseMenuLine(kMenuStart, kOnePlayerY).at(kGameStart + 1, 'mouse up left');
-  for (let f = kGameStart + 70; f < 850; f += 15) {
-    script.moveTo(f, 100 + (f * 7) % 440, 150 + (f * 3) % 200).at(f, `mouse down ${f % 30 ? 'left' : 'right'}`);
-    script.at(f + 1, `mouse up ${f % 30 ? 'left' : 'right'}`);
-  }
-  fs.writeFileSync(path.join(dir, 'game.txt'), script.text());
-  runNative(nativeExe, dir, ['--seed', '6', '--frames', '900', '--input', 'game.txt', '--record', 'live.dem',
-                             '--challenge', 'web-2']);
-  runNative(nativeExe, dir, ['--play', 'live.dem', '--trace', 'native.jsonl']);
-  assert(!/ time 16\.666667$/m.test(fs.readFileSync(path.join(dir, 'live.dem'), 'utf8')), 'the frame times look virtual');
-  await playsInPageTo(context, server, fixtures, path.join(dir, 'live.dem'), fs.readFileSync(path.join(dir, 'native.jsonl')));
 });
 
 test('clicks choose the menu and fire from the left and the right base, so do Z and X; Esc returns to the logo',
@@ -368,14 +362,10 @@ test('a hidden page pauses the game; a pointer lock lost in play pauses it until
   await startOnePlayerGame(page);
   assert(await canvasChanges(page, 300), 'nothing moves in play');
   // A hidden page pauses the game, as a lost focus does on the desktop; shown again, it goes on.
-  const setHidden = (hidden) => page.evaluate((h) => {
-    Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => (h ? 'hidden' : 'visible') });
-    document.dispatchEvent(new Event('visibilitychange'));
-  }, hidden);
-  await setHidden(true);
+  await setHidden(page, true);
   await sleep(200);
   assert(!(await canvasChanges(page, 300)), 'the game runs on in a hidden page');
-  await setHidden(false);
+  await setHidden(page, false);
   await sleep(200);
   assert(await canvasChanges(page, 300), 'the game did not go on when the page was shown again');
   // The browser takes the pointer back (as on Esc, or on switching away).

@@ -162,22 +162,46 @@ Module.csgBoard = (function () {
   function readText(path) {
     try { return decoder.decode(Module.FS.readFile(path)); } catch (e) { return null; }
   }
-  let traceSeen = 0;   // characters of the trace read
-  let inGame = null;   // the game under way: its first frame and whether a second player had a turn
+  // The trace's whole lines read so far (read on from where the last look ended), and the game
+  // under way: its first frame, whether a second player had a turn, the last scores.
+  let trace = '';
+  let traceBytes = 0;
+  let inGame = null;
+  // A game that has ended, sent once every line of its last frame is read.
+  let ended = null;
+  function send(upTo) {
+    gameEnded(ended.game, ended.lastFrame, upTo);
+    ended = null;
+  }
+  function readTraceLines() {
+    const FS = Module.FS;
+    let stream;
+    try { stream = FS.open(query.has('trace') ? runDir + '/trace.jsonl' : traceFile, 'r'); } catch (e) { return ''; }
+    try {
+      const size = FS.stat(stream.path).size;
+      if (size <= traceBytes) return '';
+      const bytes = new Uint8Array(size - traceBytes);
+      FS.read(stream, bytes, 0, bytes.length, traceBytes);
+      const whole = bytes.lastIndexOf(10) + 1;
+      traceBytes += whole;
+      return decoder.decode(bytes.subarray(0, whole));
+    } finally {
+      FS.close(stream);
+    }
+  }
   function watchGames() {
     setInterval(() => {
-      const text = readText(query.has('trace') ? runDir + '/trace.jsonl' : traceFile);
-      if (text === null) return;
-      const end = text.lastIndexOf('\n') + 1;
-      let at = traceSeen;
-      while (at < end) {
-        const next = text.indexOf('\n', at) + 1;
-        const line = JSON.parse(text.substring(at, next));
+      const lines = readTraceLines();
+      for (const text of lines.split('\n')) {
+        if (text === '') continue;
+        const line = JSON.parse(text);
+        if (ended !== null && line.f > ended.lastFrame) send(trace);
+        trace += text + '\n';
         if (line.ev === 'state') {
           const playing = line.state !== 0 && line.state !== 1;
           if (playing && inGame === null) inGame = { first: line.f, players: 1, scores: [0, 0] };
           if (!playing && inGame !== null) {
-            gameEnded(inGame, line.f, text.substring(0, next));
+            ended = { game: inGame, lastFrame: line.f };
             inGame = null;
           }
         } else if (inGame !== null && line.ev === 'turn' && line.player === 2) {
@@ -185,9 +209,8 @@ Module.csgBoard = (function () {
         } else if (inGame !== null && line.ev === 'score') {
           inGame.scores = [line.p1, line.p2];
         }
-        at = next;
       }
-      traceSeen = end;
+      if (ended !== null && Module.csg.stats.exited !== null) send(trace);
     }, 100);
   }
 

@@ -29,6 +29,8 @@ import sessions  # noqa: E402
 
 BUILD = sys.argv[1]
 GAME = os.path.join(BUILD, "citadelskyguard")
+# A sanitizer build's verifier needs no address-space limit (CMake sets this there).
+SERVE_OPTIONS = os.environ.get("CSG_BOARD_SERVE_OPTIONS", "").split()
 failures = []
 
 
@@ -171,7 +173,7 @@ def test_verified_and_shown(work):
     """A headless scripted game in an operator's session: sent, verified, the board's row agrees
     with the trace and with --verify, the local table keeps its names and takes the one entered."""
     db = os.path.join(work, "board.sqlite")
-    board = board_procs.Board(BUILD, db)
+    board = board_procs.Board(BUILD, db, args=SERVE_OPTIONS)
     try:
         script = os.path.join(work, "names.txt")
         with open(script, "w") as f:
@@ -253,7 +255,7 @@ def check_frames(demo, what):
 def test_live_board_trouble(work):
     """503, then a board that is down, then one that never comes back: no frame stalls."""
     db = os.path.join(work, "board.sqlite")
-    board = board_procs.Board(BUILD, db)
+    board = board_procs.Board(BUILD, db, args=SERVE_OPTIONS)
     proxy = Proxy(board.port)
     display = Display(work)
     try:
@@ -271,7 +273,7 @@ def test_live_board_trouble(work):
         time.sleep(1)
         board.kill()
         time.sleep(4)
-        board = board_procs.Board(BUILD, db)
+        board = board_procs.Board(BUILD, db, args=SERVE_OPTIONS)
         proxy.upstream = board.port
         err, _ = finish(game, 60)
         check("cannot be sent yet" in err and "verified" in err, "down: " + err)

@@ -241,15 +241,18 @@ def finish(game, seconds):
 
 
 def check_frames(demo, what):
-    """At 60 frames a second a frame takes 16.7 ms: the board's requests (each answered 0.3 s late)
-    make none of them longer than 20 ms (99 in 100: a loaded machine's scheduler may delay a frame
-    by a few ms, never by a request's time)."""
+    """At 60 frames a second a frame takes 16.7 ms, and the board's requests (each answered 0.3 s
+    late, so that one made by the frame loop would show) take none of it: 95 frames in 100 under
+    20 ms and none near a request's time (a loaded machine's scheduler, or a sanitizer build, may
+    delay a frame by a few ms)."""
     times = sorted(frame_times(demo)[10:])
-    p99 = times[int(0.99 * (len(times) - 1))] if times else 0
-    print("%s: %d frames, median %.2f ms, p99 %.2f ms, longest %.2f ms" %
-          (what, len(times), times[len(times) // 2] if times else 0, p99, times[-1] if times else 0), flush=True)
-    check(len(times) > 100 and p99 < 20.0 and times[-1] < 50.0,
-          "%s: frames of p99 %.1f ms, longest %.1f ms" % (what, p99, times[-1] if times else 0))
+    if not check(len(times) > 100, "%s: %d frames recorded" % (what, len(times))):
+        return
+    median, p95, p99 = (times[int(q * (len(times) - 1))] for q in (0.5, 0.95, 0.99))
+    print("%s: %d frames, median %.2f ms, p95 %.2f ms, p99 %.2f ms, longest %.2f ms" %
+          (what, len(times), median, p95, p99, times[-1]), flush=True)
+    check(median < 17.5 and p95 < 20.0 and times[-1] < 50.0,
+          "%s: frames of median %.1f ms, p95 %.1f ms, longest %.1f ms" % (what, median, p95, times[-1]))
 
 
 def test_live_board_trouble(work):

@@ -5,7 +5,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
+
+#include "control/trace.h"
 
 namespace control {
 
@@ -20,7 +25,42 @@ bool IsFolder(const std::string& path) {
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+struct Reports {
+    std::set<std::string> said;
+    std::string notice;
+    bool noticeTaken = false;
+};
+
+Reports& TheReports() {
+    static Reports reports;
+    return reports;
+}
+
+// Reports come from the thread that keeps last.dem too.
+std::mutex g_reportsMutex;
+
 }  // namespace
+
+void ReportDataFolderFailure(const std::string& what) {
+    const std::lock_guard<std::mutex> lock(g_reportsMutex);
+    Reports& reports = TheReports();
+    if (!reports.said.insert(what).second) return;
+    std::fprintf(stderr, "citadelskyguard: %s\n", Printable(what).c_str());
+    if (reports.notice.empty() && !reports.noticeTaken) reports.notice = what;
+}
+
+std::string TakeDataFolderNotice() {
+    const std::lock_guard<std::mutex> lock(g_reportsMutex);
+    Reports& reports = TheReports();
+    if (reports.noticeTaken || reports.notice.empty()) return {};
+    reports.noticeTaken = true;
+    return Printable(reports.notice);
+}
+
+void ResetDataFolderReports() {
+    const std::lock_guard<std::mutex> lock(g_reportsMutex);
+    TheReports() = Reports{};
+}
 
 std::string UserDataFolder(const char* xdgDataHome, const char* home) {
     if (IsAbsolute(xdgDataHome)) return InFolder(xdgDataHome, kGameFolder);

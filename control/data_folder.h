@@ -23,4 +23,13 @@ bool MakeFolders(const std::string& path);
 // The path of a file in the folder: the name alone for the current directory (an empty folder).
 std::string InFolder(const std::string& folder, const std::string& name);
 
+// A failure of the data folder (a table that cannot be read or written, a last game not kept): one
+// line "citadelskyguard: <what>" on stderr, each text once a run; the first of a run is also kept
+// for the notice the player sees (TakeDataFolderNotice).
+void ReportDataFolderFailure(const std::string& what);
+// The notice not shown yet, once: the first failure's text, or empty.
+std::string TakeDataFolderNotice();
+// Everything reported forgotten (for tests).
+void ResetDataFolderReports();
+
 }  // namespace control

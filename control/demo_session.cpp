@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "control/data_folder.h"
 #include "control/replace_file.h"
 
 namespace control {
@@ -50,6 +51,7 @@ bool CDemoSession::Start(Options& options, const CDemoReader::Fit& fit, std::str
 
 void CDemoSession::Reset() {
     m_file.Close();
+    m_keeper.Finish();
     m_lastGame.Close();
     m_headerSource = nullptr;
     m_header = DemoHeader{};
@@ -70,7 +72,7 @@ void CDemoSession::KeepLastGame(const std::string& path, GameRunning running) {
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
     std::string error;
     if (!m_lastGame.OpenSpool(folder, error)) {
-        std::fprintf(stderr, "citadelskyguard: %s; the last game is not kept in %s\n", error.c_str(), path.c_str());
+        ReportDataFolderFailure(error + "; the last game is not kept in " + path);
         return;
     }
     m_lastGamePath = path;
@@ -151,6 +153,7 @@ int64_t CDemoSession::FrameTicks(int64_t frame, int64_t measured) {
 
 void CDemoSession::Finish() {
     m_file.Close();
+    m_keeper.Finish();
     m_lastGame.Close();
 }
 
@@ -166,10 +169,9 @@ void CDemoSession::SaveLastGame(int64_t endFrame) {
     header.start = std::max<int64_t>(m_gameStart, 1);
     const std::string text = CDemoWriter::FormatHeader(header);
     // Streamed from the spool: the session is never held in memory.
-    const bool written = ReplaceFile(
-        m_lastGamePath, [&](int fd) { return WriteAll(fd, text.data(), text.size()) && m_lastGame.CopySpoolTo(fd); });
-    if (!written)
-        std::fprintf(stderr, "citadelskyguard: cannot write %s; the last game is not kept\n", m_lastGamePath.c_str());
+    // Handed to the keeper: the copy is made beside the frame loop.
+    const int spool = m_lastGame.SpoolDescriptor();
+    if (spool >= 0) m_keeper.Keep(m_lastGamePath, text, spool, m_lastGame.SpoolLength());
 }
 
 std::string CDemoSession::TimedemoReport() const {

@@ -11,6 +11,7 @@
 
 #include "control/demo_reader.h"
 #include "control/demo_writer.h"
+#include "control/last_game_keeper.h"
 #include "control/options.h"
 
 namespace control {
@@ -79,6 +80,7 @@ private:
     // Recording.
     CDemoWriter m_file;
     CDemoWriter m_lastGame;  // the whole session's lines, spooled to an anonymous file
+    CLastGameKeeper m_keeper;
     HeaderSource m_headerSource = nullptr;
     DemoHeader m_header;
     bool m_headerWritten = false;

@@ -1,12 +1,14 @@
 #include "control/demo_writer.h"
 
 #include <fcntl.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "control/data_folder.h"
 #include "control/trace.h"
 #include "control/replace_file.h"
 
@@ -68,6 +70,26 @@ bool CDemoWriter::CopySpoolTo(int fd) {
     }
 }
 
+int CDemoWriter::SpoolDescriptor() {
+    if (!m_spool || m_failed || m_file == nullptr) return -1;
+    Flush();
+    if (m_file == nullptr || std::fflush(m_file) != 0) {
+        if (m_file != nullptr)
+            GiveUpSpool("the session could not be spooled (" + std::string(std::strerror(errno)) + ")");
+        return -1;
+    }
+    return ::fileno(m_file);
+}
+
+void CDemoWriter::GiveUpSpool(const std::string& why) {
+    // Closing it frees its room at once.
+    std::fclose(m_file);
+    m_file = nullptr;
+    m_spool = false;
+    m_pending.clear();
+    ReportDataFolderFailure(why + "; later games are not kept in last.dem");
+}
+
 void CDemoWriter::OpenInMemory() {
     Close();
     m_inMemory = true;
@@ -83,11 +105,29 @@ void CDemoWriter::Write(const ScriptEvent& event) {
 void CDemoWriter::Flush() {
     if (m_file == nullptr) return;
     if (m_spool) {
-        // Left to the stream's buffer; a failure only loses last.dem, which CopySpoolTo reports.
-        if (!m_failed && !m_pending.empty() &&
-            std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) != m_pending.size())
-            m_failed = true;
+        // Left to the stream's buffer; a failure only loses last.dem.
+        if (m_failed || m_pending.empty()) return m_pending.clear();
+        const int savedErrno = errno;
+        errno = 0;
+        if (std::fwrite(m_pending.data(), 1, m_pending.size(), m_file) != m_pending.size()) {
+            GiveUpSpool(std::string("the session could not be spooled (") +
+                        (errno != 0 ? std::strerror(errno) : "write failed") + ")");
+            return;
+        }
+        errno = savedErrno;
+        m_spoolBytes += static_cast<off_t>(m_pending.size());
+        ++m_spoolFrames;
         m_pending.clear();
+        if (m_spoolFrames > kMaxSessionFrames || m_spoolBytes > kMaxSessionBytes) {
+            GiveUpSpool("the session is longer than " + std::to_string(kMaxSessionFrames) + " frames or " +
+                        std::to_string(kMaxSessionBytes >> 20) + " MiB");
+        } else if (m_spoolBytes - m_roomCheckedAt >= 64 * 1024) {
+            m_roomCheckedAt = m_spoolBytes;
+            struct statvfs room;
+            if (::fstatvfs(::fileno(m_file), &room) == 0 &&
+                static_cast<unsigned long long>(room.f_bavail) * room.f_frsize < kSpoolReserveBytes)
+                GiveUpSpool("the disk is nearly full: the room is kept for the high scores");
+        }
         return;
     }
     // One write of whole lines: a run cut short between two frames leaves no line cut in two.
@@ -108,6 +148,8 @@ void CDemoWriter::Close() {
     }
     m_file = nullptr;
     m_spool = false;
+    m_spoolBytes = m_roomCheckedAt = 0;
+    m_spoolFrames = 0;
     m_inMemory = false;
     m_failed = false;
     m_text.clear();

@@ -5,6 +5,9 @@
 // for last.dem: its memory stays small however long the run), or into memory (tests).
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstdint>
 #include <cstdio>
 #include <string>
 
@@ -44,6 +47,16 @@ public:
     // Writes everything spooled so far to fd, in blocks; false when the spool or fd failed (a spool
     // that failed once stays failed).
     bool CopySpoolTo(int fd);
+    // The spool's descriptor and the bytes in it so far, written out (-1 when there is no spool).
+    int SpoolDescriptor();
+    off_t SpoolLength() const { return m_spoolBytes; }
+
+    // A spool gives way: past these a session is no longer kept (a last.dem must stay one the
+    // reader takes and a playback reaches the game quickly), and it is given up when its file
+    // system has less than kSpoolReserveBytes left, for the high scores, or a write fails.
+    static constexpr int64_t kMaxSessionFrames = 500000;
+    static constexpr off_t kMaxSessionBytes = off_t{64} << 20;
+    static constexpr unsigned long long kSpoolReserveBytes = 256 * 1024;
 
     // Everything written so far, in memory mode.
     const std::string& Text() const { return m_text; }
@@ -67,6 +80,10 @@ private:
     std::string m_pending;  // a file's lines since the last frame's end
     bool m_failed = false;  // a write failed (reported once)
     bool m_spool = false;   // m_file is the anonymous spool
+    off_t m_spoolBytes = 0;
+    int64_t m_spoolFrames = 0;
+    off_t m_roomCheckedAt = 0;
+    void GiveUpSpool(const std::string& why);
     bool m_inMemory = false;
     std::string m_text;
 };

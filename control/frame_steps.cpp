@@ -77,6 +77,13 @@ void TimeDropped(int64_t ticks) {
     if (ticks > 0 && TraceFrame() > 0) DemoSession().Dropped(TraceFrame(), ticks);
 }
 
+void WaitWhilePaused() {
+    if (g_script.empty())
+        platform::WaitForHostEvents(kPausedWaitMs);
+    else
+        Sleep(10);  // a script's frames come on their own, not with the player's events
+}
+
 void LoopEnded() { SetTraceFrame(platform::FrameNumber()); }
 
 void SetFrameEndObserver(FrameEndObserver observer) { g_frameEndObserver = observer; }

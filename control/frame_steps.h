@@ -36,6 +36,11 @@ int64_t FrameElapsed(int64_t measuredTicks);
 // The frame loop dropped that many ticks on purpose (its timer reset on an activation, a window
 // move, a title-bar click): a demo being recorded keeps them as a gap line before the coming frame.
 void TimeDropped(int64_t ticks);
+// A paused frame's wait for the player (at most kPausedWaitMs), in a live run without a script
+// (platform::WaitForHostEvents; with a script 10 ms); the time waited is in the next frame's
+// measured time.
+constexpr int kPausedWaitMs = 500;
+void WaitWhilePaused();
 // The loop has taken WM_QUIT: trace lines from here on belong to the last frame.
 void LoopEnded();
 

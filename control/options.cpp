@@ -26,9 +26,13 @@ constexpr const char kUsageEnd[] =
     "  aim       the mouse; the left stick or the d-pad; the arrow keys or W A S D\n"
     "  fire      left / right button; Z / X; left / right shoulder or trigger; A / B\n"
     "  menu      the arrow keys and Return, or a click on a line; the d-pad's up and down and A\n"
-    "  name      type it (letters, digits, space; Backspace erases), or slide the strip with the\n"
-    "            mouse, stick or arrow keys and take a character with the left button, A or Return\n"
-    "  Pause or P (Start) pauses; Esc (Back) abandons a game; Alt+Enter or F11: full-screen\n"
+    "  Hit Fire! any fire control, Return or Space\n"
+    "  name      type it (letters, digits, space; Backspace erases), or step the strip with Left and\n"
+    "            Right or the d-pad (held: 8 a second), slide it with the mouse or stick, and take a\n"
+    "            character with the left button, A or Return; Esc keeps the score, as typed so far\n"
+    "  pause     Pause or P (Start); while paused only Pause, P and Esc act\n"
+    "  abandon   Esc (Back)\n"
+    "  Alt+Enter or F11: full-screen and back\n"
     "Without --user-data or --data-dir the high scores are kept in HiScores.dat in the current\n"
     "directory, and without --record the last whole game played beside them in last.dem.\n"
     "Exit codes: 0 after a run, 1 when the game could not start, 2 for a bad option.\n";
@@ -256,7 +260,7 @@ bool ParseOne(int argc, char** argv, int& i, Options& o, std::string& error) {
     };
     const OptionSpec* spec = FindOption(name);
     if (spec == nullptr) {
-        if (arg.starts_with("-")) return fail("unknown option");
+        if (arg.starts_with("-")) return fail("unknown option (see --help)");
         error = Quoted(arg) + ": unexpected argument (options begin with --)";
         return false;
     }

@@ -97,5 +97,8 @@ void SetOptions(const Options& options);
 // reading the file again.
 bool StartRun(const Options& options, std::string& error, const CDemoReader::Fit& demoFit = {},
               CDemoReader::Demo* parsedDemo = nullptr);
+// Whether StartRun failed on an output that could not be created (a missing folder: exit 1, as for
+// outputs that fail later) rather than on a bad option or input (exit 2).
+bool StartFailedOnOutput();
 
 }  // namespace control

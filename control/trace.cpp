@@ -88,8 +88,9 @@ void FlushTrace() {
 }
 
 void ReportOutputFailure(const std::string& what) {
+    const std::string shown = Printable(what);
     g_outputFailed = true;
-    std::fprintf(stderr, "%s: %s\n", g_programName, what.c_str());
+    std::fprintf(stderr, "%s: %s\n", g_programName, shown.c_str());
     std::fflush(stderr);
 }
 
@@ -117,6 +118,22 @@ std::string JsonString(const std::string& text) {
         }
     }
     out += '"';
+    return out;
+}
+
+std::string Printable(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte < 0x20 || byte == 0x7F) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", byte);
+            out += escaped;
+        } else {
+            out += c;
+        }
+    }
     return out;
 }
 

@@ -29,6 +29,8 @@ const char* ProgramName();
 void FlushTrace();
 // Quotes a string for JSON.
 std::string JsonString(const std::string& text);
+// Text from a file, a name or a script made safe for a terminal: control bytes (and DEL) as \xHH.
+std::string Printable(const std::string& text);
 
 // Reports an output the user asked for (the trace, a --shot picture, a recording) that could not be
 // written: prints "citadelskyguard: <what>" (the program's name) on stderr, and the run then ends with exit code 1.

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -126,9 +127,14 @@ std::string_view CHiScoreTable::GetName(int32_t index) const {
 
 int32_t CHiScoreTable::Load(const char* fileName) {
     // Opened without waiting, so that a FIFO or a device in the file's place never blocks; anything
-    // but a regular file (a directory too) holds no table and reads as no file.
-    const int fd = ::open(fileName, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return 0;
+    // but a regular file (a directory too) holds no table and reads as no file. Links are followed
+    // only as the safe replacement follows them.
+    m_loadError = 0;
+    const int fd = control::OpenToRead(fileName);
+    if (fd < 0) {
+        if (errno != ENOENT && errno != ENOTDIR) m_loadError = errno;
+        return 0;
+    }
     struct stat info;
     std::FILE* file = nullptr;
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || (file = ::fdopen(fd, "rb")) == nullptr) {
@@ -154,7 +160,7 @@ int32_t CHiScoreTable::Load(const char* fileName) {
     return 1;
 }
 
-int32_t CHiScoreTable::Save(const char* fileName) const {
+bool CHiScoreTable::Write(int fd) const {
     std::vector<uint8_t> content;
     content.reserve(2 * (4 + static_cast<size_t>(m_count) * HiScoreRecord::kFileSize));
     uint8_t bytes[HiScoreRecord::kFileSize];
@@ -164,9 +170,10 @@ int32_t CHiScoreTable::Save(const char* fileName) const {
         RecordToBytes(m_records[i], bytes);
         AppendTranslated(content, bytes, sizeof(bytes));
     }
+    return control::WriteAll(fd, content.data(), content.size());
+}
 
+int32_t CHiScoreTable::Save(const char* fileName) const {
     // The safe replacement (temporary beside it, never through a link, renamed once on disk).
-    return control::ReplaceFile(fileName, [&](int fd) { return control::WriteAll(fd, content.data(), content.size()); })
-               ? 1
-               : 0;
+    return control::ReplaceFile(fileName, [&](int fd) { return Write(fd); }) ? 1 : 0;
 }

@@ -45,10 +45,15 @@ public:
     // Reads the file into the table from its first record on: min(stored count, table count)
     // records, a negative stored count giving none; what the file does not cover keeps its bytes.
     // Returns 1 if a regular file could be opened (whatever it held), 0 if not (the table is
-    // untouched); a FIFO, a device or a directory in its place reads as no file, without waiting.
+    // untouched); a FIFO, a device or a directory in its place reads as no file, without waiting. A
+    // link is followed only when it and the file it ends at belong to the user running the game.
     int32_t Load(const char* fileName);
-    // Writes the whole table to a new temporary file beside fileName ("<name>.tmp", created afresh:
-    // never through a link, never opening what is already there), flushes it to disk and renames it
+    // Why the last Load found no table although something may be there: 0 when it read the file or
+    // there was none (nothing, or anything but a regular file), else the errno (EACCES, EMFILE,
+    // EPERM for a link refused, ...).
+    int LoadError() const { return m_loadError; }
+    // Writes the whole table to a new temporary file of its own beside fileName (created afresh:
+    // never through a link, never opening what is already there; see control::ReplaceFile), flushes it to disk and renames it
     // over fileName, so the old file stays whole until the new one is complete; the folder is synced
     // and the new file keeps the old one's permissions. A link at fileName is followed only when it
     // and the regular file it ends at belong to the user running the game. Returns 1 when the file
@@ -56,8 +61,11 @@ public:
     // ends at anything but a regular file), anything but a regular file at fileName, a file we may
     // not write, or a failed write, with the old file untouched and no temporary file left.
     int32_t Save(const char* fileName) const;
+    // Writes the file's bytes of the whole table to fd; false when a write failed.
+    bool Write(int fd) const;
 
 private:
     std::unique_ptr<HiScoreRecord[]> m_records;
     int32_t m_count = 0;
+    int m_loadError = 0;
 };

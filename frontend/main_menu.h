@@ -30,6 +30,8 @@ public:
     // Pointer position in screen pixels and the button state (1 pressed, 0 otherwise). Over a
     // choice: highlights it, and a press makes it the pending choice while anything else cancels it.
     void OnMouse(float x, float y, int32_t buttonDown);
+    // Keys already down when the menu comes up act only once released and pressed again.
+    void IgnoreHeldKeys() { m_list.LatchHeldKey(); }
     // The panel, then the lines; the highlighted line on a black bar.
     void Draw();
     // The line surfaces, the items, the panel.

@@ -34,6 +34,12 @@ void CMenuList::GetItem(int32_t index, const char** label, int32_t* isCurrent, i
     if (id != nullptr) *id = inList ? m_items[index]->id : 0;
 }
 
+void CMenuList::LatchHeldKey() {
+    for (const uint8_t key : {m_downKey, m_upKey, m_selectKey}) {
+        if (key != 0 && IDIKeyboard_IsPressed(key, m_keyboard) == 1) m_latchedKey = key;
+    }
+}
+
 bool CMenuList::PollKey(uint8_t key) {
     if (IDIKeyboard_IsPressed(key, m_keyboard) == 1) {
         if (m_latchedKey != 0) return false;

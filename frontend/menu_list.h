@@ -41,6 +41,9 @@ public:
     // out-parameter may be null. An index outside the list gives "", 0 and 0.
     void GetItem(int32_t index, const char** label, int32_t* isCurrent, int32_t* id) const;
 
+    // A key of the list that is down now acts only once released and pressed again.
+    void LatchHeldKey();
+
     // Polls down, up and select once: MENU_NONE, MENU_SELECTED or MENU_MOVED.
     int32_t Update();
 

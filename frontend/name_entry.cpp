@@ -62,6 +62,7 @@ void CNameEntry::Release() {
 
 void CNameEntry::Begin() {
     m_letters = 0;
+    m_stepDirection = 0;
     m_selector = kStartCharacter * CellWidth();
     std::memset(m_name, 0, sizeof(m_name));
     m_name[0] = kAlphabet[GetSelected()];
@@ -111,6 +112,30 @@ void CNameEntry::Scroll(int32_t dx) {
     }
 }
 
+void CNameEntry::Step(int32_t direction) {
+    m_stepDirection = direction < 0 ? -1 : 1;
+    m_stepHeldMs = 0.0f;
+    StepOnce();
+}
+
+void CNameEntry::StepOnce() {
+    if (m_letters > kNameLength - 1) return;
+    const int32_t index = GetSelected() + m_stepDirection;
+    if (index >= 0 && index < kAlphabetLength) Select(index);
+}
+
+void CNameEntry::HoldStep(bool held, float elapsedMs) {
+    if (!held || m_stepDirection == 0) {
+        m_stepDirection = 0;
+        return;
+    }
+    m_stepHeldMs += elapsedMs;
+    while (m_stepHeldMs >= kRepeatDelayMs) {
+        m_stepHeldMs -= kRepeatIntervalMs;
+        StepOnce();
+    }
+}
+
 void CNameEntry::Select(int32_t index) {
     m_selector = index * CellWidth();
     m_name[m_letters] = kAlphabet[index];
@@ -142,6 +167,12 @@ void CNameEntry::Type(WPARAM key) {
         Select(position);
         Accept();
     }
+}
+
+const char* CNameEntry::GetTypedName() {
+    for (int32_t i = 0; i < kNameLength; ++i) m_typed[i] = i < m_letters ? m_name[i] : ' ';
+    m_typed[kNameLength] = '\0';
+    return m_typed;
 }
 
 void CNameEntry::Accept() {

@@ -34,6 +34,16 @@ public:
     // Horizontal mouse movement in mouse counts; half of it (towards 0) moves the selector in font
     // pixels, stopping at both ends of the alphabet.
     void Scroll(int32_t dx);
+    // Left (-1) or Right (1) pressed: the selector moves one character that way (stopping at both
+    // ends) and the step repeats while HoldStep is told the key is held.
+    void Step(int32_t direction);
+    // Called every frame: while `held`, the last step repeats kRepeatDelayMs after it and then every
+    // kRepeatIntervalMs; once let go, it no longer repeats.
+    void HoldStep(bool held, float elapsedMs);
+    // The direction of the repeating step; 0 when none.
+    int32_t GetStepDirection() const { return m_stepDirection; }
+    static constexpr float kRepeatDelayMs = 400.0f;
+    static constexpr float kRepeatIntervalMs = 125.0f;  // 8 characters a second
     // Confirms the selected character; after the third it changes nothing.
     void Accept();
     // Takes back the last confirmed character; nothing when none is confirmed.
@@ -47,6 +57,8 @@ public:
     void Type(WPARAM key);
     // The name so far; three characters once Update has returned 0.
     const char* GetName() const { return m_name; }
+    // The characters confirmed so far (not the one under the selector), padded with spaces to three.
+    const char* GetTypedName();
 
     int32_t GetSelector() const { return m_selector; }
     int32_t GetLetters() const { return m_letters; }
@@ -62,12 +74,17 @@ private:
     void Refresh();
     // Puts the selector on that alphabet position, the character shown as the next of the name.
     void Select(int32_t index);
+    // One character in the step's direction, if the name is not complete and the strip goes on.
+    void StepOnce();
     int32_t CellWidth() const;
 
     CBitmapFont* m_font = nullptr;
     int32_t m_selector = 0;
     int32_t m_letters = 0;
     char m_name[kNameLength + 1] = {};
+    char m_typed[kNameLength + 1] = {};
+    int32_t m_stepDirection = 0;
+    float m_stepHeldMs = 0.0f;
     CTextSprite m_beforeStrip;
     CTextSprite m_selectedCharacter;
     CTextSprite m_afterStrip;

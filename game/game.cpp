@@ -22,6 +22,8 @@ constexpr int32_t kCityPoints = 100;
 constexpr int32_t kCrossHairMaxY = 350;
 constexpr float kHitFireBlinkMs = 100.0f;  // the blink period of "Hit Fire!"
 constexpr int32_t kLaunchInset = 24;       // missiles leave from this far inside the screen's corners
+constexpr uint8_t kScanLeft = 0xCB;        // the arrow keys that step the name entry's strip
+constexpr uint8_t kScanRight = 0xCD;
 
 }  // namespace
 
@@ -109,6 +111,7 @@ int32_t CGame::LoadPictures() {
     m_gameOverPicture.SetPosition(110.0f, 70.0f);
 
     m_crossHair.SetPosition(static_cast<float>(m_mouseX), static_cast<float>(m_mouseY));
+    platform::SetCrossHairPosition(m_mouseX, m_mouseY);
 
     int32_t result = m_title.Load("Title", LOAD_AUTO);
     if (result != 1) return result;
@@ -270,6 +273,7 @@ void CGame::OnMouseMove(int32_t dx, int32_t dy) {
     m_mouseX = static_cast<int32_t>(std::clamp<int64_t>(int64_t{m_mouseX} + dx, 0, g_screenWidth));
     m_mouseY = static_cast<int32_t>(std::clamp<int64_t>(int64_t{m_mouseY} + dy, 0, kCrossHairMaxY));
     m_crossHair.SetPosition(static_cast<float>(m_mouseX), static_cast<float>(m_mouseY));
+    platform::SetCrossHairPosition(m_mouseX, m_mouseY);
 
     if (m_state == kFrontEnd && m_frontEndScreen == kMainMenu) {
         m_mainMenu.OnMouse(static_cast<float>(m_mouseX), static_cast<float>(m_mouseY), 0);
@@ -315,6 +319,7 @@ void CGame::OnMouseButton(int32_t button, int32_t pressed) {
     if (m_state == kFrontEnd) {
         m_frontEndScreen = kMainMenu;
         m_frontEndTimer = 0.0f;
+        m_mainMenu.IgnoreHeldKeys();  // a Return that answered the screen does not choose a line too
     }
 }
 
@@ -323,7 +328,13 @@ int32_t CGame::IsButtonDown() const { return (m_buttonDown[0] == 1 || m_buttonDo
 // ---- Keyboard --------------------------------------------------------------------------------------
 
 bool CGame::OnKeyDown(WPARAM key, bool repeat) {
-    if (!TakesLetters() || m_nameEntry.Types(key) != 1) return false;
+    if (!TakesLetters()) return false;
+    if (key == VK_LEFT || key == VK_RIGHT) {
+        // One letter a press; a held key repeats at the name entry's own pace, not the desktop's.
+        if (!repeat) m_nameEntry.Step(key == VK_LEFT ? -1 : 1);
+        return true;
+    }
+    if (m_nameEntry.Types(key) != 1) return false;
     if (!repeat) m_nameEntry.Type(key);  // a held key types once
     return true;
 }
@@ -331,12 +342,15 @@ bool CGame::OnKeyDown(WPARAM key, bool repeat) {
 platform::InputMode CGame::GetInputMode() const {
     if (m_state == kFrontEnd && m_frontEndScreen == kMainMenu) return platform::InputMode::Menu;
     if (TakesLetters()) return platform::InputMode::Text;
-    return platform::InputMode::Aim;
+    if (m_state == kPlay || m_state == kBanner) return platform::InputMode::Aim;
+    return platform::InputMode::Prompt;
 }
 
 platform::InputMode CGame::InputModeOf(const void* game) { return static_cast<const CGame*>(game)->GetInputMode(); }
 
 void CGame::OnEscape() {
+    // An earned score is kept: the name entry takes the letters typed so far.
+    if (m_state == kNameEntry) EnterScore(m_nameEntry.GetTypedName());
     m_hitFireMessage.Start(kHitFireBlinkMs, 0.0f);
     BackToLogo();
 }
@@ -399,18 +413,26 @@ int32_t CGame::Update(float ms) {
             if (IsButtonDown() == 0) return 1;
             m_hitFireMessage.Stop();
             if (m_hiScores.Qualifies(g_playerScore[g_currentPlayer & 1]) == 1) {
+                CHiScoreScreen::ShowNotice();  // a table that cannot be saved is said before the name
                 m_nameEntry.Begin();
                 m_state = kNameEntry;
                 return 1;
             }
             return AfterTurn();
-        case kNameEntry:
+        case kNameEntry: {
+            const int32_t step = m_nameEntry.GetStepDirection();
+            m_nameEntry.HoldStep(step != 0 && platform::IsScanCodeDown(step < 0 ? kScanLeft : kScanRight), ms);
             if (m_nameEntry.Update(ms) == 1) return 1;
-            m_hiScores.Insert(m_nameEntry.GetName(), g_playerScore[g_currentPlayer & 1]);
-            m_hiScores.Store();  // kept at once: a killed process or a lost display loses nothing
+            EnterScore(m_nameEntry.GetName());
             return AfterTurn();
+        }
         default: return 1;
     }
+}
+
+void CGame::EnterScore(const char* name) {
+    m_hiScores.Insert(name, g_playerScore[g_currentPlayer & 1]);
+    m_hiScores.Store();  // kept at once: a killed process or a lost display loses nothing
 }
 
 int32_t CGame::AfterTurn() {

@@ -84,6 +84,8 @@ public:
     // (the size its blast test and the next turn's placing read); then the Flip, which lets the
     // frame's sound time pass.
     void RenderRules();
+    // Esc: back to the logo; in the name entry the score is entered first, under the letters typed
+    // so far.
     void OnEscape();
     // Writes the high-score table now, as after a name entry (only once it was read): for a run
     // that must end at once, such as one whose display is lost.
@@ -98,11 +100,12 @@ public:
     int32_t IsButtonDown() const;
 
     // Keyboard: a key went down (repeat: it was down already). Returns true when the game took it:
-    // while it takes letters, the keys that type (see CNameEntry::Type), so that they mean nothing
-    // else there. Other keys are left to the window's own handling.
+    // while it takes letters, the keys that type (see CNameEntry::Type) and Left and Right, which
+    // step the strip (CNameEntry::Step), so that they mean nothing else there. Other keys are left
+    // to the window's own handling.
     bool OnKeyDown(WPARAM key, bool repeat);
     // What the screen wants of the keys and controllers: Menu in the main menu, Text while it takes
-    // letters, Aim everywhere else. The platform asks for it through InputModeOf.
+    // letters, Aim in play and its banner, Prompt everywhere else ("Hit Fire!", attract screens). The platform asks for it through InputModeOf.
     platform::InputMode GetInputMode() const;
     static platform::InputMode InputModeOf(const void* game);
 
@@ -139,6 +142,8 @@ protected:
     void ShowHiScores();
     // The logo screen, with the battlefield's missiles and smoke cleared away.
     void BackToLogo();
+    // The current player's score into the high-score table under that name, and the table stored.
+    void EnterScore(const char* name);
     int32_t AfterTurn();
     void DrawBattlefield();
 

@@ -31,6 +31,9 @@ public:
     // Turns the display's pending events into the shared layer's messages and input (the calls of
     // platform/internal.h: LiveMessage, LiveFocus, LiveKey, LiveMouse, LivePad...). Only called while the display is open.
     virtual void PumpEvents() = 0;
+    // Waits until an event is pending, `stop` says so (asked every 100 ms at least) or `milliseconds`
+    // pass. The default returns at once (a host whose thread must not wait).
+    virtual void WaitForEvents(int milliseconds, bool (*stop)()) {}
     // Gives the pointer back to the desktop (the window lost the focus).
     virtual void ReleasePointer() = 0;
     // Whether the window fills the screen now (it may be switched at any moment).

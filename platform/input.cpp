@@ -12,6 +12,7 @@
 #include "platform/input_mapper.h"
 #include "platform/internal.h"
 #include "platform/settings.h"
+#include "platform/termination.h"
 
 namespace platform {
 
@@ -29,7 +30,12 @@ struct Input {
     // shorter than a frame is released at the next pass, so polling sees it once.
     bool pressedThisPass[256] = {};
     bool releaseNextPass[256] = {};
+    // The same for the mouse's two buttons: a click shorter than a frame is released at the next
+    // pass, so the game sees the press for one frame.
+    bool buttonPressedThisPass[2] = {};
+    bool buttonReleaseNextPass[2] = {};
     bool passBegun = false;  // a message pass ran: the start-up is over
+    int32_t crossHairX = 320, crossHairY = 240;
 };
 
 Input g_input;
@@ -38,14 +44,20 @@ MouseSink g_mouseSink = nullptr;
 InputModeSource g_modeSource = nullptr;
 const void* g_modeUser = nullptr;
 
+// While paused nothing moves and nothing is pressed; releases still come, so nothing stays held.
 void Mouse(MouseEvent kind, int a, int b) {
+    if (IsPaused() && (kind == MouseEvent::Move || b != 0)) return;
     if (g_mouseSink != nullptr) g_mouseSink(static_cast<int>(kind), a, b);
 }
+
+// The keys that still act while paused: the pause keys resume, Esc resumes and abandons the game.
+bool ActsWhilePaused(const KeyInfo& key) { return key.vk == VK_PAUSE || key.vk == 'P' || key.vk == VK_ESCAPE; }
 
 InputMode Mode() { return g_modeSource != nullptr ? g_modeSource(g_modeUser) : InputMode::Menu; }
 
 // A key as the game sees it: its state and its message.
 void PostKey(const KeyInfo& key, bool down) {
+    if (down && IsPaused() && !ActsWhilePaused(key)) return;
     bool& state = g_input.keys[key.scanCode];
     const bool wasDown = state;
     state = down;
@@ -166,6 +178,13 @@ void SetScanCodeDownForTest(uint8_t scanCode, bool down) { g_input.keys[scanCode
 
 void SetMouseSink(MouseSink sink) { g_mouseSink = sink; }
 
+void SetCrossHairPosition(int32_t x, int32_t y) {
+    g_input.crossHairX = x;
+    g_input.crossHairY = y;
+}
+int32_t CrossHairX() { return g_input.crossHairX; }
+int32_t CrossHairY() { return g_input.crossHairY; }
+
 void SetInputModeSource(InputModeSource source, const void* user) {
     g_modeSource = source;
     g_modeUser = user;
@@ -183,6 +202,11 @@ void BeginInputPass() {
         s.releaseNextPass[k] = false;
         s.pressedThisPass[k] = false;
     }
+    for (int b = 0; b < 2; ++b) {
+        if (s.buttonReleaseNextPass[b]) QueueLive(LiveEvent(InputEventKind::MouseUp, b));
+        s.buttonReleaseNextPass[b] = false;
+        s.buttonPressedThisPass[b] = false;
+    }
 }
 
 void PumpHostEvents() {
@@ -194,6 +218,16 @@ void PumpHostEvents() {
         s.padThroughHost = detail::Host()->AttachScriptedPad();
     }
     detail::Host()->PumpEvents();
+}
+
+void WaitForHostEvents(int milliseconds) {
+    const Settings& settings = CurrentSettings();
+    if (settings.frameMs > 0.0 || settings.playback) return;
+    if (!detail::DisplayLive()) {
+        Sleep(10);  // headless on the live clock: no events to wait for
+        return;
+    }
+    detail::Host()->WaitForEvents(milliseconds, [] { return TerminationSignal() != 0; });
 }
 
 void TickInput() {
@@ -257,11 +291,27 @@ void LiveKey(const KeyInfo& key, bool down) {
 }
 
 void LiveMouse(MouseEvent kind, int a, int b) {
+    Input& s = g_input;
     if (!TakesLiveInput()) return;
-    if (kind == MouseEvent::Move)
+    if (kind == MouseEvent::Move) {
         QueueLive(LiveEvent(InputEventKind::MouseMove, a, b));
-    else
-        QueueLive(LiveEvent(b != 0 ? InputEventKind::MouseDown : InputEventKind::MouseUp, a));
+        return;
+    }
+    const int button = a & 1;
+    if (a != button) return;  // only the left (0) and the right (1) button
+    if (b != 0) {
+        // A second click in one pass merges with the first: the button just stays down.
+        if (s.buttonReleaseNextPass[button]) {
+            s.buttonReleaseNextPass[button] = false;
+            return;
+        }
+        s.buttonPressedThisPass[button] = true;
+        QueueLive(LiveEvent(InputEventKind::MouseDown, a));
+    } else if (s.buttonPressedThisPass[button]) {
+        s.buttonReleaseNextPass[button] = true;
+    } else {
+        QueueLive(LiveEvent(InputEventKind::MouseUp, a));
+    }
 }
 
 void LivePadAxis(int32_t pad, PadAxis axis, int32_t value) {
@@ -294,6 +344,8 @@ void LivePadAdded(int32_t pad, const std::string& name) {
 }
 
 bool HasMouseSink() { return g_mouseSink != nullptr; }
+
+InputMode CurrentInputMode() { return Mode(); }
 
 bool PassBegun() { return g_input.passBegun; }
 

@@ -3,8 +3,9 @@
 // its WM_KEYDOWN / WM_KEYUP message in the queue; the mouse at once through the mouse sink; the
 // controllers, the keys that aim and fire and the mouse itself through the input mapper
 // (input_mapper.h), which reads the game's input mode at each event. Live mouse and controller
-// input counts only while the window has the focus (focus.h). Each event handed to the game is
-// reported (settings.h), so that a demo records it.
+// input counts only while the window has the focus (focus.h). While the game is paused only the
+// Pause, "P" and Esc keys go down for the game and nothing moves or presses a button (releases still
+// come). Each event handed to the game is reported (settings.h), so that a demo records it.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +33,12 @@ enum class MouseEvent : int { Move = 1, Button = 2 };
 using MouseSink = void (*)(int kind, int a, int b);
 void SetMouseSink(MouseSink sink);
 
+// Where the game's cross-hair is, in picture pixels (the game says so whenever it moves): a pointer
+// the window lets go of while it has the focus is put there, and the page aims touches from it.
+void SetCrossHairPosition(int32_t x, int32_t y);
+int32_t CrossHairX();
+int32_t CrossHairY();
+
 // Where the keys and controllers learn what the game's screen wants of them (input_mode.h): the
 // source is asked with `user` whenever input is mapped. Without one (nullptr), InputMode::Menu.
 using InputModeSource = InputMode (*)(const void* user);
@@ -43,6 +50,10 @@ void BeginInputPass();
 // The host's pending events become messages and live input (with scripted controller lines and a
 // display, the host is asked once, at the first pass, to play them on a controller of its own).
 void PumpHostEvents();
+// A paused live run waits here until the host has an event, a termination signal comes or
+// `milliseconds` pass (headless, 10 ms); runs on the virtual clock, playbacks and the browser never
+// wait.
+void WaitForHostEvents(int milliseconds);
 // The sticks and held directions move the pointer by the last frame's time (SetInputTickTime).
 void TickInput();
 void SetInputTickTime(int64_t ticks);

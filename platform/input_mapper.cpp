@@ -110,6 +110,7 @@ void CInputMapper::Release(const Held& held, uint64_t source) {
 
 CInputMapper::Held CInputMapper::PadEffect(PadButton button, InputMode mode) {
     const bool menu = mode == InputMode::Menu;
+    const bool text = mode == InputMode::Text;  // the d-pad's sideways steps are the name's keys
     switch (button) {
         case PadButton::Start: return {Effect::Key, &NamedKey("PAUSE")};
         case PadButton::Back: return {Effect::Key, &NamedKey("ESCAPE")};
@@ -120,23 +121,27 @@ CInputMapper::Held CInputMapper::PadEffect(PadButton button, InputMode mode) {
         case PadButton::B: return menu ? Held{} : Held{Effect::Button1};
         case PadButton::DpadUp: return menu ? Held{Effect::Key, &NamedKey("UP")} : Held{Effect::Up};
         case PadButton::DpadDown: return menu ? Held{Effect::Key, &NamedKey("DOWN")} : Held{Effect::Down};
-        case PadButton::DpadLeft: return menu ? Held{} : Held{Effect::Left};
-        case PadButton::DpadRight: return menu ? Held{} : Held{Effect::Right};
+        case PadButton::DpadLeft:
+            return menu ? Held{} : text ? Held{Effect::Key, &NamedKey("LEFT")} : Held{Effect::Left};
+        case PadButton::DpadRight:
+            return menu ? Held{} : text ? Held{Effect::Key, &NamedKey("RIGHT")} : Held{Effect::Right};
         default: return {};
     }
 }
 
 CInputMapper::Held CInputMapper::KeyEffect(const KeyInfo& key, InputMode mode) {
-    // The menu reads the keys itself; in a name every letter is typed.
+    // The menu reads the keys itself; in a name every letter is typed and Left and Right step.
     if (mode == InputMode::Menu) return {};
+    const bool text = mode == InputMode::Text;
     switch (key.vk) {
         case VK_UP: return {Effect::Up};
         case VK_DOWN: return {Effect::Down};
-        case VK_LEFT: return {Effect::Left};
-        case VK_RIGHT: return {Effect::Right};
+        case VK_LEFT: return text ? Held{} : Held{Effect::Left};
+        case VK_RIGHT: return text ? Held{} : Held{Effect::Right};
         default: break;
     }
-    if (mode == InputMode::Text) return {};
+    if (text) return {};
+    if (mode == InputMode::Prompt && (key.vk == VK_RETURN || key.vk == VK_SPACE)) return {Effect::Button0};
     switch (key.vk) {
         case 'W': return {Effect::Up};
         case 'S': return {Effect::Down};

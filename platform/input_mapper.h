@@ -3,16 +3,18 @@
 // keys that aim and fire, and the mouse (its movement scaled by the mouse speed) all end in the one
 // pointer and the two buttons. What a control does depends on the input mode (input_mode.h):
 //
-//   control                  Aim               Menu               Text
+//   control                  Aim, Prompt       Menu               Text
 //   left stick               pointer           pointer            pointer
 //   d-pad up / down          pointer           Up / Down keys     pointer
-//   d-pad left / right       pointer           -                  pointer
+//   d-pad left / right       pointer           -                  Left / Right keys
 //   A / B                    button 0 / 1      Return / -         button 0 / 1
 //   shoulders, triggers      button 0 (left) / 1 (right), in every mode
 //   Start / Back             the Pause / Escape keys, in every mode
-//   arrow keys               pointer           (the menu's keys)  pointer
+//   arrow keys up / down     pointer           (the menu's keys)  pointer
+//   arrow keys left / right  pointer           (the menu's keys)  (the game's keys)
 //   W A S D                  pointer           -                  (letters)
 //   Z / X                    button 0 / 1      -                  (letters)
+//   Return, Space            Prompt: button 0  (the menu's keys)  (the game's keys)
 //
 // The pointer moves at StickSpeed of the stick's deflection (radial dead zone). A held direction
 // (d-pad, arrow or W A S D key) moves one pixel when pressed, then at StickSpeed of a deflection

@@ -7,9 +7,10 @@
 namespace platform {
 
 enum class InputMode : uint8_t {
-    Aim,   // the cross-hair screens: play, "Hit Fire!", the attract screens
-    Menu,  // a menu chosen with the arrow keys and Return (also while no game tells its mode)
-    Text,  // a name typed: every letter, digit and space is the game's
+    Aim,     // play: the cross-hair and the two bases
+    Prompt,  // "Hit Fire!" and the attract screens: as Aim, and Return and Space fire too
+    Menu,    // a menu chosen with the arrow keys and Return (also while no game tells its mode)
+    Text,    // a name typed: every letter, digit and space is the game's, and Left and Right step
 };
 
 }  // namespace platform

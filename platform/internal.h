@@ -25,7 +25,8 @@ void LiveFocus(bool focus);
 // A live key went down or up (a tap shorter than a frame stays down until the next message pass).
 void LiveKey(const KeyInfo& key, bool down);
 // Live mouse input, dropped while the window has no focus: a movement (a = dx, b = dy) or a button
-// (a = 0 left, 1 right; b = 1 pressed, 0 released).
+// (a = 0 left, 1 right; b = 1 pressed, 0 released; a click shorter than a frame is released at the
+// next message pass, as a key tap is).
 void LiveMouse(MouseEvent kind, int a, int b);
 // A live controller (`pad`: any number naming it while it is plugged in) moved an axis or changed a
 // button, or went away (whatever it held is let go of). Queued as the pass's live input; axes and
@@ -54,6 +55,8 @@ void PostToGameWindow(UINT message, WPARAM wParam, LPARAM lParam);
 void* GameNativeWindow();
 // Closes every native window (the process is about to end at once).
 void CloseNativeWindows();
+// The game's input mode now (InputMode::Menu while no game tells it).
+InputMode CurrentInputMode();
 // Whether a mouse sink is set.
 bool HasMouseSink();
 // Whether a message pass has begun: the start-up is over.

@@ -70,7 +70,7 @@ void Post(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 HWND WindowFailed(std::string reason) {
-    std::fprintf(stderr, "%s\n", reason.c_str());
+    std::fprintf(stderr, "citadelskyguard: %s\n", reason.c_str());
     g_windows.createError = std::move(reason);
     return nullptr;
 }

@@ -27,6 +27,8 @@ WindowPlacement PlaceWindow(const ScreenArea& usable, const WindowFrame& frame, 
     const int64_t outerHeight = int64_t{pictureHeight} * p.scale + frameHeight;
     const int64_t left = usable.x + std::max<int64_t>(0, (usable.width - outerWidth) / 2);
     const int64_t top = usable.y + std::max<int64_t>(0, (usable.height - outerHeight) / 2);
+    // An unknown (empty) area says nothing about the screen.
+    p.tooSmall = usable.width > 0 && usable.height > 0 && (outerWidth > usable.width || outerHeight > usable.height);
     p.x = static_cast<int32_t>(left + frame.left);
     p.y = static_cast<int32_t>(top + frame.top);
     return p;

@@ -17,15 +17,16 @@ struct WindowFrame {
 };
 
 struct WindowPlacement {
-    int32_t scale = 1;     // the client area is scale x the picture
-    int32_t x = 0, y = 0;  // top-left corner of the client area
-    bool clamped = false;  // the scale asked for did not fit and was lowered
+    int32_t scale = 1;      // the client area is scale x the picture
+    int32_t x = 0, y = 0;   // top-left corner of the client area
+    bool clamped = false;   // the scale asked for did not fit and was lowered
+    bool tooSmall = false;  // not even the 1x frame fits the area: the game goes full-screen
 };
 
 // `requestedScale` 0 takes the largest scale that fits (at least 1); any other value is used
 // unless the frame at that scale is larger than the area, then the largest that fits (at least 1)
 // with `clamped` set. The frame is centred in the area; a frame larger than the area even at 1x is
-// put at the area's top-left corner, so that its title bar stays on the screen.
+// put at the area's top-left corner, so that its title bar stays on the screen, with `tooSmall` set (unless the area is empty: unknown).
 WindowPlacement PlaceWindow(const ScreenArea& usable, const WindowFrame& frame, int32_t pictureWidth,
                             int32_t pictureHeight, int32_t requestedScale);
 

@@ -113,9 +113,11 @@ case "$mode" in
   play)
     install_missing "${play_packages[@]}"
     # A new build folder leaves the tests and benchmarks out; one the test command made keeps them.
+    # The verifier (installed with the game), the manual pages and the documents too, so that
+    # `cmake --install` works right after.
     settings=()
     [ -f build/CMakeCache.txt ] || settings=(-DCSG_BUILD_TESTS=OFF -DCSG_BUILD_BENCH=OFF)
-    configure_and_build "${settings[@]}" -- citadelskyguard
+    configure_and_build "${settings[@]}" -- citadelskyguard citadelskyguard-verify dist_docs
     ;;
   web)
     install_missing "${play_packages[@]}" "${web_packages[@]}"

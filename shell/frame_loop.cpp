@@ -39,6 +39,7 @@ void RunEnded() {
 
 void ResetLoopForTest() {
     g_paused = 0;
+    g_pauseCauses = PauseCauses{};
     platform::SetPaused(false);
     g_lastCounter = 0;
     g_errorText[0] = '\0';

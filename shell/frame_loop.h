@@ -28,6 +28,7 @@
 //     control::FrameBegins          trace lines belong to the new frame; the demo follows it
 //     Game::Render
 //     control::FrameElapsed         the frame's time, measured (recorded) or a playback's
+//     control::WaitWhilePaused      paused: a live run waits for an event (at most 0.5 s)
 //     Game::Update
 #pragma once
 
@@ -74,6 +75,29 @@ inline void SetPaused(int32_t paused) {
     control::TraceLine(std::string("\"ev\":\"pause\",\"on\":") + (paused == 1 ? "1" : "0"));
 }
 
+// Why the game is paused: the player's own pause lasts until the player resumes; the one a lost focus
+// made ends when the focus comes back.
+struct PauseCauses {
+    bool player = false;
+    bool focus = false;
+};
+inline PauseCauses g_pauseCauses;
+
+inline void FollowPauseCauses() { SetPaused(g_pauseCauses.player || g_pauseCauses.focus ? 1 : 0); }
+
+// The window lost (false) or gained (true) the focus.
+inline void PauseForFocus(bool focus) {
+    g_pauseCauses.focus = !focus;
+    FollowPauseCauses();
+}
+
+// Pause or "P": pauses, or resumes whatever paused the game.
+inline void TogglePause() {
+    g_pauseCauses = PauseCauses{};
+    g_pauseCauses.player = g_paused != 1;
+    FollowPauseCauses();
+}
+
 // Drops the time since the last frame's measurement (the next frame's time starts now); a demo being
 // recorded keeps what was dropped as a gap line. The first reset, before any frame, drops nothing.
 inline void ResetTimer() {
@@ -92,7 +116,7 @@ struct GameWindow {
             case WM_DESTROY: PostQuitMessage(0); break;
             case WM_ACTIVATEAPP:
                 ResetTimer();
-                SetPaused(wParam == 1 ? 0 : 1);
+                PauseForFocus(wParam == 1);
                 break;
             case WM_NCLBUTTONDOWN:
             case WM_NCRBUTTONDOWN:
@@ -102,11 +126,22 @@ struct GameWindow {
             case WM_ENTERSIZEMOVE:
             case WM_EXITSIZEMOVE: ResetTimer(); break;
             case WM_KEYDOWN:
+                // While paused the game hears no key: Pause or "P" resumes, Esc resumes and abandons
+                // the game (so that "PAUSED" never stands over the front end).
+                if (g_paused == 1) {
+                    if (wParam == VK_PAUSE || wParam == 'P') {
+                        TogglePause();
+                    } else if (wParam == VK_ESCAPE) {
+                        TogglePause();
+                        game->OnEscape();
+                    }
+                    break;
+                }
                 // Keys the game takes (typed into a name) mean nothing else.
                 if (game->OnKeyDown(wParam, (lParam & (LPARAM{1} << 30)) != 0)) break;
                 // "P" too, for keyboards without Pause, except while it is a letter for the game.
                 if (wParam == VK_PAUSE || (wParam == 'P' && !game->TakesLetters())) {
-                    SetPaused(g_paused != 1 ? 1 : 0);
+                    TogglePause();
                 } else if (wParam == VK_ESCAPE) {
                     game->OnEscape();
                 }
@@ -216,7 +251,9 @@ struct FrameLoop {
         double ms = static_cast<double>(elapsed) / static_cast<double>(frequency.QuadPart) * 1000.0;
         if (ms > 250.0) ms = 250.0;
         if (g_paused == 1) {
-            Sleep(10);
+            // Paused, a live run waits for the player's next event rather than drawing the same
+            // picture again; the wait is part of the next frame's measured time.
+            control::WaitWhilePaused();
             ms = 0.0;
         }
         if (game->Update(static_cast<float>(ms)) == Game::kQuit) PostMessageA(window, WM_CLOSE, 0, 0);

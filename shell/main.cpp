@@ -1,6 +1,11 @@
 // The Linux entry: reads the options, then runs the game's entry as on its home platform.
+#include <unistd.h>
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
+#include <new>
 #include <string>
 
 #include "control/trace.h"
@@ -66,7 +71,37 @@ void EndRun() {
 
 }  // namespace
 
+// Memory that cannot be had, anywhere but in a cache that gives way, ends the run with a message:
+// never an abort.
+[[noreturn]] void OutOfMemory() {
+    static const char text[] = "citadelskyguard: out of memory; the run ends\n";
+    control::FlushTrace();
+    if (::write(2, text, sizeof text - 1) < 0) {
+        // nothing more can be said
+    }
+    std::_Exit(1);
+}
+
+void Terminate() {
+    try {
+        if (std::current_exception()) std::rethrow_exception(std::current_exception());
+    } catch (const std::bad_alloc&) {
+        OutOfMemory();
+    } catch (...) {}
+    static const char text[] = "citadelskyguard: internal error; the run ends\n";
+    if (::write(2, text, sizeof text - 1) < 0) {
+        // nothing more can be said
+    }
+    std::_Exit(1);
+}
+
 int main(int argc, char** argv) {
+    std::set_terminate(&Terminate);
+#ifdef SIGXFSZ
+    // A file-size limit (ulimit -f) fails the write that passes it, which is said, instead of
+    // killing the run.
+    std::signal(SIGXFSZ, SIG_IGN);
+#endif
     // A child process of the media library's own does its work and ends here.
     if (const int32_t child = DDIExt_RunChildTask(argc, argv); child >= 0) return child;
     for (int i = 1; i < argc; ++i) {
@@ -75,6 +110,10 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (std::string(argv[i]) == "--version") {
+            if (argc != 2) {
+                std::fprintf(stderr, "citadelskyguard: --version takes no other argument (see --help)\n");
+                return 2;
+            }
             std::printf("citadelskyguard %s\n", CSG_VERSION);
             return 0;
         }
@@ -82,7 +121,7 @@ int main(int argc, char** argv) {
     control::Options options;
     std::string error;
     if (!control::ReadSettings(argc, argv, options, error)) {
-        std::fprintf(stderr, "citadelskyguard: %s\n", error.c_str());
+        std::fprintf(stderr, "citadelskyguard: %s\n", control::Printable(error).c_str());
         return 2;
     }
     if (options.listResources) {
@@ -99,15 +138,15 @@ int main(int argc, char** argv) {
 #endif
     }
     if (!control::StartRun(options, error, shell::DemoFit())) {
-        std::fprintf(stderr, "citadelskyguard: %s\n", error.c_str());
-        return 2;
+        std::fprintf(stderr, "citadelskyguard: %s\n", control::Printable(error).c_str());
+        return control::StartFailedOnOutput() ? 1 : 2;
     }
     for (const std::string& name : options.omitResources) {
         if (!res::Exists(name)) {
             std::fprintf(stderr,
                          "citadelskyguard: --omit-resource: no picture or sound is named \"%s\" "
                          "(--list-resources lists them)\n",
-                         name.c_str());
+                         control::Printable(name).c_str());
             return 2;
         }
     }
@@ -121,7 +160,7 @@ int main(int argc, char** argv) {
     if (options.window) g_fullScreen = 0;
     std::string warning;
     const std::string dataFolder = control::DataFolder(options.userData, options.dataDir, warning);
-    if (!warning.empty()) std::fprintf(stderr, "citadelskyguard: %s\n", warning.c_str());
+    if (!warning.empty()) std::fprintf(stderr, "citadelskyguard: %s\n", control::Printable(warning).c_str());
     // A folder that cannot be made is reported when the table cannot be written there.
     if (!dataFolder.empty()) control::MakeFolders(dataFolder);
     g_game.SetHiScoreFile(control::InFolder(dataFolder, "HiScores.dat"));

@@ -9,6 +9,7 @@
 #include "game/display_setup.h"
 #include "game/game.h"
 #include "control/demo_session.h"
+#include "control/trace.h"
 
 namespace shell {
 
@@ -34,8 +35,11 @@ void FillDemoHeader(control::DemoHeader& header) {
     header.sound = device(devices.sound);
     header.hiScores.clear();
     const CHiScoreTable& table = g_game.GetHiScoreTable();
+    // A stored name may fill its whole field; the demo holds what the reader takes back (and the
+    // table's inserts copy): at most 127 characters.
     for (int32_t i = 0; i < table.GetCount(); ++i)
-        header.hiScores.push_back({table.GetScore(i), std::string(table.GetName(i))});
+        header.hiScores.push_back(
+            {table.GetScore(i), std::string(table.GetName(i).substr(0, HiScoreRecord::kNameSize - 1))});
 }
 
 void SetUpPlayback(const control::Options& options, bool warnVersion) {
@@ -43,8 +47,8 @@ void SetUpPlayback(const control::Options& options, bool warnVersion) {
     if (warnVersion && header.program != CSG_VERSION) {
         std::fprintf(stderr, "%s: %s was recorded by version %s, this is %s; it may play differently\n",
                      control::ProgramName(),
-                     (options.playFile.empty() ? options.timedemoFile : options.playFile).c_str(),
-                     header.program.c_str(), CSG_VERSION);
+                     control::Printable(options.playFile.empty() ? options.timedemoFile : options.playFile).c_str(),
+                     control::Printable(header.program).c_str(), CSG_VERSION);
     }
     auto result = [](const control::DemoDevice& d) { return d.working ? DDI_OK : d.code; };
     static DeviceReplay replay;

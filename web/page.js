@@ -23,13 +23,14 @@ Module.csg = (function () {
   const stats = {
     ready: false, started: false, exited: null, active: true, clickAt: 0, firstFrameAt: 0, frames: 0,
     frameTimes: [], audio: { mode: 'none', played: 0, underruns: 0, peak: 0, dropped: 0 },
-    boxes: [], saves: 0, errors: [],
+    boxes: [], saves: 0, errors: [], storage: true,
   };
 
   // ---- Options from the query: ?seed=7&frame-ms=10&frames=900&input=URL&trace&shot=20&headless,
   // play=URL, timedemo=URL, record (kept as /run/record.dem) ---------------------------------------
   const runDir = '/run';
   const fetched = { input: 'input.txt', play: 'play.dem', timedemo: 'timedemo.dem' };
+  const fetchedFrom = new Map();  // the run's copy of a fetched file -> its URL, for messages
   async function runArguments() {
     const args = [];
     for (const [key, value] of query) {
@@ -38,6 +39,7 @@ Module.csg = (function () {
         const response = await fetch(value);
         if (!response.ok) throw new Error('--' + key + ' ' + value + ': ' + response.status);
         FS().writeFile(runDir + '/' + fetched[key], new Uint8Array(await response.arrayBuffer()));
+        fetchedFrom.set(runDir + '/' + fetched[key], value);
         args.push('--' + key, runDir + '/' + fetched[key]);
       } else if (key === 'record') {
         args.push('--record', runDir + '/record.dem');
@@ -147,6 +149,86 @@ Module.csg = (function () {
   });
   pauseLayer.addEventListener('mousedown', (e) => { e.preventDefault(); resume(e); });
   for (const el of [canvas, pauseLayer, startLayer]) el.addEventListener('contextmenu', (e) => e.preventDefault());
+
+  // ---- Touch: a finger aims and fires through the mouse path -------------------------------------
+  // A touch puts the cross-hair under the finger (one movement from where the game says it is) and
+  // presses the button of the finger's half of the screen, until lifted; while held it aims. In a
+  // name a finger drags the strip (its movement as the mouse's), a tap takes the character and a
+  // second finger erases. Nothing over the canvas scrolls or zooms the page.
+  let touchMode = false;
+  const cross = { x: 320, y: 240, text: false };
+  const touches = new Map();  // identifier -> { x, y, moved, button }
+  const kTapSlop = 8;         // picture pixels a tap may wander
+  function picturePoint(t) {
+    const r = canvas.getBoundingClientRect();
+    return { x: Math.round((t.clientX - r.left) * canvas.width / r.width),
+             y: Math.round((t.clientY - r.top) * canvas.height / r.height) };
+  }
+  function aimAt(p) {
+    const dx = p.x - cross.x, dy = p.y - cross.y;
+    if (dx !== 0 || dy !== 0) events.push([Ev.Move, dx, dy, null]);
+    cross.x = Math.max(0, Math.min(canvas.width, p.x));  // the game's reply corrects it at its pass
+    cross.y = Math.max(0, Math.min(canvas.height, p.y));
+  }
+  function touchStart(e) {
+    e.preventDefault();
+    if (!started || stats.exited !== null || scripted) return;
+    if (!active) { resume({ button: 0 }); return; }
+    for (const t of e.changedTouches) {
+      const p = picturePoint(t);
+      if (cross.text) {
+        // A second finger erases; the first one's touch is then no tap.
+        const first = touches.size === 0;
+        for (const other of touches.values()) other.moved = true;
+        touches.set(t.identifier, { x: p.x, y: p.y, moved: !first, button: -1 });
+        if (!first) { events.push([Ev.Button, 1, 1, null]); events.push([Ev.Button, 1, 0, null]); }
+      } else {
+        aimAt(p);
+        const button = p.x < canvas.width / 2 ? 0 : 1;
+        touches.set(t.identifier, { x: p.x, y: p.y, moved: false, button });
+        events.push([Ev.Button, button, 1, null]);
+      }
+    }
+  }
+  function touchMove(e) {
+    e.preventDefault();
+    if (!started || !active || scripted) return;
+    for (const t of e.changedTouches) {
+      const held = touches.get(t.identifier);
+      if (!held) continue;
+      const p = picturePoint(t);
+      if (cross.text) {
+        const dx = p.x - held.x;
+        if (Math.abs(dx) >= kTapSlop || held.moved) {
+          held.moved = true;
+          if (dx !== 0) events.push([Ev.Move, dx, 0, null]);
+          held.x = p.x;
+        }
+      } else {
+        aimAt(p);
+      }
+    }
+  }
+  function touchEnd(e) {
+    e.preventDefault();
+    for (const t of e.changedTouches) {
+      const held = touches.get(t.identifier);
+      if (!held) continue;
+      touches.delete(t.identifier);
+      if (!started || stats.exited !== null || scripted) continue;
+      if (held.button >= 0) {
+        events.push([Ev.Button, held.button, 0, null]);
+      } else if (!held.moved) {
+        events.push([Ev.Button, 0, 1, null]);
+        events.push([Ev.Button, 0, 0, null]);
+      }
+    }
+  }
+  canvas.addEventListener('touchstart', touchStart, { passive: false });
+  canvas.addEventListener('touchmove', touchMove, { passive: false });
+  canvas.addEventListener('touchend', touchEnd, { passive: false });
+  canvas.addEventListener('touchcancel', touchEnd, { passive: false });
+  pauseLayer.addEventListener('touchstart', (e) => { e.preventDefault(); resume({ button: 0 }); }, { passive: false });
 
   // F11 or Alt+Enter: the game's screen fills the display, or gives it back (as on the desktop).
   function toggleFullScreen() {
@@ -291,44 +373,158 @@ Module.csg = (function () {
   function outputRunning() { return audioContext !== null && node !== null && audioContext.state === 'running'; }
 
   // ---- Saved files: IndexedDB behind /save, the program's current folder ------------------------
-  let syncing = false, syncAgain = false;
+  // Only the files the program writes are stored, each as it is written: a page that wrote nothing
+  // (an idle tab closed) never puts back what it read. Another tab's stored table is taken into this
+  // page's folder at once, so the program's next store builds on it.
+  const tableFile = saveDir + '/HiScores.dat';
+  const unstored = new Set();  // written by the program, not in IndexedDB yet
+  let storage = true;          // false: no IndexedDB, or the site's storage is blocked
+  let storing = false, storeAgain = false;
+  const channel = typeof BroadcastChannel === 'function' ? new BroadcastChannel('citadelskyguard:files') : null;
+  // Said once, on the console and above the canvas.
+  function storageLost(why) {
+    if (!storage) return;
+    storage = false;
+    console.error('citadelskyguard: the browser\'s storage cannot be used (' + why + '); the high scores will not be kept');
+    const notice = document.createElement('div');
+    notice.id = 'storage-notice';
+    notice.textContent = 'This browser does not let the page keep anything: the high scores will not be kept.';
+    notice.style.cssText = 'position:absolute;top:0;left:0;right:0;z-index:5;padding:4px;text-align:center;' +
+      'font:14px sans-serif;color:#fff;background:rgba(128,0,0,0.85);pointer-events:none';
+    (document.getElementById('screen') || document.body).appendChild(notice);
+    stats.storage = false;
+  }
   // What the page leaves with: IndexedDB cannot be relied on to finish while the page goes away, so
-  // the folder's files also go into the synchronous local storage, read back (and dropped) at the
-  // next visit.
+  // a table not stored yet also goes into the synchronous local storage, read back (and dropped) at
+  // the next visit. The table alone: it is small, whatever the session's length.
   const journalKey = 'citadelskyguard:files';
   function writeJournal() {
-    const files = {};
     try {
-      for (const name of FS().readdir(saveDir)) {
-        const p = saveDir + '/' + name;
-        if (!FS().isFile(FS().stat(p).mode)) continue;
-        let text = '';
-        for (const b of FS().readFile(p)) text += String.fromCharCode(b);
-        files[name] = btoa(text);
-      }
-      localStorage.setItem(journalKey, JSON.stringify(files));
-    } catch (e) { console.warn('keeping the files at leaving failed: ' + e); }
+      if (!unstored.has(tableFile)) return;
+      const b64 = (bytes) => { let text = ''; for (const b of bytes) text += String.fromCharCode(b); return btoa(text); };
+      // With the table it was built on, so that the next visit merges it into a newer stored one.
+      localStorage.setItem(journalKey, JSON.stringify({ 'HiScores.dat': b64(FS().readFile(tableFile)),
+                                                        base: tableBase ? b64(tableBase) : null }));
+    } catch (e) { console.warn('keeping the table at leaving failed: ' + e); }
   }
   function readJournal() {
     let files = null;
     try { files = JSON.parse(localStorage.getItem(journalKey) || 'null'); } catch (e) { files = null; }
-    if (!files) return false;
-    for (const [name, b64] of Object.entries(files)) {
-      const text = atob(b64), bytes = new Uint8Array(text.length);
+    if (!files || typeof files['HiScores.dat'] !== 'string') return false;
+    const bytesOf = (b64) => { const text = atob(b64), bytes = new Uint8Array(text.length);
       for (let i = 0; i < text.length; ++i) bytes[i] = text.charCodeAt(i);
-      FS().writeFile(saveDir + '/' + name, bytes);
-    }
+      return bytes; };
+    quiet = true;
+    FS().writeFile(tableFile, bytesOf(files['HiScores.dat']));
+    quiet = false;
+    if (typeof files.base === 'string') tableBase = bytesOf(files.base);
+    unstored.add(tableFile);
     return true;
   }
 
-  function save() {
-    if (syncing) { syncAgain = true; return; }
-    syncing = true;
-    FS().syncfs(false, (err) => {
-      syncing = false;
-      if (err) console.error('saving to the browser storage failed: ' + err); else stats.saves++;
-      if (syncAgain) { syncAgain = false; save(); }
+  // The table's bytes as the program reads them: 0x0D 0x0A is 0x0A; a count, then 132-byte records
+  // (128-byte name, 32-bit score, little-endian).
+  function tableRecords(bytes) {
+    const raw = [];
+    for (let i = 0; i < bytes.length; ++i) if (!(bytes[i] === 0x0D && bytes[i + 1] === 0x0A)) raw.push(bytes[i]);
+    const view = new DataView(Uint8Array.from(raw).buffer), records = [];
+    const count = raw.length >= 4 ? view.getInt32(0, true) : 0;
+    for (let r = 0; r < count && 4 + (r + 1) * 132 <= raw.length; ++r)
+      records.push({ name: raw.slice(4 + r * 132, 4 + r * 132 + 128), score: view.getInt32(4 + r * 132 + 128, true) });
+    return records;
+  }
+  function tableBytes(records) {
+    const out = [], word = (v) => { for (let i = 0; i < 4; ++i) out.push((v >>> (8 * i)) & 0xFF); };
+    word(records.length);
+    for (const r of records) { out.push(...r.name); word(r.score); }
+    const stored = [];
+    for (const b of out) { if (b === 0x0A) stored.push(0x0D); stored.push(b); }
+    return Uint8Array.from(stored);
+  }
+  const same = (a, b) => a.length === b.length && a.every((v, i) => v === b[i]);
+  // Another tab stored a table since this page's program read it: the entries the program added to
+  // what it read go into that one, as the program's own store does (an equal score below).
+  function mergeTables(base, ours, theirs) {
+    const added = tableRecords(ours), merged = tableRecords(theirs);
+    for (const r of tableRecords(base)) {
+      const at = added.findIndex((a) => a.score === r.score && same(a.name, r.name));
+      if (at >= 0) added.splice(at, 1);
+    }
+    for (const a of added) {
+      const place = merged.findIndex((r) => r.score < a.score);
+      if (place < 0) continue;
+      merged.splice(place, 0, a);
+      merged.pop();
+    }
+    return tableBytes(merged);
+  }
+  let tableBase = null;  // the table as this page's program last had it from the storage
+  // Without a file the program starts from its default table.
+  const defaultTable = () => {
+    const name = new Array(128).fill(0);
+    name[0] = 0x56; name[1] = 0x5A; name[2] = 0x51;  // "VZQ"
+    return tableBytes([20000, 15000, 10000, 5000, 1000].map((score) => ({ name, score })));
+  };
+  let quiet = false;  // files written by the page itself, not by the program
+
+  function save(done) {
+    if (!storage || unstored.size === 0) { if (done) done(); return; }
+    if (storing) { storeAgain = true; return; }
+    storing = true;
+    const IDBFS = FS().filesystems.IDBFS;
+    const paths = [...unstored];
+    unstored.clear();
+    const finish = (err) => {
+      storing = false;
+      if (err) {
+        console.error('saving to the browser storage failed: ' + err);
+        for (const p of paths) unstored.add(p);
+      } else {
+        stats.saves++;
+        if (paths.includes(tableFile)) {
+          try { localStorage.removeItem(journalKey); } catch (e) { /* storage blocked */ }
+          if (channel) { try { channel.postMessage({ file: tableFile, bytes: FS().readFile(tableFile) }); } catch (e) { /* gone */ } }
+        }
+      }
+      if (storeAgain) { storeAgain = false; save(done); } else if (done) done();
+    };
+    IDBFS.getDB(saveDir, (err, db) => {
+      if (err) return finish(err);
+      let tx;
+      try { tx = db.transaction([IDBFS.DB_STORE_NAME], 'readwrite'); } catch (e) { return finish(e); }
+      const store = tx.objectStore(IDBFS.DB_STORE_NAME);
+      tx.oncomplete = () => finish(null);
+      tx.onerror = () => finish(tx.error || 'the transaction failed');
+      for (const p of paths) {
+        // A temporary renamed away meanwhile is gone: nothing to store.
+        IDBFS.loadLocalEntry(p, (e, entry) => {
+          if (e) return;
+          if (p !== tableFile) return IDBFS.storeRemoteEntry(store, p, entry, () => {});
+          // The table: read again in the same transaction, and merged when another tab stored one.
+          IDBFS.loadRemoteEntry(store, p, (e2, current) => {
+            const ours = entry.contents;
+            if (!e2 && current && current.contents && tableBase !== null && !same(current.contents, tableBase) &&
+                !same(current.contents, ours)) {
+              entry = { timestamp: new Date(), mode: entry.mode, contents: mergeTables(tableBase, ours, current.contents) };
+              quiet = true;
+              try { FS().writeFile(tableFile, entry.contents); } catch (err) { /* kept in the storage all the same */ }
+              quiet = false;
+            }
+            tableBase = Uint8Array.from(entry.contents);
+            IDBFS.storeRemoteEntry(store, p, entry, () => {});
+          });
+        });
+      }
     });
+  }
+  if (channel) {
+    channel.onmessage = (e) => {
+      const m = e.data;
+      if (!m || m.file !== tableFile || !(m.bytes instanceof Uint8Array) || unstored.has(tableFile) || storing) return;
+      quiet = true;
+      try { FS().writeFile(tableFile, m.bytes); tableBase = Uint8Array.from(m.bytes); } catch (err) { /* the folder is not there yet */ }
+      quiet = false;
+    };
   }
 
   // ---- Start: load, wait for the first click, run -------------------------------------------------
@@ -336,11 +532,20 @@ Module.csg = (function () {
   Module.preRun.push(() => {
     FS().mkdir(runDir);
     FS().mkdir(saveDir);
+    if (typeof indexedDB === 'undefined' || !indexedDB) {
+      // The page plays on with its files in memory.
+      storageLost('IndexedDB is missing');
+      return;
+    }
     FS().mount(FS().filesystems.IDBFS, {}, saveDir);
     // A file of the folder replaced or closed after writing: kept in the browser's storage at once
     // (after the frame that wrote it), so a closed tab loses nothing entered.
     const fs = FS();
-    const written = (p) => { if (typeof p === 'string' && p.startsWith(saveDir + '/')) setTimeout(save, 0); };
+    const written = (p) => {
+      if (quiet || typeof p !== 'string' || !p.startsWith(saveDir + '/')) return;
+      unstored.add(p);
+      setTimeout(save, 0);
+    };
     const rename = fs.rename, close = fs.close;
     fs.rename = (from, to) => { const r = rename(from, to); written(to); return r; };
     fs.close = (stream) => {
@@ -350,12 +555,14 @@ Module.csg = (function () {
       return r;
     };
     Module.addRunDependency('csg-save');
+    // Site storage blocked: the database cannot be opened, and the page plays on all the same.
+    quiet = true;
     FS().syncfs(true, (err) => {
-      if (err) console.error('reading the browser storage failed: ' + err);
-      // Files kept at the last leaving are newer than the stored ones: stored now, then dropped.
-      if (readJournal()) {
-        FS().syncfs(false, (e) => { if (!e) localStorage.removeItem(journalKey); });
-      }
+      quiet = false;
+      if (err) storageLost(String(err));
+      try { tableBase = FS().readFile(tableFile); } catch (e) { tableBase = defaultTable(); }
+      // A table kept at the last leaving is newer than the stored one: stored now, then dropped.
+      if (!err && readJournal()) save();
       Module.removeRunDependency('csg-save');
     });
   });
@@ -370,15 +577,22 @@ Module.csg = (function () {
     startText.textContent = 'The game stopped on an error: ' + what;
   };
   Module.print = (text) => console.log(text);
-  Module.printErr = (text) => console.warn(text);
+  // The program's messages, as the native program prints them (a fetched file named by its URL): a
+  // run that ends with an error shows them on the page.
+  const messages = [];
+  const withUrls = (text) => { for (const [file, url] of fetchedFrom) text = text.split(file).join(url); return text; };
+  Module.printErr = (text) => { console.warn(text); if (started) messages.push(withUrls(text)); };
 
   async function start(e) {
     if (e) e.preventDefault();
     if (!stats.ready || started) return;
     started = true;
     stats.clickAt = performance.now();
-    swallowed[e ? e.button : 0] = true;
-    lockWanted = true;
+    // Started by a finger: played by touch, without a pointer to lock.
+    touchMode = e !== undefined && e.type === 'touchstart';
+    stats.touch = touchMode;
+    if (!touchMode) swallowed[e ? e.button : 0] = true;
+    lockWanted = !touchMode;
     requestLock();
     canvas.focus();
     if (audioContext) audioContext.resume();
@@ -393,10 +607,13 @@ Module.csg = (function () {
     FS().chdir(saveDir);
     stats.started = true;
     active = true;
-    Module.callMain(args);
+    // A run refused at once (a bad option) returns its exit code here; one that runs ends later.
+    const code = Module.callMain(args);
+    if (typeof code === 'number' && stats.exited === null) exited(code);
     setTimeout(updateActive, 0);
   }
   startLayer.addEventListener('mousedown', start);
+  startLayer.addEventListener('touchstart', start, { passive: false });
 
   window.addEventListener('pagehide', () => {
     if (started && stats.exited === null) {
@@ -423,6 +640,19 @@ Module.csg = (function () {
 
   makeAudioContext();
 
+  function exited(code) {
+    stats.exited = code;
+    stats.messages = messages;
+    lockWanted = false;
+    if (locked()) document.exitPointerLock();
+    pauseLayer.hidden = true;
+    startLayer.hidden = false;
+    startLayer.classList.add('ended');
+    const said = code !== 0 && messages.length ? messages.join('\n') + '\n\n' : '';
+    startText.textContent = said + 'The game has ended. Reload the page to play again.';
+    save();
+  }
+
   // ---- Calls from the program ----------------------------------------------------------------------
   let imageData = null, imagePtr = 0, imageBuffer = null;
   const context2d = canvas.getContext('2d', { alpha: false });
@@ -442,6 +672,7 @@ Module.csg = (function () {
       if (stats.frameTimes.length < 100000) stats.frameTimes.push(now);
     },
     wantPointerLock(wanted) {
+      if (touchMode) return;
       // The game lets go of the pointer whenever it loses the focus: while the page holds it paused,
       // that is only the echo of the page's own pause, and the lock is still wanted back.
       if (!wanted && !active && stats.exited === null) return;
@@ -482,18 +713,18 @@ Module.csg = (function () {
       return 1;
     },
     pollPads,
+    crossHair(x, y, text) {
+      cross.x = x; cross.y = y;
+      if (text !== cross.text) {
+        // A finger held across the change lets go of its button; its touch ends here.
+        for (const held of touches.values()) if (held.button >= 0) events.push([Ev.Button, held.button, 0, null]);
+        cross.text = text;
+        touches.clear();
+      }
+    },
     showCursor(shown) { canvas.style.cursor = shown ? 'default' : 'none'; },
     messageBox(text) { stats.boxes.push(text); showBox(text); },
-    exited(code) {
-      stats.exited = code;
-      lockWanted = false;
-      if (locked()) document.exitPointerLock();
-      pauseLayer.hidden = true;
-      startLayer.hidden = false;
-      startLayer.classList.add('ended');
-      startText.textContent = 'The game has ended. Reload the page to play again.';
-      save();
-    },
+    exited,
     readFile(path) { try { return FS().readFile(path); } catch (e) { return null; } },
   };
 })();

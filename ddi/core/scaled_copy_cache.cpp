@@ -1,5 +1,7 @@
 #include "ddi/core/scaled_copy_cache.h"
 
+#include <new>
+
 namespace ddi {
 
 size_t CScaledCopyCache::KeyHash::operator()(const Key& k) const {
@@ -29,8 +31,17 @@ CSurface* CScaledCopyCache::Make(const Key& key, const CSurface& owner) {
     const auto found = m_index.find(key);
     if (found == m_index.end()) {
         EvictUntil(m_capacity, kMaxEntries - 1);
-        m_lru.push_front(Entry{key, &owner, 1, nullptr});
-        m_index.emplace(key, m_lru.begin());
+        // A cache gives way when memory is short: the stretch is drawn without it.
+        try {
+            m_lru.push_front(Entry{key, &owner, 1, nullptr});
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+        try {
+            m_index.emplace(key, m_lru.begin());
+        } catch (const std::bad_alloc&) {
+            m_lru.pop_front();
+        }
         return nullptr;
     }
     m_lru.splice(m_lru.begin(), m_lru, found->second);
@@ -44,7 +55,11 @@ CSurface* CScaledCopyCache::Make(const Key& key, const CSurface& owner) {
         m_recentHits /= 2;
     }
     EvictUntil(m_capacity - bytes, kMaxEntries);
-    entry.copy = std::make_unique<CSurface>(key.width, key.height, false);
+    try {
+        entry.copy = std::make_unique<CSurface>(key.width, key.height, false);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
     m_bytes += bytes;
     ++m_counters.made;
     return entry.copy.get();

@@ -1,5 +1,7 @@
 #include "ddi/core/surface.h"
 
+#include <new>
+
 #include <algorithm>
 #include <atomic>
 
@@ -46,7 +48,13 @@ const CSurface::Extent* CSurface::KeyExtents() const {
         m_askedKey = m_key;
         return nullptr;
     }
-    m_extents.resize(static_cast<size_t>(m_height));
+    // A cache: when memory is short the blit goes on without it.
+    try {
+        m_extents.resize(static_cast<size_t>(m_height));
+    } catch (const std::bad_alloc&) {
+        m_extents.clear();
+        return nullptr;
+    }
     for (size_t y = 0; y < m_extents.size(); ++y) {
         const uint16_t* row = Row(static_cast<int32_t>(y));
         int32_t first = 0, last = m_width;

@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -189,7 +190,18 @@ void CSdlBackend::Pace(std::chrono::steady_clock::time_point start) {
 
 void CSdlBackend::SetRelativeMouse(bool wanted) {
     // The platform layer switches the mode too (focus changes, message boxes): ask SDL, not a copy.
-    if ((SDL_GetRelativeMouseMode() == SDL_TRUE) != wanted) SDL_SetRelativeMouseMode(wanted ? SDL_TRUE : SDL_FALSE);
+    if ((SDL_GetRelativeMouseMode() == SDL_TRUE) == wanted) return;
+    SDL_SetRelativeMouseMode(wanted ? SDL_TRUE : SDL_FALSE);
+    // A pointer let go in a focused window (a pause) appears on the cross-hair, not where it was
+    // when the game took it.
+    if (!wanted && platform::HasFocus() && m_width > 0 && m_height > 0) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(m_window, &w, &h);
+        const double scale = std::min(static_cast<double>(w) / m_width, static_cast<double>(h) / m_height);
+        const double left = (w - m_width * scale) / 2.0, top = (h - m_height * scale) / 2.0;
+        SDL_WarpMouseInWindow(m_window, static_cast<int>(left + platform::CrossHairX() * scale),
+                              static_cast<int>(top + platform::CrossHairY() * scale));
+    }
 }
 
 bool CSdlBackend::OpenAudio(CMixer* mixer) {

@@ -19,16 +19,24 @@ void* CSdlHost::CreateNativeWindow(const std::string& title, int width, int heig
     if (!m_videoReady) {
         // The platform catches the termination signals itself (platform/termination.h).
         SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
+        const bool chosen = asked != nullptr && *asked != '\0';
+        const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+        // Without a Wayland display only X is tried: Wayland's library would print lines of its own.
+        if (!chosen && (wayland == nullptr || *wayland == '\0')) SDL_SetHint(SDL_HINT_VIDEODRIVER, "x11");
+        const char* display = SDL_getenv("DISPLAY");
+        const std::string which = display != nullptr && *display != '\0'
+                                      ? std::string("cannot open the display \"") + display + "\""
+                                      : std::string("cannot open a display: DISPLAY is not set");
         if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
-            error = std::string("cannot open the display: ") + SDL_GetError();
+            error = which + " (" + SDL_GetError() + "; use --headless to run without one)";
             return nullptr;
         }
         // Without a display SDL falls back on its invisible drivers; only take them when asked to.
         const std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-        const char* asked = SDL_getenv("SDL_VIDEODRIVER");
-        if ((driver == "offscreen" || driver == "dummy") && (asked == nullptr || *asked == '\0')) {
+        if ((driver == "offscreen" || driver == "dummy") && !chosen) {
             SDL_QuitSubSystem(SDL_INIT_VIDEO);
-            error = "cannot open the display: no display found (use --headless to run without one)";
+            error = which + " (use --headless to run without one)";
             return nullptr;
         }
         m_videoReady = true;
@@ -68,7 +76,10 @@ WindowPlacement CSdlHost::Place(const WindowFrame& frame, bool report) const {
     if (SDL_GetDisplayUsableBounds(0, &usable) != 0) SDL_GetDisplayBounds(0, &usable);
     const WindowPlacement place =
         PlaceWindow({usable.x, usable.y, usable.w, usable.h}, frame, m_pictureWidth, m_pictureHeight, m_scale);
-    if (report && place.clamped) {
+    if (report && place.tooSmall) {
+        std::fprintf(stderr, "citadelskyguard: --scale %d does not fit the screen (%d x %d): using full-screen\n",
+                     std::max(m_scale, 1), usable.w, usable.h);
+    } else if (report && place.clamped) {
         std::fprintf(stderr, "citadelskyguard: --scale %d does not fit the screen (%d x %d): using --scale %d\n",
                      m_scale, usable.w, usable.h, place.scale);
     }
@@ -97,7 +108,10 @@ void CSdlHost::PlaceFramed() {
     const bool late = SDL_TICKS_PASSED(SDL_GetTicks(), m_placingUntil);
     if (!framed && !late) return;
     const WindowPlacement place = Place(frame, true);
-    if (framed && !IsFullScreen(m_placing)) {
+    if (framed && !IsFullScreen(m_placing) && place.tooSmall) {
+        // Not even a 1x window fits the screen with its frame: the whole screen instead.
+        SetFullScreen(m_placing, true);
+    } else if (framed && !IsFullScreen(m_placing)) {
         SDL_SetWindowSize(m_placing, m_pictureWidth * place.scale, m_pictureHeight * place.scale);
         SDL_SetWindowPosition(m_placing, place.x, place.y);
     }
@@ -116,6 +130,11 @@ void CSdlHost::SetFullScreen(SDL_Window* window, bool fullScreen) {
         if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) frame = {};
         const bool shown = (SDL_GetWindowFlags(window) & SDL_WINDOW_SHOWN) != 0;
         const bool managed = frame.top != 0 || frame.left != 0 || frame.bottom != 0 || frame.right != 0;
+        m_windowed = {false, 0, 0};
+        if (shown && !IsFullScreen(window)) {
+            m_windowed.known = true;
+            SDL_GetWindowPosition(window, &m_windowed.x, &m_windowed.y);
+        }
         SDL_SetWindowFullscreen(window, SDL_WINDOW_FULLSCREEN_DESKTOP);
         SDL_Rect bounds;
         if ((!shown || !managed) && SDL_GetDisplayBounds(std::max(SDL_GetWindowDisplayIndex(window), 0), &bounds) == 0)
@@ -126,7 +145,12 @@ void CSdlHost::SetFullScreen(SDL_Window* window, bool fullScreen) {
         if (SDL_GetWindowBordersSize(window, &frame.top, &frame.left, &frame.bottom, &frame.right) != 0) frame = {};
         const WindowPlacement place = Place(frame, false);
         SDL_SetWindowSize(window, m_pictureWidth * place.scale, m_pictureHeight * place.scale);
-        SDL_SetWindowPosition(window, place.x, place.y);
+        // Back where it was before full-screen, if it was shown in a window then.
+        if (m_windowed.known)
+            SDL_SetWindowPosition(window, m_windowed.x, m_windowed.y);
+        else
+            SDL_SetWindowPosition(window, place.x, place.y);
+        m_windowed = {false, 0, 0};
     }
 }
 
@@ -171,7 +195,12 @@ void CSdlHost::OnButtonEvent(const SDL_MouseButtonEvent& button) {
     if (button.button != SDL_BUTTON_LEFT && button.button != SDL_BUTTON_RIGHT) return;
     const int index = button.button == SDL_BUTTON_LEFT ? 0 : 1;
     const bool down = button.type == SDL_MOUSEBUTTONDOWN;
-    if (down && !Holding(SDL_GetWindowFromID(button.windowID))) {
+    // The window manager hands the window the focus before it replays the click that asked for it,
+    // so that click may come after the pointer is taken again: the first press soon after the focus
+    // came back (after a loss) is the desktop's too.
+    const bool focusClick = down && m_focusClickUntil != 0 && !SDL_TICKS_PASSED(button.timestamp, m_focusClickUntil);
+    if (down) m_focusClickUntil = 0;
+    if (down && (focusClick || !Holding(SDL_GetWindowFromID(button.windowID)))) {
         // A click on the free pointer (refocusing the window, or while paused) is not the game's;
         // the media library takes the pointer at the next picture when the game wants it.
         m_swallowedButtons[index] = true;
@@ -187,8 +216,9 @@ void CSdlHost::OnButtonEvent(const SDL_MouseButtonEvent& button) {
 void CSdlHost::UpdatePointer() {
     // The media library holds the pointer as platform::WantsPointer says (at each Flip); the game
     // hides the cursor, but a window that lets the pointer go shows it all the same.
+    // Full-screen and focused, a pointer not held yet (before the game is set up) stays hidden.
     const bool holding = SDL_GetRelativeMouseMode() == SDL_TRUE;
-    const bool shown = m_cursorShown || (!holding && !IsFullScreen(m_main));
+    const bool shown = m_cursorShown || (!holding && !(IsFullScreen(m_main) && HasFocus()));
     if ((SDL_ShowCursor(SDL_QUERY) == SDL_ENABLE) != shown) SDL_ShowCursor(shown ? SDL_ENABLE : SDL_DISABLE);
 }
 
@@ -199,8 +229,16 @@ void CSdlHost::PumpEvents() {
             case SDL_QUIT: detail::LiveMessage(WM_CLOSE, 0, 0); break;
             case SDL_WINDOWEVENT:
                 switch (e.window.event) {
-                    case SDL_WINDOWEVENT_FOCUS_GAINED: detail::LiveFocus(true); break;
-                    case SDL_WINDOWEVENT_FOCUS_LOST: detail::LiveFocus(false); break;
+                    case SDL_WINDOWEVENT_FOCUS_GAINED:
+                        // Coming back (not the first focus of a new window): a click may have asked.
+                        if (m_focusWasLost) m_focusClickUntil = std::max<Uint32>(1, e.window.timestamp + kFocusClickMs);
+                        m_focusWasLost = false;
+                        detail::LiveFocus(true);
+                        break;
+                    case SDL_WINDOWEVENT_FOCUS_LOST:
+                        m_focusWasLost = true;
+                        detail::LiveFocus(false);
+                        break;
                     case SDL_WINDOWEVENT_CLOSE: detail::LiveMessage(WM_CLOSE, 0, 0); break;
                     case SDL_WINDOWEVENT_MOVED: detail::LiveMessage(WM_MOVING, 0, 0); break;
                     case SDL_WINDOWEVENT_SIZE_CHANGED: detail::LiveMessage(WM_EXITSIZEMOVE, 0, 0); break;
@@ -221,6 +259,14 @@ void CSdlHost::PumpEvents() {
     }
     PlaceFramed();
     UpdatePointer();
+}
+
+void CSdlHost::WaitForEvents(int milliseconds, bool (*stop)()) {
+    const Uint32 end = SDL_GetTicks() + static_cast<Uint32>(milliseconds);
+    while (!stop()) {
+        const int left = static_cast<int>(end - SDL_GetTicks());
+        if (left <= 0 || SDL_WaitEventTimeout(nullptr, std::min(left, 100)) == 1) return;
+    }
 }
 
 void CSdlHost::ReleasePointer() { SDL_SetRelativeMouseMode(SDL_FALSE); }

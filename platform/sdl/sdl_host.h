@@ -46,9 +46,10 @@ public:
     // full-screen and the window and never reach the game. Buttons and movement reach the game only
     // while the window holds the pointer (always in full-screen): the click that takes the pointer
     // back is not the game's. The game controllers' events (sdl_pads.h) become input
-    // too. Afterwards the cursor is shown wherever a window does not hold the
-    // pointer (the media library holds it as platform::WantsPointer says).
+    // too. Afterwards the cursor is shown wherever a window does not hold the pointer, full-screen
+    // too once unfocused (the media library holds it as platform::WantsPointer says).
     void PumpEvents() override;
+    void WaitForEvents(int milliseconds, bool (*stop)()) override;
     void ReleasePointer() override;
     bool IsFullScreen(void* window) const override;
     // The game's wish; a window without the pointer shows the cursor all the same.
@@ -79,8 +80,15 @@ private:
     uint32_t m_placingUntil = 0;
     int m_pictureWidth = 640, m_pictureHeight = 480;
     bool m_cursorShown = true;
+    struct {
+        bool known;
+        int x, y;
+    } m_windowed = {false, 0, 0};           // where the window was before full-screen
     bool m_swallowedKeys[kScancodes] = {};  // toggle keys whose release is swallowed too
     bool m_swallowedButtons[2] = {};        // clicks that took the pointer, until released
+    static constexpr uint32_t kFocusClickMs = 300;
+    uint32_t m_focusClickUntil = 0;  // a press before this (SDL ticks) brought the focus back
+    bool m_focusWasLost = false;
     bool m_videoReady = false;
     int m_iconSize = 0;
     const uint32_t* m_iconPixels = nullptr;

@@ -14,6 +14,7 @@
 // The page's side (web/page.js): Module.csg.
 EM_JS(int, csg_web_take_event, (int32_t * out, int nameCapacity), { return Module.csg.takeEvent(out, nameCapacity); });
 EM_JS(void, csg_web_poll_pads, (), { Module.csg.pollPads(); });
+EM_JS(void, csg_web_cross_hair, (int x, int y, int text), { Module.csg.crossHair(x, y, !!text); });
 EM_JS(void, csg_web_show_cursor, (int shown), { Module.csg.showCursor(!!shown); });
 EM_JS(void, csg_web_message_box, (const char* text), { Module.csg.messageBox(UTF8ToString(text)); });
 
@@ -28,6 +29,8 @@ void* CWebHost::CreateNativeWindow(const std::string& title, int width, int heig
 
 void CWebHost::PumpEvents() {
     csg_web_poll_pads();
+    // Touches aim from the cross-hair; in a name they drag the strip instead.
+    csg_web_cross_hair(CrossHairX(), CrossHairY(), detail::CurrentInputMode() == InputMode::Text ? 1 : 0);
     PageEvent e{};
     while (csg_web_take_event(reinterpret_cast<int32_t*>(&e), kPageEventNameBytes) != 0) {
         PadAxis axis{};

@@ -1,6 +1,7 @@
 // The frames of a run in the browser: each animation frame of the page runs one step and gives the
 // browser back its thread. With a virtual clock (--frame-ms) nothing needs the display's pace, so
-// an animation frame runs as many steps as fit in a few milliseconds.
+// an animation frame runs as many steps as fit in a few milliseconds; a headless playback, shown to
+// no one, runs as fast as natively, giving the browser its thread back a few times a second.
 #include <emscripten.h>
 
 #include "platform/platform.h"
@@ -23,14 +24,15 @@ void End() {
 
 void AnimationFrame() {
     if (!g_running) return;
-    const bool virtualClock = CurrentSettings().frameMs > 0.0;
+    const Settings& settings = CurrentSettings();
+    const double budgetMs = settings.playback && settings.headless ? 250.0 : settings.frameMs > 0.0 ? 12.0 : 0.0;
     const double start = emscripten_get_now();
     do {
         if (!g_step()) {
             End();
             return;
         }
-    } while (virtualClock && emscripten_get_now() - start < 12.0);
+    } while (emscripten_get_now() - start < budgetMs);
 }
 
 }  // namespace

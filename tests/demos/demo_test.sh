@@ -128,6 +128,13 @@ last_game)
     [ -s last.dem ] || fail "no last.dem after a whole game"
     start=$(sed -n 's/^start //p' last.dem)
     [ "$start" -ge 2 ] && [ "$start" -le 6 ] || fail "last.dem starts at frame \"$start\", not at the menu choice"
+    # A new last.dem is the player's alone (it holds other people's names); one already there keeps
+    # its mode when replaced.
+    [ "$(stat -c %a last.dem)" = 600 ] || fail "a new last.dem has mode $(stat -c %a last.dem)"
+    mkdir again && cp input.txt again/ && (cd again && : >last.dem && chmod 640 last.dem &&
+        "$game" --headless --frame-ms 16 --frames 1800 --seed 8 --input input.txt >out.txt 2>&1) ||
+        fail "second run: exit $?"
+    [ -s again/last.dem ] && [ "$(stat -c %a again/last.dem)" = 640 ] || fail "a replaced last.dem lost its mode"
     mkdir replay && cd replay || exit 1
     play ../last.dem play.jsonl
     # The playback ends with the game: the run's trace up to there.

@@ -1,8 +1,12 @@
 #include "frontend/hi_score_screen.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -10,6 +14,8 @@
 #include <vector>
 
 #include "common/globals.h"
+#include "control/data_folder.h"
+#include "control/replace_file.h"
 #include "tests/frontend/font_display.h"
 #include "tests/frontend/surface_compare.h"
 #include "tests/support/temp_dir.h"
@@ -130,6 +136,169 @@ TEST_F(HiScoreScreenTest, FailedWriteAtReleaseSaysSoAndKeepsTheOldFile) {
     EXPECT_NE(message.find("HiScores.dat"), std::string::npos) << message;
     EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
     EXPECT_EQ(ReadFile(kFile), before);
+}
+
+// ---- Several runs sharing the file -------------------------------------------------------------------
+
+// The table in the file, as (name, score) rows.
+std::vector<std::pair<std::string, int32_t>> FileRows() {
+    CHiScoreTable table;
+    table.Create(5);
+    std::vector<std::pair<std::string, int32_t>> rows;
+    if (table.Load(kFile) == 1)
+        for (int32_t i = 0; i < 5; ++i) rows.emplace_back(std::string(table.GetName(i)), table.GetScore(i));
+    table.Destroy();
+    return rows;
+}
+
+using Rows = std::vector<std::pair<std::string, int32_t>>;
+
+TEST_F(HiScoreScreenTest, RunsSharingTheFileKeepEachOthersEntries) {
+    const Rows low = {{"E", 500}, {"D", 400}, {"C", 300}, {"B", 200}, {"A", 100}};
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, int32_t>> first, second;  // each run's entries
+        Rows expected;
+    };
+    const Case cases[] = {
+        {"an idle run ends after another stored",
+         {},
+         {{"NEW", 350}},
+         {{"E", 500}, {"D", 400}, {"NEW", 350}, {"C", 300}, {"B", 200}}},
+        {"both enter at once",
+         {{"ONE", 450}},
+         {{"TWO", 250}},
+         {{"E", 500}, {"ONE", 450}, {"D", 400}, {"C", 300}, {"TWO", 250}}},
+        {"an equal score goes below the one stored first",
+         {{"ONE", 400}},
+         {{"TWO", 400}},
+         {{"E", 500}, {"D", 400}, {"TWO", 400}, {"ONE", 400}, {"C", 300}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteTable({{"E", 500}, {"D", 400}, {"C", 300}, {"B", 200}, {"A", 100}});
+        ASSERT_EQ(FileRows(), low);
+        CHiScoreScreen first, second;
+        ASSERT_EQ(first.Init(g_device, &g_font), 1);
+        ASSERT_EQ(second.Init(g_device, &g_font), 1);
+        for (const auto& [name, score] : c.first) first.Insert(name, score);
+        for (const auto& [name, score] : c.second) second.Insert(name, score);
+        second.Release();
+        first.Release();
+        EXPECT_EQ(FileRows(), c.expected);
+    }
+}
+
+TEST_F(HiScoreScreenTest, IdleRunWritesNothingOverAnExistingFile) {
+    WriteTable({{"OLD", 777}});
+    struct stat before;
+    ASSERT_EQ(::stat(kFile, &before), 0);
+    ASSERT_EQ(m_screen.Init(g_device, &g_font), 1);
+    EXPECT_EQ(m_screen.Store(), 1);
+    m_screen.Release();
+    struct stat after;
+    ASSERT_EQ(::stat(kFile, &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+}
+
+TEST_F(HiScoreScreenTest, StoreWaitsForAWriterHeldAtItsWriteAndBuildsOnWhatItWrote) {
+    WriteTable({{"E", 500}, {"D", 400}, {"C", 300}, {"B", 200}, {"A", 100}});
+    ASSERT_EQ(m_screen.Init(g_device, &g_font), 1);
+    m_screen.Insert("MINE", 350);
+    // Another process replaces the file and is held in the middle of its write, past its temporary's
+    // creation, until told to go on.
+    int held[2], go[2];
+    ASSERT_EQ(pipe(held), 0);
+    ASSERT_EQ(pipe(go), 0);
+    const pid_t other = fork();
+    ASSERT_GE(other, 0);
+    if (other == 0) {
+        alarm(10);
+        CHiScoreTable theirs;
+        theirs.Create(5);
+        theirs.Load(kFile);
+        theirs.Insert("HELD", 450);
+        const bool ok = control::ReplaceFile(kFile, [&](int fd) {
+            char byte = 1;
+            if (write(held[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) return false;
+            return theirs.Write(fd);
+        });
+        _exit(ok ? 0 : 1);
+    }
+    char byte = 0;
+    ASSERT_EQ(read(held[0], &byte, 1), 1);
+    // While it is held its temporary stays, and this store waits for it.
+    const pid_t store = fork();
+    ASSERT_GE(store, 0);
+    if (store == 0) {
+        alarm(10);
+        _exit(m_screen.Store() == 1 ? 0 : 1);
+    }
+    usleep(200 * 1000);
+    int status = 0;
+    EXPECT_EQ(waitpid(store, &status, WNOHANG), 0) << "the store did not wait for the other writer";
+    EXPECT_EQ(write(go[1], &byte, 1), 1);
+    ASSERT_EQ(waitpid(other, &status, 0), other);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_EQ(waitpid(store, &status, 0), store);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(FileRows(), (Rows{{"E", 500}, {"HELD", 450}, {"D", 400}, {"MINE", 350}, {"C", 300}}));
+    for (const auto& entry : std::filesystem::directory_iterator("."))
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    for (int fd : {held[0], held[1], go[0], go[1]}) close(fd);
+    m_screen.Release();
+}
+
+TEST_F(HiScoreScreenTest, TableThatCannotBeReadIsSaidAndLeftAsItIs) {
+    WriteTable({{"OLD", 777}});
+    const std::vector<uint8_t> before = ReadFile(kFile);
+    // A file the run may not read (EACCES), in a child process: run as another user where the tests
+    // run as root (who reads anything), else the file's permissions taken away.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(10);
+        control::ResetDataFolderReports();
+        const int said = open("said.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (said < 0 || dup2(said, 2) < 0) _exit(2);
+        if (::geteuid() == 0 ? setgid(65534) != 0 || setuid(65534) != 0 : chmod(kFile, 0) != 0) _exit(3);
+        CHiScoreScreen screen;
+        screen.Init(g_device, &g_font);
+        if (screen.GetScore(0) != 20000) _exit(4);  // the default table is shown
+        screen.Insert("NEW", 99999);
+        screen.Release();
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    chmod(kFile, 0644);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFile(kFile), before);
+    const std::vector<uint8_t> bytes = ReadFile("said.txt");
+    const std::string said(bytes.begin(), bytes.end());
+    EXPECT_EQ(said.find("citadelskyguard: cannot read HiScores.dat (Permission denied); it is left as it is"), 0u)
+        << said;
+}
+
+TEST_F(HiScoreScreenTest, LinkOfAnotherUserAtTheFileIsNotRead) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a link to another user needs root";
+    // Someone else's file holding a table, and a link to it planted by someone else.
+    WriteTable({{"SECRET", 424242}});
+    std::filesystem::rename(kFile, "theirs.dat");
+    std::filesystem::create_symlink("theirs.dat", kFile);
+    ASSERT_EQ(::lchown(kFile, 65534, 65534), 0);
+    const std::vector<uint8_t> theirs = ReadFile("theirs.dat");
+    control::ResetDataFolderReports();
+    ::testing::internal::CaptureStderr();
+    ASSERT_EQ(m_screen.Init(g_device, &g_font), 1);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(m_screen.GetScore(0), 20000) << "the other file's bytes were read";
+    EXPECT_NE(said.find("cannot read HiScores.dat (Operation not permitted)"), std::string::npos) << said;
+    m_screen.Insert("NEW", 99999);
+    m_screen.Release();
+    EXPECT_EQ(ReadFile("theirs.dat"), theirs);
+    EXPECT_TRUE(std::filesystem::is_symlink(kFile));
 }
 
 TEST_F(HiScoreScreenTest, ShowLastsTenSecondsAndTheTitleBlinks) {

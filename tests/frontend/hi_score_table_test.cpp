@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -71,11 +72,19 @@ void ExpectTable(const CHiScoreTable& table, const std::vector<Entry>& expected)
     }
 }
 
+constexpr const char* kLock = "HiScores.dat.lock";
+
 class HiScoreTableTest : public TempDirTest {
 protected:
     void TearDown() override {
         m_table.Destroy();
         TempDirTest::TearDown();
+    }
+    // The folder's entries but the writers' lock, an empty file a save leaves beside the table.
+    std::vector<std::string> DirectoryEntries() const {
+        std::vector<std::string> names = TempDirTest::DirectoryEntries();
+        std::erase(names, std::string(kLock));
+        return names;
     }
     CHiScoreTable m_table;
 };
@@ -210,7 +219,10 @@ TEST_F(HiScoreTableTest, LinkedFileIsReplacedAndTheLinkKept) {
     ASSERT_EQ(m_table.Save(kFile), 1);
     EXPECT_TRUE(std::filesystem::is_symlink(kFile));
     EXPECT_EQ(ReadFile("scores.real"), Stored(Content(5, kDefault)));
-    EXPECT_EQ(DirectoryEntries().size(), 2u);
+    // No temporary left; the writers' lock is the real file's, shared by every link to it.
+    std::vector<std::string> entries = DirectoryEntries();
+    std::sort(entries.begin(), entries.end());
+    EXPECT_EQ(entries, (std::vector<std::string>{kFile, "scores.real", "scores.real.lock"}));
 }
 
 struct InsertCase {

@@ -184,6 +184,58 @@ TEST_F(NameEntryTest, TypedCharactersAreChosenAsOnTheStrip) {
         EXPECT_EQ(CNameEntry::Types(key), 0) << key;
 }
 
+TEST_F(NameEntryTest, StepsMoveOneCharacterAndRepeatWhileHeld) {
+    const struct {
+        const char* what;
+        int32_t direction;
+        std::vector<float> heldFrames;  // the frames' times while held, from the press's frame on
+        char selected;
+    } cases[] = {
+        {"a tap: one character", 1, {}, 'J'},
+        {"held under the delay: still one", 1, {100, 100, 100, 99}, 'J'},
+        {"at the delay: a second", -1, {100, 100, 100, 100}, 'G'},
+        {"then eight a second", 1, {400, 125, 125, 124}, 'M'},
+        {"a long frame counts each repeat in it", 1, {650}, 'M'},
+        {"stops at the end of the strip", 1, {5000}, 'Z'},
+        {"and at its start", -1, {5000}, '0'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_entry.Begin();
+        m_entry.Step(c.direction);
+        for (float ms : c.heldFrames) m_entry.HoldStep(true, ms);
+        m_entry.HoldStep(false, 1000);  // let go: no more steps
+        m_entry.HoldStep(true, 1000);
+        EXPECT_EQ(CNameEntry::kAlphabet[m_entry.GetSelected()], c.selected);
+        EXPECT_EQ(m_entry.GetSelector() % 16, 0);
+        EXPECT_EQ(m_entry.GetName()[0], c.selected) << "shown as the next character";
+    }
+    // A selector left between two cells by the mouse steps from the cell it is on.
+    m_entry.Begin();
+    m_entry.Scroll(-10);
+    m_entry.Step(1);
+    EXPECT_EQ(CNameEntry::kAlphabet[m_entry.GetSelected()], 'I');
+    EXPECT_EQ(m_entry.GetSelector(), 19 * 16);
+    // Nothing moves once the name is complete.
+    for (int i = 0; i < 3; ++i) m_entry.Accept();
+    m_entry.Step(1);
+    m_entry.HoldStep(true, 1000);
+    EXPECT_STREQ(m_entry.GetName(), "III");
+}
+
+TEST_F(NameEntryTest, TypedNameIsTheConfirmedCharactersPaddedToThree) {
+    const struct {
+        std::vector<WPARAM> keys;
+        const char* typed;
+    } cases[] = {
+        {{}, "   "}, {{'Q'}, "Q  "}, {{'Q', VK_BACK}, "   "}, {{'A', VK_SPACE}, "A  "}, {{'A', 'B', 'C'}, "ABC"}};
+    for (const auto& c : cases) {
+        m_entry.Begin();
+        for (WPARAM key : c.keys) m_entry.Type(key);
+        EXPECT_STREQ(m_entry.GetTypedName(), c.typed);
+    }
+}
+
 TEST_F(NameEntryTest, DrawPlacesTheStripsEnlarged) {
     DDISurface_ColourBlit(0, nullptr, g_backBuffer);
     m_entry.Draw();

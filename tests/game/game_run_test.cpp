@@ -4,7 +4,10 @@
 #include <grp.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -137,6 +140,10 @@ struct RunPlan {
     bool unprivileged = false;                           // run as user nobody when the test runs as root
     std::string killOnceWritten;  // a file of the run's folder: SIGKILL the run as soon as it exists
     int signalAfterTrace = 0;     // a signal sent once the run's trace file has begun
+    bool playback = false;        // --play this file's demo: no --frame-ms, --seed or --frames
+    bool trace = true;            // --trace trace.jsonl
+    off_t fileSizeLimit = 0;      // RLIMIT_FSIZE of the run (ulimit -f), when not 0
+    size_t memoryLimit = 0;       // RLIMIT_AS of the run (ulimit -v), when not 0
 };
 
 constexpr uid_t kNobody = 65534;
@@ -186,12 +193,29 @@ protected:
         if (HasFailure()) m_temp.Keep();
     }
 
+    // In a run's child process: into the run's folder, stdout and stderr to `output`, SDL's dummy
+    // drivers; the argv to exec.
+    std::vector<char*> EnterRun(std::vector<std::string>& args, const char* output) {
+        if (chdir(m_dir.c_str()) != 0) _exit(126);
+        const int out = open(output, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(out, 1);
+        dup2(out, 2);
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        setenv("SDL_AUDIODRIVER", "dummy", 1);
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        return argv;
+    }
+
     RunResult Run(const RunPlan& plan) {
-        std::vector<std::string> args = {CSG_GAME_EXE, "--headless", "--trace", "trace.jsonl"};
+        std::vector<std::string> args = {CSG_GAME_EXE, "--headless"};
+        if (plan.trace) args.insert(args.end(), {"--trace", "trace.jsonl"});
         std::ostringstream ms;
         ms << plan.frameMs;
-        args.insert(args.end(), {"--frame-ms", ms.str(), "--seed", std::to_string(plan.seed), "--frames",
-                                 std::to_string(plan.frames)});
+        if (!plan.playback)
+            args.insert(args.end(), {"--frame-ms", ms.str(), "--seed", std::to_string(plan.seed), "--frames",
+                                     std::to_string(plan.frames)});
         if (!plan.input.empty()) {
             std::ofstream(m_dir / "input.txt") << plan.input;
             args.insert(args.end(), {"--input", "input.txt"});
@@ -204,15 +228,7 @@ protected:
         fs::remove(m_dir / "trace.jsonl");
         const pid_t pid = fork();
         if (pid == 0) {
-            if (chdir(m_dir.c_str()) != 0) _exit(126);
-            const int out = open("output.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            dup2(out, 1);
-            dup2(out, 2);
-            std::vector<char*> argv;
-            for (std::string& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            setenv("SDL_AUDIODRIVER", "dummy", 1);
-            setenv("SDL_VIDEODRIVER", "dummy", 1);
+            std::vector<char*> argv = EnterRun(args, "output.txt");
             for (const std::string& variable : plan.env) {
                 const size_t eq = variable.find('=');
                 if (eq == std::string::npos)
@@ -224,6 +240,14 @@ protected:
             if (plan.unprivileged && geteuid() == 0) {
                 if (setgroups(0, nullptr) != 0 || setgid(kNobody) != 0 || setuid(kNobody) != 0) _exit(126);
                 if (access(argv[0], X_OK) != 0) _exit(kCannotRunAsNobody);
+            }
+            if (plan.fileSizeLimit != 0) {
+                const rlimit limit = {static_cast<rlim_t>(plan.fileSizeLimit), static_cast<rlim_t>(plan.fileSizeLimit)};
+                if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+            }
+            if (plan.memoryLimit != 0) {
+                const rlimit limit = {static_cast<rlim_t>(plan.memoryLimit), static_cast<rlim_t>(plan.memoryLimit)};
+                if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
             }
             alarm(60);  // a hung run ends instead of outliving the test
             execv(argv[0], argv.data());
@@ -269,6 +293,32 @@ protected:
         return result;
     }
 
+    // Starts the game headless in the run's folder without waiting for it: `name`.jsonl is its trace,
+    // `name`.txt its output, `name`.input its script when one is given.
+    pid_t Spawn(const std::string& name, const std::string& input, int64_t frames) {
+        std::vector<std::string> args = {CSG_GAME_EXE, "--headless",   "--frame-ms", "50",
+                                         "--seed",     "10",           "--frames",   std::to_string(frames),
+                                         "--trace",    name + ".jsonl"};
+        if (!input.empty()) {
+            std::ofstream(m_dir / (name + ".input")) << input;
+            args.insert(args.end(), {"--input", name + ".input"});
+        }
+        const pid_t pid = fork();
+        if (pid == 0) {
+            std::vector<char*> argv = EnterRun(args, (name + ".txt").c_str());
+            alarm(60);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        return pid;
+    }
+    // The exit code of a spawned run (128 + the signal that ended it).
+    static int Wait(pid_t pid) {
+        int status = 0;
+        if (waitpid(pid, &status, 0) != pid) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
     // The one-player game of seed 10 played on to its high-score entry.
     struct NameEntry {
         int64_t frame = 0;  // the entry comes up
@@ -288,6 +338,13 @@ protected:
     ScopedTempDir m_temp{"csg_game_run", false};
     const fs::path m_dir = m_temp.Path();
 };
+
+// The same game to its name entry, the press that answered "Hit Fire!" let go after it.
+Script ToNameEntry(int64_t entry) {
+    Script script;
+    script.ChooseMenuLine(kMenuStart, kOnePlayerY).At(entry + 1, "mouse up left");
+    return script;
+}
 
 // The same game, then three presses of the left button without moving at the entry: "III".
 Script EntersIII(int64_t entry) {
@@ -329,6 +386,13 @@ struct HiScoreEntry {
     int32_t score;
 };
 
+// How often `what` occurs in `text`.
+int Count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
 // Every byte of a file; empty when it cannot be read.
 std::string FileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -356,6 +420,15 @@ std::vector<HiScoreEntry> ReadHiScores(const fs::path& path) {
         table.push_back(entry);
     }
     return table;
+}
+
+// Whether the table at `file` holds that name with that score.
+::testing::AssertionResult Entered(const fs::path& file, const std::string& name, int64_t score) {
+    const std::vector<HiScoreEntry> table = ReadHiScores(file);
+    for (const HiScoreEntry& e : table)
+        if (e.name == name && e.score == score) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "no \"" << name << "\" with " << score << " in the table"
+                                         << (table.empty() ? " (none)" : ", which begins " + table[0].name);
 }
 
 // Writes a table in the stored form (the scores used here hold no 0x0A byte).
@@ -747,8 +820,7 @@ TEST_F(GameRunTest, TypedNameIsEnteredAndSaved) {
 
     // The same game again; then Q, Backspace, P (a letter here, no pause), W (a letter, no aim), 7.
     fs::remove(m_dir / "HiScores.dat");
-    Script script;
-    script.ChooseMenuLine(kMenuStart, kOnePlayerY).At(entry + 1, "mouse up left");
+    Script script = ToNameEntry(entry);
     int64_t f = entry + 2;
     for (const char* key : {"Q", "BACKSPACE", "P", "W", "7"}) {
         script.At(f, std::string("key down ") + key).At(f + 1, std::string("key up ") + key);
@@ -758,10 +830,84 @@ TEST_F(GameRunTest, TypedNameIsEnteredAndSaved) {
     ASSERT_EQ(r.exitCode, 0) << r.output;
     EXPECT_EQ(r.trace.FirstFrame(6), entry);
     EXPECT_EQ(r.trace.FirstFrame(1, 3, entry), f - 2) << "the entry ends with the third character";
-    const std::vector<HiScoreEntry> table = ReadHiScores(m_dir / "HiScores.dat");
-    EXPECT_TRUE(std::any_of(table.begin(), table.end(), [&](const HiScoreEntry& e) {
-        return e.name == "PW7" && e.score == score;
-    })) << (table.empty() ? "no table" : table[0].name);
+    EXPECT_TRUE(Entered(m_dir / "HiScores.dat", "PW7", score));
+}
+
+TEST_F(GameRunTest, EscInTheNameEntryKeepsTheScoreUnderTheLettersTypedSoFar) {
+    NameEntry probe;
+    ASSERT_NO_FATAL_FAILURE(ReachNameEntry(&probe));
+    const int64_t entry = probe.frame, score = probe.score;
+    const struct {
+        std::vector<const char*> keys;  // one a frame, each down and up in its frame
+        const char* name;
+    } cases[] = {
+        {{"ESCAPE"}, "   "},
+        {{"Q", "ESCAPE"}, "Q  "},
+        {{"Q", "7", "ESCAPE"}, "Q7 "},
+        {{"Q", "PAUSE", "P", "ESCAPE"}, "Q  "},  // P resumes the pause, it types nothing
+        {{"Q", "PAUSE", "ESCAPE"}, "Q  "},       // Esc resumes and leaves
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(m_dir / "HiScores.dat");
+        Script script = ToNameEntry(entry);
+        int64_t f = entry + 2;
+        for (const char* key : c.keys) {
+            script.At(f, std::string("key down ") + key).At(f, std::string("key up ") + key);
+            ++f;
+        }
+        RunResult r = Run({.frames = f + 5, .seed = 10, .input = script.Text()});
+        ASSERT_EQ(r.exitCode, 0) << r.output;
+        EXPECT_EQ(r.trace.StateAt(f - 1), std::make_pair(int64_t{1}, int64_t{2})) << "back on the logo";
+        const std::vector<Event> pauses = r.trace.Of("pause");
+        EXPECT_TRUE(pauses.empty() || pauses.back().Int("on") == 0) << "paused over the logo";
+        EXPECT_TRUE(Entered(m_dir / "HiScores.dat", c.name, score));
+    }
+}
+
+TEST_F(GameRunTest, LeftAndRightStepTheNameOneCharacterAndRepeatWhenHeld) {
+    NameEntry probe;
+    ASSERT_NO_FATAL_FAILURE(ReachNameEntry(&probe));
+    const int64_t entry = probe.frame, score = probe.score;
+    fs::remove(m_dir / "HiScores.dat");
+    // From I: a tap of Right (J), taken; Left held for 12 frames of 50 ms: a step, and repeats at
+    // 400 and 525 ms (G), taken; the d-pad's right tapped (H), taken with A.
+    Script script = ToNameEntry(entry);
+    const int64_t f = entry + 2;
+    script.At(f, "key down RIGHT").At(f, "key up RIGHT").At(f + 1, "key down RETURN").At(f + 2, "key up RETURN");
+    script.At(f + 3, "key down LEFT").At(f + 15, "key up LEFT");
+    script.At(f + 16, "key down RETURN").At(f + 17, "key up RETURN");
+    script.At(f + 18, "pad down dpright").At(f + 19, "pad up dpright");
+    script.At(f + 20, "pad down a").At(f + 21, "pad up a");
+    RunResult r = Run({.frames = f + 30, .seed = 10, .input = script.Text()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(Entered(m_dir / "HiScores.dat", "JGH", score));
+}
+
+TEST_F(GameRunTest, ReturnAndSpaceAnswerHitFireAndDoNothingInPlay) {
+    Script script;
+    script.At(2, "key down RETURN").At(3, "key up RETURN");    // the logo: the menu, no game yet
+    script.At(10, "key down RETURN").At(11, "key up RETURN");  // the menu: "1 PLAYER"
+    script.At(kPlayFrom + 10, "key down SPACE").At(kPlayFrom + 11, "key up SPACE");
+    script.At(kPlayFrom + 20, "key down RETURN").At(kPlayFrom + 21, "key up RETURN");
+    script.At(kPlayFrom + 30, "key down Z").At(kPlayFrom + 31, "key up Z");
+    RunResult r = Run({.frameMs = 10, .frames = kPlayFrom + 40, .input = script.Text()});
+    ASSERT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_EQ(r.trace.StateAt(2), std::make_pair(int64_t{1}, int64_t{1}));
+    const std::vector<Event> turns = r.trace.Of("turn");
+    ASSERT_EQ(turns.size(), 1u);
+    EXPECT_EQ(turns[0].f, 10);
+    EXPECT_EQ(r.trace.FirstFrame(2), kPlayFrom);
+    EXPECT_EQ(Shots(r.trace).size(), 1u) << "only Z fired";
+
+    // The high scores' "Hit Fire!" (after the idle menu's 15 s) answered with Space: the menu.
+    Script idle;
+    idle.At(2, "key down Z").At(3, "key up Z").At(400, "key down SPACE").At(401, "key up SPACE");
+    RunResult h = Run({.frames = 410, .input = idle.Text()});
+    ASSERT_EQ(h.exitCode, 0) << h.output;
+    EXPECT_EQ(h.trace.StateAt(399), std::make_pair(int64_t{1}, int64_t{3}));
+    EXPECT_EQ(h.trace.StateAt(400), std::make_pair(int64_t{1}, int64_t{1}));
+    EXPECT_TRUE(h.trace.Of("turn").empty());
 }
 
 TEST_F(GameRunTest, AnEnteredHighScoreSurvivesAKillRightAfterTheEntry) {
@@ -785,6 +931,241 @@ TEST_F(GameRunTest, AnEnteredHighScoreSurvivesAKillRightAfterTheEntry) {
     RunResult orderly = Run({.frames = entry + 40, .seed = 10, .input = script.Text()});
     ASSERT_EQ(orderly.exitCode, 0) << orderly.output;
     EXPECT_EQ(kept, FileBytes(m_dir / "HiScores.dat"));
+}
+
+// The same game with "PW7" typed at the entry; the entry ends at frame `end`.
+Script EntersPW7(int64_t entry, int64_t* end) {
+    Script script;
+    script.ChooseMenuLine(kMenuStart, kOnePlayerY).At(entry + 1, "mouse up left");
+    int64_t f = entry + 2;
+    for (const char* key : {"P", "W", "7"}) {
+        script.At(f, std::string("key down ") + key).At(f + 1, std::string("key up ") + key);
+        f += 2;
+    }
+    *end = f;
+    return script;
+}
+
+const std::vector<HiScoreEntry> kLowTable = {{"E", 500}, {"D", 400}, {"C", 300}, {"B", 200}, {"A", 100}};
+
+TEST_F(GameRunTest, RunsSharingTheTableKeepEachOthersScores) {
+    NameEntry probe;
+    ASSERT_NO_FATAL_FAILURE(ReachNameEntry(&probe));
+    const int64_t entry = probe.frame;
+    const int32_t score = static_cast<int32_t>(probe.score);
+    ASSERT_GT(score, 500);
+    int64_t typedEnd = 0;
+    const std::string typed = EntersPW7(entry, &typedEnd).Text();
+
+    // An idle run, started first and ended by SIGTERM after another run entered a score, keeps it.
+    WriteHiScores(m_dir / "HiScores.dat", kLowTable);
+    const pid_t idle = Spawn("idle", "", int64_t{1} << 40);
+    for (int waited = 0; waited < 20000 && FileBytes(m_dir / "idle.jsonl").empty(); ++waited) usleep(500);
+    ASSERT_FALSE(FileBytes(m_dir / "idle.jsonl").empty()) << "the idle run did not start";
+    RunResult entered = Run({.frames = entry + 40, .seed = 10, .input = EntersIII(entry).Text()});
+    ASSERT_EQ(entered.exitCode, 0) << entered.output;
+    kill(idle, SIGTERM);
+    EXPECT_EQ(Wait(idle), 0) << FileBytes(m_dir / "idle.txt");
+    std::vector<HiScoreEntry> table = ReadHiScores(m_dir / "HiScores.dat");
+    ASSERT_EQ(table.size(), 5u);
+    EXPECT_EQ(table[0].name, "III");
+    EXPECT_EQ(table[0].score, score);
+    EXPECT_EQ(table[1].name, "E");
+
+    // Two runs entering at once keep both, the one stored second below the first.
+    WriteHiScores(m_dir / "HiScores.dat", kLowTable);
+    const pid_t first = Spawn("first", EntersIII(entry).Text(), entry + 40);
+    const pid_t second = Spawn("second", typed, typedEnd + 10);
+    EXPECT_EQ(Wait(first), 0) << FileBytes(m_dir / "first.txt");
+    EXPECT_EQ(Wait(second), 0) << FileBytes(m_dir / "second.txt");
+    table = ReadHiScores(m_dir / "HiScores.dat");
+    ASSERT_EQ(table.size(), 5u);
+    std::vector<std::string> names;
+    for (const HiScoreEntry& e : table) names.push_back(e.name);
+    EXPECT_TRUE((names == std::vector<std::string>{"III", "PW7", "E", "D", "C"}) ||
+                (names == std::vector<std::string>{"PW7", "III", "E", "D", "C"}))
+        << names[0] << " " << names[1] << " " << names[2];
+    EXPECT_EQ(table[0].score, score);
+    EXPECT_EQ(table[1].score, score);
+    for (const auto& file : fs::directory_iterator(m_dir))
+        EXPECT_EQ(file.path().filename().string().find(".tmp"), std::string::npos) << file.path();
+}
+
+TEST_F(GameRunTest, DemoOfATableWithAWholeFieldNameReplays) {
+    // A name of 128 bytes without a 0 byte is a valid table; a recording holds it as it is shown.
+    std::vector<HiScoreEntry> table = kLowTable;
+    table[0].name = std::string(128, 'N');
+    WriteHiScores(m_dir / "HiScores.dat", table);
+    RunResult recorded = Run({.frames = 5, .extra = {"--record", "run.dem"}});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    EXPECT_NE(FileBytes(m_dir / "run.dem").find("hiscore 500 " + std::string(127, 'N') + "\n"), std::string::npos);
+    RunResult played = Run({.extra = {"--play", "run.dem"}, .playback = true});
+    EXPECT_EQ(played.exitCode, 0) << played.output;
+}
+
+TEST_F(GameRunTest, OutputsNeverOverwriteInputsOrEachOther) {
+    // A short demo and a script to read, each kept as it is by every refused run.
+    RunResult recorded = Run({.frames = 5, .extra = {"--record", "d.dem"}});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    std::ofstream(m_dir / "s.txt") << "3 mouse move 1 1\n";
+    fs::create_hard_link(m_dir / "d.dem", m_dir / "hard.dem");
+    const std::string demo = FileBytes(m_dir / "d.dem"), script = FileBytes(m_dir / "s.txt");
+    struct Case {
+        std::vector<std::string> args;
+        const char* said;
+    };
+    const Case cases[] = {
+        {{"--play", "d.dem", "--trace", "d.dem"}, "--trace d.dem: the same file as --play d.dem"},
+        {{"--play", "d.dem", "--shot", "1:./d.dem"}, "--shot 1:./d.dem: the same file as --play d.dem"},
+        {{"--timedemo", "d.dem", "--trace", "hard.dem"}, "--trace hard.dem: the same file as --timedemo d.dem"},
+        {{"--input", "s.txt", "--record", "s.txt"}, "--record s.txt: the same file as --input s.txt"},
+        {{"--record", "x", "--trace", "x"}, "--record x: the same file as --trace x"},
+        {{"--shot", "2:a.png", "--shot", "3:a.png"}, "--shot 3:a.png: the same file as --shot 2:a.png"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        std::vector<std::string> args = {CSG_GAME_EXE, "--headless"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        std::string command;
+        for (const std::string& a : args) command += "'" + a + "' ";
+        const std::string out = (m_dir / "refused.txt").string();
+        const int status = std::system(("cd '" + m_dir.string() + "' && " + command + " >" + out + " 2>&1").c_str());
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 2);
+        const std::string said = FileBytes(out);
+        EXPECT_EQ(said.rfind(std::string("citadelskyguard: ") + c.said, 0), 0u) << said;
+        EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+        EXPECT_EQ(FileBytes(m_dir / "d.dem"), demo);
+        EXPECT_EQ(FileBytes(m_dir / "s.txt"), script);
+        EXPECT_FALSE(fs::exists(m_dir / "x"));
+    }
+
+    // An output in a missing folder is one that could not be written: exit 1, as the README says.
+    for (const char* option : {"--trace", "--record"}) {
+        RunResult r = Run({.frames = 3, .extra = {option, "nowhere/x"}});
+        EXPECT_EQ(r.exitCode, 1) << r.output;
+        EXPECT_NE(r.output.find(std::string(option) + " nowhere/x: cannot write: there is no folder nowhere"),
+                  std::string::npos)
+            << r.output;
+    }
+
+    // A picture that cannot be written whole (a full disk) fails the run, as the trace does.
+    if (access("/dev/full", W_OK) == 0) {
+        RunResult full = Run({.frames = 3, .shots = {{2, "/dev/full"}}});
+        EXPECT_EQ(full.exitCode, 1) << full.output;
+        EXPECT_NE(full.output.find("--shot 2:/dev/full: cannot write the picture"), std::string::npos) << full.output;
+    }
+}
+
+TEST_F(GameRunTest, ControlBytesFromFilesAndNamesAreShownEscaped) {
+    // An escape sequence that would clear a terminal and set its title.
+    const std::string sequence = "\x1b[2J\x1b]0;t\x07";
+    const std::string shown = "\\x1B[2J\\x1B]0;t\\x07";
+    RunResult recorded = Run({.frames = 5, .extra = {"--record", "r.dem"}});
+    ASSERT_EQ(recorded.exitCode, 0) << recorded.output;
+    std::string demo = FileBytes(m_dir / "r.dem");
+    const size_t program = demo.find("program ");
+    ASSERT_NE(program, std::string::npos);
+    demo.insert(demo.find('\n', program), sequence);
+    std::ofstream(m_dir / "r.dem", std::ios::binary) << demo;
+    struct Case {
+        RunPlan plan;
+        std::string said;
+    };
+    const Case cases[] = {
+        {{.extra = {"--play", "r.dem"}, .playback = true}, "was recorded by version 1.0.0" + shown + ", this is"},
+        {{.input = "1 key down " + sequence + "\n"}, "input.txt:1: unknown key \"" + shown + "\""},
+        {{.extra = {"--play", "n" + sequence + ".dem"}, .playback = true}, "n" + shown + ".dem: cannot read"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.said);
+        RunResult r = Run(c.plan);
+        EXPECT_NE(r.output.find(c.said), std::string::npos) << r.output;
+        EXPECT_EQ(r.output.find('\x1b'), std::string::npos) << "a raw escape byte on stderr";
+    }
+}
+
+// The table of a run that entered "III".
+bool HoldsIII(const fs::path& file) {
+    const std::vector<HiScoreEntry> table = ReadHiScores(file);
+    return std::any_of(table.begin(), table.end(), [](const HiScoreEntry& e) { return e.name == "III"; });
+}
+
+TEST_F(GameRunTest, FileSizeLimitCostsTheLastGameNotTheScoreNorTheRun) {
+    NameEntry probe;
+    ASSERT_NO_FATAL_FAILURE(ReachNameEntry(&probe));
+    // Files may not pass 16 KiB: the session spool does long before the entry; the table fits.
+    RunResult r = Run({.frames = probe.frame + 40,
+                       .seed = 10,
+                       .input = EntersIII(probe.frame).Text(),
+                       .trace = false,
+                       .fileSizeLimit = 16 * 1024});
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(HoldsIII(m_dir / "HiScores.dat")) << r.output;
+    EXPECT_EQ(Count(r.output,
+                    "citadelskyguard: the session could not be spooled (File too large); later games are "
+                    "not kept in last.dem\n"),
+              1)
+        << r.output;
+    EXPECT_EQ(Count(r.output, "citadelskyguard:"), 1) << r.output;
+}
+
+TEST_F(GameRunTest, NearlyFullDiskKeepsTheScoreBeforeTheLastGame) {
+    NameEntry probe;
+    ASSERT_NO_FATAL_FAILURE(ReachNameEntry(&probe));
+    const fs::path disk = m_dir / "disk";
+    fs::create_directory(disk);
+    if (mount("csg-test", disk.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=1m") != 0)
+        GTEST_SKIP() << "a small tmpfs cannot be mounted here (" << strerror(errno)
+                     << "): the full-disk case is untested";
+    // Filled up to the last 40 KiB.
+    {
+        std::ofstream filler(disk / "filler", std::ios::binary);
+        const std::string block(4096, 'x');
+        struct statvfs room;
+        while (statvfs(disk.c_str(), &room) == 0 && room.f_bavail * room.f_frsize > 40 * 1024 &&
+               filler.write(block.data(), block.size()))
+            filler.flush();
+    }
+    RunResult r = Run({.frames = probe.frame + 40,
+                       .seed = 10,
+                       .input = EntersIII(probe.frame).Text(),
+                       .extra = {"--data-dir", disk.string()}});
+    const bool kept = HoldsIII(disk / "HiScores.dat");
+    const std::vector<fs::path> left = {fs::directory_iterator(disk), fs::directory_iterator()};
+    umount2(disk.c_str(), MNT_DETACH);
+    EXPECT_EQ(r.exitCode, 0) << r.output;
+    EXPECT_TRUE(kept) << r.output;
+    EXPECT_NE(r.output.find("later games are not kept in last.dem"), std::string::npos) << r.output;
+    for (const fs::path& file : left) EXPECT_EQ(file.filename().string().find(".tmp"), std::string::npos) << file;
+}
+
+TEST_F(GameRunTest, ShortOfMemoryTheCachesGiveWayAndNothingAborts) {
+#if defined(__SANITIZE_ADDRESS__)
+#define CSG_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define CSG_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef CSG_ADDRESS_SANITIZER
+    GTEST_SKIP() << "the address sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    // A two-player game full of stretched blasts, under address-space limits around what the
+    // program needs: each run plays on with fewer kept copies or ends with one line, never with an
+    // abort (the scaled copies and the rows' extents are caches that give way).
+    std::ifstream script(CSG_SOURCE_DIR "/bench/two_player_game.txt");
+    const std::string text((std::istreambuf_iterator<char>(script)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    for (const size_t megabytes : {28, 32, 36, 40}) {
+        SCOPED_TRACE(std::to_string(megabytes) + " MB");
+        fs::remove(m_dir / "HiScores.dat");
+        RunResult r = Run(
+            {.frameMs = 10, .frames = 6000, .seed = 17, .input = text, .trace = false, .memoryLimit = megabytes << 20});
+        if (r.exitCode == 127) continue;  // the libraries themselves do not fit: nothing ran
+        EXPECT_TRUE(r.exitCode == 0 ||
+                    (r.exitCode == 1 && r.output == "citadelskyguard: out of memory; the run ends\n"))
+            << r.exitCode << ": " << r.output;
+    }
 }
 
 TEST_F(GameRunTest, TerminationSignalsEndTheRunInOrder) {
@@ -977,10 +1358,13 @@ TEST_F(GameRunTest, DataDirThatCannotHoldTheTableIsReportedAndLosesNothing) {
     std::ofstream(m_dir / "plain.txt") << "kept";
     RunResult onFile = Run({.frames = 3, .extra = {"--data-dir", "plain.txt"}});
     ASSERT_EQ(onFile.exitCode, 0) << onFile.output;
-    EXPECT_NE(onFile.output.find("Citadelskyguard: could not write plain.txt/HiScores.dat; this run's new high "
-                                 "scores are lost\n"),
-              std::string::npos)
-        << onFile.output;
+    // Said once at start-up, on stderr and in a message box naming the folder and the reason.
+    std::string onFileText =
+        "the high scores cannot be saved in " + (m_dir / "plain.txt").string() + " (Not a directory)";
+    EXPECT_EQ(Count(onFile.output, "citadelskyguard: " + onFileText + "\n"), 1) << onFile.output;
+    EXPECT_EQ(Count(onFile.output, "citadelskyguard:"), 1) << onFile.output;
+    onFileText[0] = 'T';
+    EXPECT_EQ(onFile.trace.Boxes(), std::vector<std::string>{onFileText + "."});
     std::ifstream plain(m_dir / "plain.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(plain), std::istreambuf_iterator<char>()), "kept");
 
@@ -995,9 +1379,11 @@ TEST_F(GameRunTest, DataDirThatCannotHoldTheTableIsReportedAndLosesNothing) {
     chmod(locked.c_str(), 0755);
     if (onLocked.exitCode == kCannotRunAsNobody) GTEST_SKIP() << "the game cannot be run as another user here";
     ASSERT_EQ(onLocked.exitCode, 0) << onLocked.output;
-    EXPECT_NE(onLocked.output.find("Citadelskyguard: could not write " + locked.string() + "/HiScores.dat; this run's"),
-              std::string::npos)
+    EXPECT_EQ(Count(onLocked.output, "citadelskyguard: the high scores cannot be saved in " + locked.string() +
+                                         " (Permission denied)\n"),
+              1)
         << onLocked.output;
+    EXPECT_EQ(onLocked.trace.Boxes().size(), 1u);
     const std::vector<Event> scores = onLocked.trace.Of("score");
     ASSERT_FALSE(scores.empty());
     EXPECT_EQ(scores[0].Int("hi"), 900000);

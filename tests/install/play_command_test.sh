@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The README's play command on a fresh copy of the tree: it must install and build only what the
 # game needs, start the game and exit 0. The command is read from the README, so this tests what
-# a new user is told to type; it runs with --headless --frame-ms 10 --frames 30 appended.
+# a new user is told to type; it runs with --headless --frame-ms 10 --frames 30 appended. Then
+# `cmake --install` works at once.
 set -euo pipefail
 
 source_dir=$(realpath "${1:?usage: play_command_test.sh SOURCE_DIR}")
@@ -41,4 +42,9 @@ tail -n 20 "$work/output.txt"
 grep -q '^CSG_BUILD_TESTS:BOOL=OFF' build/CMakeCache.txt || fail "the play command configured the tests"
 grep -q '^CSG_BUILD_BENCH:BOOL=OFF' build/CMakeCache.txt || fail "the play command configured the benchmarks"
 [ ! -e build/tests ] || fail "the play command built the tests"
+# Installing right after it needs no other build step.
+cmake --install build --prefix "$work/prefix" >"$work/install.txt" 2>&1 || { cat "$work/install.txt"; fail "cmake --install right after the play command failed"; }
+for f in games/citadelskyguard share/man/man6/citadelskyguard.6.gz share/doc/citadelskyguard/changelog.gz; do
+    [ -s "$work/prefix/$f" ] || fail "the install right after the play command lacks $f"
+done
 echo "PASS"

@@ -107,6 +107,15 @@ TEST_F(InputMapperTest, EachControlDoesWhatItsModeSays) {
         {InputMode::Aim, "key X", {"button 1 down"}, {"button 1 up"}},
         {InputMode::Aim, "key Q", {}, {}},
         {InputMode::Aim, "key RETURN", {}, {}},
+        {InputMode::Aim, "key SPACE", {}, {}},
+        // "Hit Fire!" and the attract screens: as in play, and Return and Space fire too.
+        {InputMode::Prompt, "key RETURN", {"button 0 down"}, {"button 0 up"}},
+        {InputMode::Prompt, "key SPACE", {"button 0 down"}, {"button 0 up"}},
+        {InputMode::Prompt, "key Z", {"button 0 down"}, {"button 0 up"}},
+        {InputMode::Prompt, "key X", {"button 1 down"}, {"button 1 up"}},
+        {InputMode::Prompt, "pad a", {"button 0 down"}, {"button 0 up"}},
+        {InputMode::Prompt, "key RIGHT", {"move 1 0"}, {}},
+        {InputMode::Prompt, "key Q", {}, {}},
         // The menu: A is Return alone, the d-pad's up and down are the menu's keys.
         {InputMode::Menu, "pad a", {"key RETURN down"}, {"key RETURN up"}},
         {InputMode::Menu, "pad b", {}, {}},
@@ -120,11 +129,17 @@ TEST_F(InputMapperTest, EachControlDoesWhatItsModeSays) {
         {InputMode::Menu, "key UP", {}, {}},
         {InputMode::Menu, "key D", {}, {}},
         {InputMode::Menu, "key Z", {}, {}},
-        // A name: letters are typed, the arrows and the controller still move and choose.
+        // A name: letters are typed, Left and Right step the strip (the d-pad's are those keys), the
+        // stick and the other arrows still move, the buttons choose.
         {InputMode::Text, "pad a", {"button 0 down"}, {"button 0 up"}},
         {InputMode::Text, "pad b", {"button 1 down"}, {"button 1 up"}},
-        {InputMode::Text, "pad dpright", {"move 1 0"}, {}},
-        {InputMode::Text, "key LEFT", {"move -1 0"}, {}},
+        {InputMode::Text, "pad dpright", {"key RIGHT down"}, {"key RIGHT up"}},
+        {InputMode::Text, "pad dpleft", {"key LEFT down"}, {"key LEFT up"}},
+        {InputMode::Text, "pad dpup", {"move 0 -1"}, {}},
+        {InputMode::Text, "key LEFT", {}, {}},
+        {InputMode::Text, "key UP", {"move 0 -1"}, {}},
+        {InputMode::Text, "key RETURN", {}, {}},
+        {InputMode::Text, "key SPACE", {}, {}},
         {InputMode::Text, "key A", {}, {}},
         {InputMode::Text, "key Z", {}, {}},
         {InputMode::Text, "key X", {}, {}},

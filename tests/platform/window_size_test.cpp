@@ -30,6 +30,7 @@ void ExpectPlacements(const std::vector<PlaceCase>& cases) {
         EXPECT_EQ(p.x, c.expected.x) << c.what;
         EXPECT_EQ(p.y, c.expected.y) << c.what;
         EXPECT_EQ(p.clamped, c.expected.clamped) << c.what;
+        EXPECT_EQ(p.tooSmall, c.expected.tooSmall) << c.what;
         const int32_t outerWidth = 640 * p.scale + c.frame.left + c.frame.right;
         const int32_t outerHeight = 480 * p.scale + c.frame.top + c.frame.bottom;
         if (outerWidth <= c.usable.width && outerHeight <= c.usable.height) {
@@ -53,7 +54,7 @@ TEST(PlaceWindow, TakesTheLargestFittingScaleCentredInTheUsableArea) {
         {"one pixel short of 2x", {0, 0, 1281, 986}, openbox, 0, {1, 320, 261, false}},
         {"3840x2160", {0, 0, 3840, 2160}, openbox, 0, {4, 640, 128, false}},
         {"second screen to the right", {1920, 0, 1366, 768}, openbox, 0, {1, 2283, 152, false}},
-        {"smaller than 1x: top-left, title bar on screen", {0, 0, 640, 480}, openbox, 0, {1, 1, 22, false}},
+        {"smaller than 1x: top-left, title bar on screen", {0, 0, 640, 480}, openbox, 0, {1, 1, 22, false, true}},
         {"empty area", {0, 0, 0, 0}, openbox, 0, {1, 1, 22, false}},
     });
 }
@@ -66,7 +67,7 @@ TEST(PlaceWindow, AnExplicitScaleIsKeptWhenItFitsAndClampedWhenNot) {
         {"3x asked on 1280x1024", {0, 0, 1280, 1024}, openbox, 3, {1, 320, 280, true}},
         {"2x asked on 1366x768", {0, 0, 1366, 768}, openbox, 2, {1, 363, 152, true}},
         {"8x asked on 3840x2160", {0, 0, 3840, 2160}, openbox, 8, {4, 640, 128, true}},
-        {"2x asked on 640x480: 1x at the top-left", {0, 0, 640, 480}, openbox, 2, {1, 1, 22, true}},
+        {"2x asked on 640x480: 1x at the top-left", {0, 0, 640, 480}, openbox, 2, {1, 1, 22, true, true}},
     });
 }
 

@@ -46,9 +46,12 @@ TEST_F(LoopTest, PauseByKeyAndFocusGivesZeroMs) {
         {"2 key down PAUSE\n4 key down pause\n", {10, 10, 10, 10, 10}, VK_PAUSE},  // the game took it
         {"2 key down escape\n", {10, 10, 10, 10, 10}, VK_ESCAPE},
         {"2 focus lost\n4 focus gained\n", {10, 0, 0, 10, 10}},
-        {"2 key down pause\n3 focus lost\n4 focus gained\n", {10, 0, 0, 10, 10}},  // focus back un-pauses
-        {"2 key down pause\n2 key down pause\n", {10, 10, 10, 10, 10}},            // a repeat toggles again
-        {"2 key down pause\n3 key up pause\n", {10, 0, 0, 0, 0}},                  // only key-downs count
+        {"2 key down pause\n3 focus lost\n4 focus gained\n", {10, 0, 0, 0, 0}},  // the player's pause stays
+        {"2 key down pause\n3 focus lost\n4 focus gained\n5 key down P\n", {10, 0, 0, 0, 10}},
+        {"2 focus lost\n3 focus gained\n4 focus lost\n", {10, 0, 10, 0, 0}},  // the focus's own pause ends
+        {"2 key down pause\n3 key down escape\n", {10, 0, 10, 10, 10}},       // Esc resumes
+        {"2 key down pause\n2 key down pause\n", {10, 10, 10, 10, 10}},       // a repeat toggles again
+        {"2 key down pause\n3 key up pause\n", {10, 0, 0, 0, 0}},             // only key-downs count
         {"2 focus lost\n3 key down pause\n4 key down pause\n", {10, 0, 10, 0, 0}},
         {"2 key down P\n4 key down P\n", {10, 0, 0, 10, 10}},  // "P" as Pause
         {"2 key down P\n4 key down pause\n", {10, 0, 0, 10, 10}},
@@ -80,6 +83,38 @@ TEST_F(LoopTest, PIsALetterWhileTheGameTakesLettersAndThePlatformFollowsThePause
     Run(game);
     EXPECT_EQ(game.ms, (Frames{10, 10, 0, 0, 0})) << "only Pause pauses";
     EXPECT_EQ(paused, (std::vector<bool>{false, false, true, true, true}));
+}
+
+TEST_F(LoopTest, WhilePausedOnlyThePauseKeysAndEscReachTheGameAndNothingPresses) {
+    Start(Headless(10, 5,
+                   "1 mouse down left\n"
+                   "2 key down pause\n"
+                   "2 mouse move 5 5\n"
+                   "2 mouse down right\n"
+                   "2 mouse up left     # a release still comes: nothing stays held\n"
+                   "2 key down return\n"
+                   "3 key down P        # resumes, though the game takes letters\n"
+                   "4 key down pause\n"
+                   "4 key down escape   # resumes and abandons\n"));
+    FakeGame game;
+    game.takesLetters = true;
+    game.takenKey = 'P';
+    game.mouseSink = [](int kind, int a, int b) {
+        Log("mouse " + std::to_string(kind) + " " + std::to_string(a) + " " + std::to_string(b));
+    };
+    std::vector<bool> returnDown;
+    game.onUpdate = [&](int64_t) {
+        returnDown.push_back(platform::IsScanCodeDown(0x1C));
+        return 1;
+    };
+    Run(game);
+    EXPECT_EQ(game.ms, (Frames{10, 0, 10, 10, 10}));
+    EXPECT_EQ(returnDown, std::vector<bool>(5, false));
+    std::vector<std::string> heard;
+    std::copy_if(g_log.begin(), g_log.end(), std::back_inserter(heard),
+                 [](const std::string& s) { return s.rfind("mouse", 0) == 0 || s.rfind("escape", 0) == 0; });
+    EXPECT_EQ(heard, (std::vector<std::string>{"mouse 2 0 1 @1", "mouse 2 0 0 @2", "escape down @4"}));
+    EXPECT_FALSE(platform::IsPaused());
 }
 
 // A reset drops the time since the last frame, and a demo being recorded keeps it as a gap line:

@@ -21,13 +21,13 @@ export function findChromium() {
   return null;
 }
 
-export async function launchChromium(chromium, executablePath) {
+export async function launchChromium(chromium, executablePath, options = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'csg-chromium-'));
   const args = ['--disable-gpu', '--disable-quic', '--no-first-run', '--disable-background-networking',
                 '--disable-component-update', '--disable-sync'];
   if (process.getuid?.() === 0) args.push('--no-sandbox');
   const context = await chromium.launchPersistentContext(profile, {
-    executablePath, headless: true, args, viewport: { width: 800, height: 600 },
+    executablePath, headless: true, args, viewport: { width: 800, height: 600 }, ...options,
   });
   return {
     context,

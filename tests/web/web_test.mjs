@@ -84,7 +84,8 @@ function folder(name) {
 }
 
 // From the first click to play with real input: a click on the logo (the menu), the cross-hair
-// into the corner and onto "1 PLAYER", a click, then the banner's 3 s.
+// into the corner and onto "1 PLAYER", a quick click (press and release in one animation frame),
+// then the banner's 3 s.
 async function startOnePlayerGame(page) {
   await waitFor(page, () => document.pointerLockElement !== null, null, 5000);
   await waitFor(page, () => Module.csg.stats.frames > 10);
@@ -99,12 +100,10 @@ async function startOnePlayerGame(page) {
   await page.mouse.move(0, 0, { steps: 4 });
   await page.mouse.move(320, kOnePlayerY, { steps: 4 });
   await sleep(100);
-  await page.mouse.down();
-  await sleep(100);
-  await page.mouse.up();
+  await page.mouse.click(320, kOnePlayerY);
   await sleep(300);
   state = lastState(await liveTrace(page));
-  assert(state && state.state === 4, `the game did not start: ${JSON.stringify(state)}`);
+  assert(state && state.state === 4, `a quick click did not start the game: ${JSON.stringify(state)}`);
   const playing = async () => { const s = lastState(await liveTrace(page)); return s && s.state === 2; };
   for (let i = 0; i < 50 && !(await playing()); ++i) await sleep(100);
   assert(await playing(), 'play did not begin');
@@ -238,12 +237,36 @@ test('demos recorded by the native program, scripted and live, play in the page 
   const stored = fs.readFileSync(new URL('../demos/one_player.dem', import.meta.url), 'utf8');
   const cut = stored.indexOf('\n', stored.search(/^1500 time /m)) + 1;
   fs.writeFileSync(path.join(dir, 'live.dem'), stored.slice(0, cut));
+  let gameNative = null;
   for (const demo of ['game.dem', 'live.dem']) {
     runNative(nativeExe, dir, ['--play', demo, '--trace', 'native.jsonl']);
     const native = fs.readFileSync(path.join(dir, 'native.jsonl'));
     assert(parseTrace(native.toString('utf8')).some((e) => e.ev === 'sound' && e.name === 'Launch'), `${demo} fires nothing`);
+    if (demo === 'game.dem') gameNative = native;
     await playsInPageTo(context, server, fixtures, path.join(dir, demo), native);
   }
+
+  // Headless, the page plays it as fast as it goes, to the same trace; --timedemo reports the frames'
+  // own cost (side by side with the native program's, as measures).
+  const headless = await openPage(context, server, '?play=/fixtures/game.dem&trace&headless');
+  const began = Date.now();
+  await firstClick(headless.page);
+  await waitExit(headless.page);
+  const playMs = Date.now() - began;
+  const fast = await readPageFile(headless.page, '/run/trace.jsonl');
+  assert(fast !== null && fast.equals(gameNative), 'the headless playback\'s trace differs from the native one');
+  await headless.page.close();
+  const timed = await openPage(context, server, '?timedemo=/fixtures/game.dem&headless');
+  const lines = [];
+  timed.page.on('console', (m) => lines.push(m.text()));
+  await firstClick(timed.page);
+  await waitExit(timed.page);
+  await timed.page.close();
+  const nativeLine = runNative(nativeExe, dir, ['--timedemo', 'game.dem']);
+  const pageLine = lines.find((l) => /frames/.test(l)) || '(none)';
+  measures.push(`headless playback of 300 frames in the page: ${playMs} ms (first click to exit)`);
+  measures.push(`timedemo in the page: ${pageLine.trim()}`);
+  measures.push(`timedemo native: ${(nativeLine.stdout + nativeLine.stderr).trim()}`);
 });
 
 test('a challenge recorded live in the page plays natively to the page\'s trace and verifies to its digest', async ({ context, server }) => {
@@ -290,6 +313,107 @@ test('a challenge recorded live in the page plays natively to the page\'s trace 
     `the report: ${r.stdout}`);
   assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
   await page.close();
+});
+
+test('a bad page query says the program\'s message on the page, a fetched file named by its URL, and frees the pointer',
+  async ({ context, server, fixtures }) => {
+    fs.writeFileSync(path.join(fixtures, 'bad.txt'), '1 mouse frob\n');
+    const dir = folder('bad');
+    fs.copyFileSync(path.join(fixtures, 'bad.txt'), path.join(dir, 'bad.txt'));
+    const cases = [
+      { query: '?seed=abc', args: ['--seed', 'abc'] },
+      { query: '?frames=-1', args: ['--frames', '-1'] },
+      { query: '?input=/fixtures/bad.txt', args: ['--input', 'bad.txt'], file: ['bad.txt', '/fixtures/bad.txt'] },
+    ];
+    for (const c of cases) {
+      const native = spawnSync(nativeExe, ['--headless', ...c.args], { cwd: dir, encoding: 'utf8' });
+      assert(native.status === 2 && native.stderr.startsWith('citadelskyguard: '), `native ${c.args}: ${native.stderr}`);
+      let said = native.stderr.trim();
+      if (c.file) said = said.split(c.file[0]).join(c.file[1]);
+      const { page } = await openPage(context, server, c.query);
+      await firstClick(page);
+      await waitExit(page, 10000);
+      const shown = await page.evaluate(() => ({
+        text: document.getElementById('start-text').textContent, hidden: document.getElementById('start').hidden,
+        code: Module.csg.stats.exited, locked: document.pointerLockElement !== null,
+      }));
+      assert(shown.code === 2 && !shown.hidden, `${c.query}: exit ${shown.code}, the message layer hidden ${shown.hidden}`);
+      assert(shown.text.startsWith(said + '\n'), `${c.query}: the page says ${JSON.stringify(shown.text)}, not ${JSON.stringify(said)}`);
+      await sleep(200);
+      assert(!(await page.evaluate(() => document.pointerLockElement !== null)), `${c.query}: the pointer stays locked`);
+      await page.close();
+    }
+  });
+
+test('touch alone plays: a tap starts, taps choose the menu and fire from the finger\'s half, two fingers fire ' +
+     'both bases; the title fits narrow screens and the page neither scrolls nor zooms', async ({ server, launch }) => {
+  const phone = await launch({ hasTouch: true, isMobile: true, viewport: { width: 390, height: 844 } });
+  try {
+    const { page, errors } = await openPage(phone.context, server, '?trace&seed=3');
+    for (const width of [320, 390]) {
+      await page.setViewportSize({ width, height: 844 });
+      const title = await page.locator('#start h1').boundingBox();
+      assert(title.x >= 0 && title.x + title.width <= width, `the title runs off a ${width}-pixel screen: ${JSON.stringify(title)}`);
+    }
+    const start = await page.locator('#start').boundingBox();
+    await page.touchscreen.tap(start.x + start.width / 2, start.y + start.height / 2);
+    await waitFor(page, () => Module.csg.stats.started && Module.csg.stats.frames > 10, null, 10000);
+    assert((await stats(page)).touch, 'the tap did not start the page in touch mode');
+    await sleep(200);
+    assert(await onLogo(page), 'the first tap reached the game');
+    const box = await page.locator('#canvas').boundingBox();
+    const at = (x, y) => [box.x + (x + 0.5) * box.width / 640, box.y + (y + 0.5) * box.height / 480];
+    const tap = (x, y) => page.touchscreen.tap(...at(x, y));
+    await tap(320, 100);
+    await sleep(300);
+    let state = lastState(await liveTrace(page));
+    assert(state && state.state === 1 && state.screen === 1, `a tap on the logo did not bring the menu: ${JSON.stringify(state)}`);
+    await tap(320, 218);
+    await sleep(300);
+    state = lastState(await liveTrace(page));
+    assert(state && state.state === 4, `a tap on 1 PLAYER did not start a game: ${JSON.stringify(state)}`);
+    const playing = async () => { const s = lastState(await liveTrace(page)); return s && s.state === 2; };
+    for (let i = 0; i < 50 && !(await playing()); ++i) await sleep(100);
+    assert(await playing(), 'play did not begin');
+    const fires = async () => (await liveTrace(page)).filter((e) => e.ev === 'fire');
+    const near = (e, base, x, y) => e.base === base && Math.abs(e.x - x) <= 2 && Math.abs(e.y - y) <= 2;
+    await tap(150, 200);
+    await sleep(300);
+    let shots = await fires();
+    assert(shots.length === 1 && near(shots[0], 'left', 150, 200), `a tap on the left half: ${JSON.stringify(shots)}`);
+    await tap(500, 150);
+    await sleep(300);
+    shots = await fires();
+    assert(shots.length === 2 && near(shots[1], 'right', 500, 150), `a tap on the right half: ${JSON.stringify(shots)}`);
+    // Two fingers at once, through the DevTools protocol: one shot from each base, each at its finger
+    // (once the bases' last shots have burst: a base has one shot in flight).
+    await sleep(1500);
+    const cdp = await phone.context.newCDPSession(page);
+    const points = [at(100, 120), at(540, 120)].map(([x, y], id) => ({ x, y, id }));
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: points });
+    await sleep(100);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await sleep(300);
+    shots = await fires();
+    assert(shots.length === 4 && near(shots[2], 'left', 100, 120) && near(shots[3], 'right', 540, 120),
+           `two fingers: ${JSON.stringify(shots.slice(2))}`);
+    // A drag over the canvas moves the aim, not the page.
+    await sleep(1500);
+    const [fromX, fromY] = at(300, 300), [toX, toY] = at(300, 50);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: fromX, y: fromY, id: 7 }] });
+    for (let i = 1; i <= 5; ++i) {
+      await cdp.send('Input.dispatchTouchEvent',
+                     { type: 'touchMove', touchPoints: [{ x: fromX, y: fromY + (toY - fromY) * i / 5, id: 7 }] });
+    }
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await sleep(200);
+    const view = await page.evaluate(() => ({ x: scrollX, y: scrollY, scale: visualViewport.scale }));
+    assert(view.x === 0 && view.y === 0 && view.scale === 1, `the page moved under a finger: ${JSON.stringify(view)}`);
+    assert((await fires()).length === 5, 'the drag did not fire once');
+    assert(errors.length === 0, `page errors: ${errors.join('; ')}`);
+  } finally {
+    await phone.close();
+  }
 });
 
 test('clicks choose the menu and fire from the left and the right base, so do Z and X; Esc returns to the logo',
@@ -506,6 +630,141 @@ test('a high score entered is stored at once and is on the table after the page 
   await page.close();
 });
 
+// The stored table of the site, read in a page of its own (null: none).
+async function storedTable(context, server) {
+  const page = await context.newPage();
+  await page.goto(`${server.url}/?frames=1`);
+  const bytes = await page.evaluate(() => new Promise((resolve) => {
+    const open = indexedDB.open('/save');
+    open.onerror = () => resolve(null);
+    open.onsuccess = () => {
+      const db = open.result;
+      if (!db.objectStoreNames.contains('FILE_DATA')) { db.close(); return resolve(null); }
+      const get = db.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').get('/save/HiScores.dat');
+      get.onerror = () => { db.close(); resolve(null); };
+      get.onsuccess = () => { db.close(); resolve(get.result ? Array.from(get.result.contents) : null); };
+    };
+  }));
+  await page.close();
+  return bytes === null ? null : Buffer.from(bytes);
+}
+// Replaces the site's stored table (null: removes every stored file).
+async function storeTable(context, server, bytes) {
+  const page = await context.newPage();
+  await page.goto(`${server.url}/?frames=1`);
+  await page.evaluate((b) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('/save', 21);
+    // As the program's storage makes it: one store, indexed by time.
+    open.onupgradeneeded = () => {
+      if (!open.result.objectStoreNames.contains('FILE_DATA'))
+        open.result.createObjectStore('FILE_DATA').createIndex('timestamp', 'timestamp', { unique: false });
+    };
+    open.onerror = () => reject(new Error('cannot open the storage'));
+    open.onsuccess = () => {
+      const db = open.result, tx = db.transaction(['FILE_DATA'], 'readwrite'), store = tx.objectStore('FILE_DATA');
+      store.clear();
+      if (b) store.put({ timestamp: new Date(), mode: 0o100666, contents: Uint8Array.from(b) }, '/save/HiScores.dat');
+      tx.oncomplete = () => { db.close(); resolve(); };
+      tx.onerror = () => reject(new Error('cannot store'));
+    };
+  }), bytes ? Array.from(bytes) : null);
+  await page.close();
+}
+// The names of a stored table, best first.
+function tableNames(bytes) {
+  const raw = [];
+  for (let i = 0; i < bytes.length; ++i) if (!(bytes[i] === 0x0D && bytes[i + 1] === 0x0A)) raw.push(bytes[i]);
+  const names = [];
+  for (let r = 0; r < raw[0]; ++r) {
+    const field = raw.slice(4 + r * 132, 4 + r * 132 + 128);
+    const end = field.indexOf(0);
+    names.push(Buffer.from(field.slice(0, end < 0 ? 128 : end)).toString('latin1'));
+  }
+  return names;
+}
+function lowTable() {
+  const out = [5, 0, 0, 0];
+  for (const [name, score] of [['E', 500], ['D', 400], ['C', 300], ['B', 200], ['A', 100]]) {
+    const field = new Array(128).fill(0);
+    field[0] = name.charCodeAt(0);
+    out.push(...field, score & 0xFF, score >> 8, 0, 0);
+  }
+  return Buffer.from(out);
+}
+
+test('pages sharing the stored table keep each other\'s scores: an idle page closed, two pages entering', async ({ context, server, fixtures }) => {
+  const probeDir = folder('share-probe');
+  fs.writeFileSync(path.join(probeDir, 'probe.txt'), new Script().chooseMenuLine(kMenuStart, kOnePlayerY).text());
+  runNative(nativeExe, probeDir, ['--frame-ms', '50', '--seed', '10', '--frames', '3400', '--input', 'probe.txt',
+                                  '--trace', 'trace.jsonl']);
+  const entry = parseTrace(fs.readFileSync(path.join(probeDir, 'trace.jsonl'), 'utf8'))
+    .find((e) => e.ev === 'state' && e.state === 6)?.f;
+  assert(entry > 0, 'the native game did not reach the name entry');
+  const iii = new Script().chooseMenuLine(kMenuStart, kOnePlayerY);
+  for (let i = 0; i < 3; ++i) iii.at(entry + 1 + 2 * i, 'mouse up left').at(entry + 2 + 2 * i, 'mouse down left');
+  fs.writeFileSync(path.join(fixtures, 'share-iii.txt'), iii.text());
+  const typed = new Script().chooseMenuLine(kMenuStart, kOnePlayerY).at(entry + 1, 'mouse up left');
+  let f = entry + 2;
+  for (const key of ['P', 'W', '7']) { typed.at(f, `key down ${key}`).at(f + 1, `key up ${key}`); f += 2; }
+  fs.writeFileSync(path.join(fixtures, 'share-pw7.txt'), typed.text());
+  const scripted = (file, frames) => `?frame-ms=50&seed=10&input=/fixtures/${file}&frames=${frames}`;
+
+  // An idle page, open before another page enters a score and closed after it: the score stays.
+  await storeTable(context, server, lowTable());
+  const idle = await openPage(context, server, '');
+  await firstClick(idle.page);
+  const entering = await openPage(context, server, scripted('share-iii.txt', entry + 40));
+  await firstClick(entering.page);
+  await waitExit(entering.page);
+  await sleep(300);
+  const afterEntry = tableNames(await storedTable(context, server) || []);
+  assert(afterEntry[0] === 'III', `the entered score is not stored: ${afterEntry.join(' ')} ${JSON.stringify(await stats(entering.page))}`);
+  await entering.page.close();
+  await idle.page.close({ runBeforeUnload: true });
+  let names = tableNames(await storedTable(context, server));
+  assert(names[0] === 'III' && names[1] === 'E', `the idle page put back its table: ${names.join(' ')}`);
+
+  // Two pages entering, the second unaware of the first's store (no BroadcastChannel): both kept.
+  await storeTable(context, server, lowTable());
+  const first = await openPage(context, server, scripted('share-iii.txt', entry + 40));
+  const second = await context.newPage();
+  await second.addInitScript(() => { delete window.BroadcastChannel; });
+  await second.goto(`${server.url}/${scripted('share-pw7.txt', f + 10)}`);
+  await second.waitForFunction(() => Module.csg.stats.ready, null, { timeout: 30000 });
+  await first.page.bringToFront();
+  await firstClick(first.page);
+  await waitExit(first.page);
+  await second.bringToFront();
+  await firstClick(second);
+  await waitExit(second);
+  await sleep(300);
+  names = tableNames(await storedTable(context, server));
+  assert(names.join(' ') === 'III PW7 E D C', `the stored table is ${names.join(' ')}`);
+  await first.page.close();
+  await second.close();
+  await storeTable(context, server, null);
+});
+
+test('without IndexedDB the page plays on and says above the canvas that the scores are not kept', async ({ context, server }) => {
+  const page = await context.newPage();
+  const errors = [];
+  page.on('pageerror', (e) => errors.push(String(e)));
+  const consoleLines = [];
+  page.on('console', (m) => consoleLines.push(m.text()));
+  await page.addInitScript(() => { delete window.indexedDB; });
+  await page.goto(`${server.url}/?frame-ms=50&seed=3&frames=40`);
+  await page.waitForFunction(() => Module.csg.stats.ready, null, { timeout: 30000 });
+  await firstClick(page);
+  await waitExit(page);
+  assert((await stats(page)).exited === 0, 'the run did not end in order');
+  const notice = await page.locator('#storage-notice').textContent();
+  assert(/high scores will not be kept/.test(notice || ''), `no notice above the canvas: ${notice}`);
+  assert(consoleLines.filter((l) => l.includes('the high scores will not be kept')).length === 1,
+    `not one console line: ${consoleLines.join(' | ')}`);
+  assert(errors.length === 0, `errors on the page: ${errors.join('; ')}`);
+  await page.close();
+});
+
 test('a start-up failure\'s message boxes show over the canvas with an OK button, and on the console',
   async ({ context, server }) => {
     const { page, errors } = await openPage(context, server, '?omit-resource=Title');
@@ -549,7 +808,8 @@ async function main() {
       let timer;
       try {
         await Promise.race([
-          t.fn({ context: browser.context, server, fixtures }),
+          t.fn({ context: browser.context, server, fixtures,
+                 launch: (options) => launchChromium(chromium, executablePath, options) }),
           new Promise((_, reject) => { timer = setTimeout(() => reject(new Error('timed out after 120 s')), 120000); }),
         ]);
         ++passed;

@@ -299,6 +299,7 @@ void CBoardClient::Send(Job& job) {
     const std::string game = "the game from frame " + std::to_string(job.run.start);
     std::string demo;
     const bool read = ReadRun(job.run.fd, job.run.bytes, demo);
+    demo.insert(0, job.run.header);
     ::close(job.run.fd);
     const std::string body = read ? Gzip(demo) : "";
     if (body.empty()) {

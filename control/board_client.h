@@ -24,9 +24,10 @@ public:
         std::string challenge;  // empty: the classic game
         std::string board;      // "r1-classic", "r1-challenge-2026-12-19", ...
     };
-    // One game's run: the session's demo up to that game's end, read from `fd` (the first `bytes`
-    // bytes; the client closes it), the game's first frame, what the player saw.
+    // One game's run: the session's demo up to that game's end, `header` followed by the first
+    // `bytes` bytes read from `fd` (the client closes it), the game's first frame, what the player saw.
     struct Run {
+        std::string header;
         int fd = -1;
         int64_t bytes = 0;
         int64_t start = 0;

@@ -135,16 +135,21 @@ void CBoardPlay::Send(const CGameLog::Game& ended) {
     }
     CSha256 digest = g_traceDigest;
     run.traceSha256 = CSha256::Hex(digest.Finish());
-    // The file as it is now: a later game replaces last.dem by a new file, --record's grows.
-    run.fd = ::open(m_demoFile.c_str(), O_RDONLY | O_CLOEXEC);
-    struct stat info {};
-    if (run.fd < 0 || ::fstat(run.fd, &info) != 0) {
+    // The session as it is now: --record's file, written out at every frame, or the spool last.dem
+    // is copied from (beside the frame loop, so the file itself may not be there yet).
+    bool taken = false;
+    if (m_demoFile.empty()) {
+        taken = control::DemoSession().SessionSoFar(ended.firstFrame, run.header, run.fd, run.bytes);
+    } else if ((run.fd = ::open(m_demoFile.c_str(), O_RDONLY | O_CLOEXEC)) >= 0) {
+        struct stat info {};
+        taken = ::fstat(run.fd, &info) == 0;
+        run.bytes = info.st_size;
+    }
+    if (!taken) {
         if (run.fd >= 0) ::close(run.fd);
-        Say("the game from frame " + std::to_string(ended.firstFrame) + " is not sent: " + m_demoFile +
-            " cannot be read");
+        Say("the game from frame " + std::to_string(ended.firstFrame) + " is not sent: its demo cannot be read");
         return;
     }
-    run.bytes = info.st_size;
     m_client.Submit(std::move(run));
 }
 

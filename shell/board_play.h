@@ -29,7 +29,7 @@ public:
 
     // Once the run has started (the demo session is recording): the default table, the trace
     // digested and observed, each game's end watched. `hiScoreFile` is the local table, `demoFile`
-    // the file that holds the session's demo at each game's end (--record's file, or last.dem).
+    // --record's file (empty: the session's spool that last.dem is kept from).
     void Watch(const std::string& hiScoreFile, const std::string& demoFile);
 
     // At exit: a run still being sent is given at most 10 s.

@@ -186,9 +186,7 @@ int main(int argc, char** argv) {
     demo.KeepLastGame(control::InFolder(dataFolder, "last.dem"), &GameRunning);
     res::SetOmitted(options.omitResources);
 #if !defined(__EMSCRIPTEN__)
-    const std::string runFile =
-        options.recordFile.empty() ? control::InFolder(dataFolder, "last.dem") : options.recordFile;
-    shell::BoardPlay().Watch(control::InFolder(dataFolder, "HiScores.dat"), runFile);
+    shell::BoardPlay().Watch(control::InFolder(dataFolder, "HiScores.dat"), options.recordFile);
     if (!shell::BoardPlay().Active() && !options.traceFile.empty()) CGameTrace::Install();
 #else
     if (!options.traceFile.empty()) CGameTrace::Install();

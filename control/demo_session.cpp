@@ -1,5 +1,7 @@
 #include "control/demo_session.h"
 
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -172,6 +174,17 @@ void CDemoSession::SaveLastGame(int64_t endFrame) {
     // Handed to the keeper: the copy is made beside the frame loop.
     const int spool = m_lastGame.SpoolDescriptor();
     if (spool >= 0) m_keeper.Keep(m_lastGamePath, text, spool, m_lastGame.SpoolLength());
+}
+
+bool CDemoSession::SessionSoFar(int64_t start, std::string& header, int& fd, int64_t& length) {
+    const int spool = m_lastGame.SpoolDescriptor();
+    if (spool < 0) return false;
+    DemoHeader named = m_header;
+    named.start = std::max<int64_t>(start, 1);
+    header = CDemoWriter::FormatHeader(named);
+    length = static_cast<int64_t>(m_lastGame.SpoolLength());
+    fd = ::fcntl(spool, F_DUPFD_CLOEXEC, 0);
+    return fd >= 0;
 }
 
 std::string CDemoSession::TimedemoReport() const {

@@ -47,6 +47,10 @@ public:
     // file as it runs (beside `path`, else in the temporary folder) and is copied from it at each
     // game's end; when no spool can be made, one stderr line says so and no last.dem is kept.
     void KeepLastGame(const std::string& path, GameRunning running);
+    // The session so far as last.dem keeps it for the game from frame `start`: that header, and a
+    // duplicate of the spool's descriptor (the caller closes it) with the spool's length now. False
+    // without a spool.
+    bool SessionSoFar(int64_t start, std::string& header, int& fd, int64_t& length);
 
     // The message pass after frame `frame` begins (0: the first, after set-up).
     void PassBegins(int64_t frame);

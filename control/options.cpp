@@ -94,6 +94,15 @@ std::vector<OptionSpec> MakeTable() {
               "play the challenge ID (1 to 64 letters, digits, - and _): its attack\n"
               "is the same for every player",
               &Options::challenge),
+        Value("--board", "URL",
+              "play for the high-score board at URL (https://; http:// to this machine):\n"
+              "its session chooses the seed (the challenge: --challenge daily or ID), each\n"
+              "game is sent in the background, its verdict said on stderr",
+              &Options::board),
+        Value("--board-show", "BOARD", "with --board: print BOARD (classic, daily or a board's name), exit",
+              &Options::boardShow),
+        Value("--board-session", "ID", "with --board and --seed: play for the session ID an operator made",
+              &Options::boardSession),
         Value("--verify", "FILE",
               "replay a demo doing only the game's work and print a JSON report\n"
               "(with --max-frames, --trace, --demo-out and --parse-only only)",

@@ -39,6 +39,9 @@ struct Options {
     std::string timedemoFile;                // --timedemo FILE: play a demo headless at full speed and time it
     double mouseSpeed = 1.0;                 // --mouse-speed F: mouse movement times F
     std::string challenge;                   // --challenge ID: the attack of that challenge
+    std::string board;                       // --board URL: play for the high-score board at URL
+    std::string boardShow;                   // --board-show BOARD: print that board and exit
+    std::string boardSession;                // --board-session ID: an operator's session
     std::string verifyFile;                  // --verify FILE: replay a demo doing only the game's work
     int64_t maxFrames = -1;                  // --max-frames N: refuse a verified demo of more frames
     std::string demoOut;                     // --demo-out FILE: the verified demo written as parsed

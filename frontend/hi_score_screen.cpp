@@ -27,11 +27,6 @@ constexpr int32_t kScoreX = 330;
 constexpr int32_t kFirstRowY = 150;
 constexpr int32_t kRowSpacing = 20;
 
-void FillDefault(CHiScoreTable& table) {
-    table.Clear();
-    for (int32_t score : kDefaultScores) table.Insert(kDefaultName, score);
-}
-
 // The folder of a file as the player knows it: absolute where it can be found.
 std::string FolderOf(const std::string& fileName) {
     const size_t slash = fileName.find_last_of('/');
@@ -41,6 +36,11 @@ std::string FolderOf(const std::string& fileName) {
 }
 
 }  // namespace
+
+void CHiScoreScreen::FillDefault(CHiScoreTable& table) {
+    table.Clear();
+    for (int32_t score : kDefaultScores) table.Insert(kDefaultName, score);
+}
 
 CHiScoreScreen::CHiScoreScreen() = default;
 

@@ -48,6 +48,9 @@ public:
     // The title, then each row: name at (230, 150 + 20 i), score at (330, 150 + 20 i).
     void Draw();
 
+    // The table of a fresh installation ("VZQ" with 20000, 15000, 10000, 5000 and 1000).
+    static void FillDefault(CHiScoreTable& table);
+
     int32_t Qualifies(int32_t score) const { return m_table.Qualifies(score); }
     // Inserts into the table (CHiScoreTable::Insert) and keeps the entry for the next Store.
     void Insert(const char* name, int32_t score);

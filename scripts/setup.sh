@@ -14,11 +14,13 @@ cd "$(dirname "$0")/.."
 
 mode=${1:-test}
 
-# Building and running the game: compiler and build tools, SDL2, and what the picture generator uses.
+# Building and running the game: compiler and build tools, SDL2, what the picture generator uses,
+# and the HTTP client the game reaches a high-score board with.
 play_packages=(
   build-essential cmake ninja-build pkg-config
   libsdl2-dev libstb-dev
   libfreetype-dev fonts-dejavu-core
+  libcurl4-openssl-dev zlib1g-dev nlohmann-json3-dev
 )
 
 # The browser version: Debian's emscripten (its own build of the C and C++ libraries included).

@@ -7,6 +7,9 @@ cd "$(dirname "$0")/.."
 bash scripts/setup.sh test
 ctest --test-dir build --output-on-failure -j "$(nproc)"
 node tests/web/web_test.mjs build-web/site build/citadelskyguard
+# The page playing for a real board (citadelskyguard-board serve --site); its screenshot for review
+# in build-web/board-page.png.
+node tests/web/board_test.mjs build-web/site build
 
 # A Release tree in build-rel, built only (its code is the suite's above, optimised harder), with any
 # warning an error: no build type warns.

@@ -21,6 +21,9 @@
 #include "platform/host.h"
 #include "res/resources.h"
 #include "res/window_icon.h"
+#if !defined(__EMSCRIPTEN__)
+#include "shell/board_play.h"
+#endif
 #include "shell/frame_loop.h"
 #include "shell/playback_setup.h"
 #include "shell/verify_run.h"
@@ -63,6 +66,9 @@ int ExitCode() {
 void EndRun() {
     control::FlushTrace();
     control::DemoSession().Finish();
+#if !defined(__EMSCRIPTEN__)
+    shell::BoardPlay().Finish();
+#endif
     if (!control::GetOptions().timedemoFile.empty())
         std::printf("%s\n", control::DemoSession().TimedemoReport().c_str());
     g_exitCode = ExitCode();
@@ -137,6 +143,13 @@ int main(int argc, char** argv) {
         return shell::RunVerify(options);
 #endif
     }
+#if !defined(__EMSCRIPTEN__)
+    if (!options.boardShow.empty()) return shell::CBoardPlay::Show(options);
+    if (!shell::BoardPlay().Start(options, error)) {
+        std::fprintf(stderr, "citadelskyguard: %s\n", error.c_str());
+        return 2;
+    }
+#endif
     if (!control::StartRun(options, error, shell::DemoFit())) {
         std::fprintf(stderr, "citadelskyguard: %s\n", control::Printable(error).c_str());
         return control::StartFailedOnOutput() ? 1 : 2;
@@ -172,7 +185,12 @@ int main(int argc, char** argv) {
         g_game.SetChallenge(options.challenge);
     demo.KeepLastGame(control::InFolder(dataFolder, "last.dem"), &GameRunning);
     res::SetOmitted(options.omitResources);
+#if !defined(__EMSCRIPTEN__)
+    shell::BoardPlay().Watch(control::InFolder(dataFolder, "HiScores.dat"), options.recordFile);
+    if (!shell::BoardPlay().Active() && !options.traceFile.empty()) CGameTrace::Install();
+#else
     if (!options.traceFile.empty()) CGameTrace::Install();
+#endif
 
     char commandLine[] = "";
     shell::SetRunEnd(&EndRun);

@@ -34,6 +34,7 @@ Module.csg = (function () {
   async function runArguments() {
     const args = [];
     for (const [key, value] of query) {
+      if (key === 'board' || key === 'board-session' || key === 'watching') continue;  // board.js's
       if (fetched[key]) {
         // A file the option reads, fetched from that URL into the run's folder.
         const response = await fetch(value);
@@ -600,6 +601,7 @@ Module.csg = (function () {
     let args;
     try {
       args = await runArguments();
+      if (Module.csgBoard) args = args.concat(await Module.csgBoard.arguments());
     } catch (err) {
       showBox(String(err));
       return;
@@ -658,6 +660,7 @@ Module.csg = (function () {
   const context2d = canvas.getContext('2d', { alpha: false });
   return {
     stats,
+    start,
     setupCanvas(width, height) { canvas.width = width; canvas.height = height; imageData = null; },
     present(ptr, width, height) {
       if (imageData === null || imagePtr !== ptr || imageBuffer !== Module.HEAPU8.buffer) {

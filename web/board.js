@@ -1,0 +1,272 @@
+// The page's side of a high-score board: the boards beside the game (today's challenge and the
+// classic board, top 10, the player's own runs marked), "Today's challenge" and "Plain start" next
+// to "Click to start", the session asked for, the run of each game cut from the session's recording
+// and sent as the game ends, its verdict shown, and "Watch" on every row. Without a board (none in
+// the query's board=URL, none in index.html's CsgBoardSite) it does nothing and the page plays as
+// ever. Loaded after page.js.
+'use strict';
+
+Module.csgBoard = (function () {
+  const query = new URLSearchParams(location.search);
+  const site = window.CsgBoardSite || { board: '', boards: [] };
+  const board = (query.get('board') || site.board || '').replace(/\/+$/, '');
+  if (!board) return null;
+  const api = board + '/api/v1';
+  const rules = 1;
+  const runDir = '/run';
+  const traceFile = runDir + '/trace.jsonl';
+  const recordFile = runDir + '/record.dem';
+  const ownKey = 'citadelskyguard:board-runs';
+  const nameKey = 'citadelskyguard:board-name';
+  const watching = query.has('play') && query.has('watching');
+
+  // Runs go to the page's own origin and to the boards index.html lists; any other only when the
+  // player agrees.
+  const listed = [location.origin, ...(site.boards || []).map((b) => new URL(b, location.href).origin)];
+  const trusted = listed.includes(new URL(board, location.href).origin);
+  let agreed = trusted;
+  const state = { session: null, runs: [], messages: [], own: [] };
+  try { state.own = JSON.parse(localStorage.getItem(ownKey) || '[]'); } catch (e) { state.own = []; }
+
+  // ---- The panel -----------------------------------------------------------------------------------
+  const panel = document.createElement('div');
+  panel.id = 'boards';
+  panel.innerHTML =
+    '<div id="board-status" aria-live="polite"></div>' +
+    '<section><h2>Today\'s challenge</h2><table id="board-daily"></table></section>' +
+    '<section><h2>Classic</h2><table id="board-classic"></table></section>';
+  document.body.appendChild(panel);
+  const statusLine = panel.querySelector('#board-status');
+  function say(text) {
+    statusLine.textContent = text;
+    state.messages.push(text);
+  }
+
+  const today = () => new Date().toISOString().substring(0, 10);
+  const boardNames = () => ({
+    daily: state.session && state.session.mode === 'challenge' && state.session.board
+      ? state.session.board : 'r' + rules + '-challenge-' + today(),
+    classic: 'r' + rules + '-classic',
+  });
+
+  function watchUrl(row) {
+    const q = new URLSearchParams();
+    if (query.has('board')) q.set('board', query.get('board'));
+    q.set('play', api + '/runs/' + row.run + '/demo');
+    q.set('watching', row.name + ' ' + row.score);
+    if (query.has('trace')) q.set('trace', '');
+    return location.pathname + '?' + q.toString();
+  }
+
+  async function refresh() {
+    const names = boardNames();
+    for (const [key, name] of Object.entries(names)) {
+      const table = panel.querySelector('#board-' + key);
+      table.dataset.board = name;
+      let rows = [];
+      try {
+        const r = await fetch(api + '/boards/' + encodeURIComponent(name) + '?limit=10');
+        if (r.ok) rows = (await r.json()).rows || [];
+      } catch (e) { rows = null; }
+      table.replaceChildren();
+      if (rows === null || rows.length === 0) {
+        const tr = table.insertRow();
+        tr.insertCell().textContent = rows === null ? 'The board cannot be reached.' : 'No runs yet.';
+        continue;
+      }
+      for (const row of rows) {
+        const tr = table.insertRow();
+        if (state.own.includes(row.run)) tr.className = 'own';
+        tr.dataset.run = row.run;
+        for (const text of [row.rank, row.name, row.score, 'L' + row.level]) tr.insertCell().textContent = String(text);
+        const watch = document.createElement('a');
+        watch.textContent = 'Watch';
+        watch.href = watchUrl(row);
+        tr.insertCell().appendChild(watch);
+      }
+    }
+  }
+
+  // ---- Watching a run ------------------------------------------------------------------------------
+  if (watching) {
+    const back = document.createElement('a');
+    const q = new URLSearchParams();
+    if (query.has('board')) q.set('board', query.get('board'));
+    back.href = location.pathname + (q.toString() ? '?' + q.toString() : '');
+    back.textContent = 'Back to playing';
+    back.id = 'board-back';
+    say('Watching ' + query.get('watching') + '.');
+    panel.insertBefore(back, statusLine.nextSibling);
+    refresh();
+    return { arguments: async () => [], state };
+  }
+
+  // ---- Starting: the session's seed and challenge, the session recorded --------------------------
+  const startText = document.getElementById('start-text');
+  const buttons = document.createElement('div');
+  buttons.id = 'board-start';
+  buttons.innerHTML =
+    '<label>Name <input id="board-name" maxlength="3" size="3" pattern="[A-Za-z0-9 ]{0,3}"></label> ' +
+    '<button id="board-daily-start">Today\'s challenge</button> <button id="board-plain-start">Plain start</button>';
+  startText.parentNode.insertBefore(buttons, startText.nextSibling);
+  const nameField = buttons.querySelector('#board-name');
+  nameField.value = localStorage.getItem(nameKey) || '';
+  // The buttons' clicks are their own, not the layer's "Click to start".
+  for (const el of buttons.querySelectorAll('input, button, label'))
+    el.addEventListener('mousedown', (e) => e.stopPropagation());
+
+  let mode = query.has('board-session') ? 'given' : null;
+  async function begin(wanted, e) {
+    mode = wanted;
+    if (!agreed) agreed = window.confirm('Send your runs to the board at ' + board + '? It publishes them for anyone to watch.');
+    Module.csg.start(e);
+  }
+  buttons.querySelector('#board-daily-start').addEventListener('click', (e) => begin('daily', e));
+  buttons.querySelector('#board-plain-start').addEventListener('click', (e) => begin('classic', e));
+
+  // What the program is started with: a session's seed and challenge, its recording and trace.
+  async function startArguments() {
+    if (mode === null || (!agreed && mode !== 'given')) return [];
+    if (mode === 'given') {
+      state.session = { session: query.get('board-session'), board: null, mode: query.has('challenge') ? 'challenge' : 'classic' };
+    } else {
+      const name = nameField.value.toUpperCase().replace(/[^A-Z0-9 ]/g, '').substring(0, 3);
+      localStorage.setItem(nameKey, name);
+      const request = { mode: mode, program: '1.0.0', rules };
+      if (name) request.name = name;
+      try {
+        const r = await fetch(api + '/sessions', { method: 'POST', headers: { 'Content-Type': 'application/json' },
+                                                   body: JSON.stringify(request) });
+        const answer = await r.json();
+        if (r.status !== 201) throw new Error(answer.message || ('HTTP ' + r.status));
+        state.session = answer;
+      } catch (err) {
+        say('The board cannot be reached (' + err.message + '): this game plays, but it will not be ranked.');
+        return [];
+      }
+    }
+    watchGames();
+    const args = [];
+    if (mode !== 'given') {
+      args.push('--seed', String(state.session.seed));
+      if (state.session.challenge) args.push('--challenge', state.session.challenge);
+    }
+    if (!query.has('record')) args.push('--record', recordFile);
+    if (!query.has('trace')) args.push('--trace', traceFile);
+    say('Playing for ' + (state.session.board || 'the board') + '.');
+    return args;
+  }
+
+  // ---- Each game's end, from the trace: its run cut from the recording and sent ------------------
+  const decoder = new TextDecoder();
+  function readText(path) {
+    try { return decoder.decode(Module.FS.readFile(path)); } catch (e) { return null; }
+  }
+  // The trace's whole lines read so far (read on from where the last look ended), and the game
+  // under way: its first frame, whether a second player had a turn, the last scores.
+  let trace = '';
+  let traceBytes = 0;
+  let inGame = null;
+  // A game that has ended, sent once every line of its last frame is read.
+  let ended = null;
+  function send(upTo) {
+    gameEnded(ended.game, ended.lastFrame, upTo);
+    ended = null;
+  }
+  function readTraceLines() {
+    const FS = Module.FS;
+    let stream;
+    try { stream = FS.open(query.has('trace') ? runDir + '/trace.jsonl' : traceFile, 'r'); } catch (e) { return ''; }
+    try {
+      const size = FS.stat(stream.path).size;
+      if (size <= traceBytes) return '';
+      const bytes = new Uint8Array(size - traceBytes);
+      FS.read(stream, bytes, 0, bytes.length, traceBytes);
+      const whole = bytes.lastIndexOf(10) + 1;
+      traceBytes += whole;
+      return decoder.decode(bytes.subarray(0, whole));
+    } finally {
+      FS.close(stream);
+    }
+  }
+  function watchGames() {
+    setInterval(() => {
+      const lines = readTraceLines();
+      for (const text of lines.split('\n')) {
+        if (text === '') continue;
+        const line = JSON.parse(text);
+        if (ended !== null && line.f > ended.lastFrame) send(trace);
+        trace += text + '\n';
+        if (line.ev === 'state') {
+          const playing = line.state !== 0 && line.state !== 1;
+          if (playing && inGame === null) inGame = { first: line.f, players: 1, scores: [0, 0] };
+          if (!playing && inGame !== null) {
+            ended = { game: inGame, lastFrame: line.f };
+            inGame = null;
+          }
+        } else if (inGame !== null && line.ev === 'turn' && line.player === 2) {
+          inGame.players = 2;
+        } else if (inGame !== null && line.ev === 'score') {
+          inGame.scores = [line.p1, line.p2];
+        }
+      }
+      if (ended !== null && Module.csg.stats.exited !== null) send(trace);
+    }, 100);
+  }
+
+  async function gameEnded(game, lastFrame, trace) {
+    const demo = readText(query.has('record') ? runDir + '/record.dem' : recordFile);
+    const cut = demo === null ? -1 : demo.search(new RegExp('^' + lastFrame + ' time [^\\n]*\\n', 'm'));
+    if (cut < 0) { say('This game\'s run could not be cut from the recording; it is not ranked.'); return; }
+    const run = demo.substring(0, demo.indexOf('\n', cut) + 1);
+    const digest = Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(trace))))
+      .map((b) => b.toString(16).padStart(2, '0')).join('');
+    const scores = game.scores.slice(0, game.players).join(',');
+    let body = new Blob([run]);
+    const headers = { 'Content-Type': 'text/plain' };
+    if (window.CompressionStream) {
+      body = await new Response(body.stream().pipeThrough(new CompressionStream('gzip'))).blob();
+      headers['Content-Encoding'] = 'gzip';
+    }
+    say('Verifying\u2026');
+    let answer;
+    for (let attempt = 0, delay = 1000; ; ++attempt, delay = Math.min(delay * 2, 30000)) {
+      try {
+        const r = await fetch(api + '/sessions/' + state.session.session + '/runs?scores=' + scores + '&trace=' + digest +
+                              '&start=' + game.first, { method: 'POST', headers, body });
+        answer = await r.json();
+        if (r.status === 202 || (r.status === 409 && answer.run)) break;
+        if (r.status !== 429 && r.status < 500) { say('Not ranked: ' + answer.message); return; }
+      } catch (err) { answer = { message: err.message }; }
+      if (attempt >= 6) {
+        say('The board cannot be reached (' + answer.message + '): this game will not be ranked.');
+        return;
+      }
+      if (attempt === 0) say('The board cannot be reached yet (' + answer.message + '); trying again\u2026');
+      await new Promise((r) => setTimeout(r, delay));
+    }
+    state.own.push(answer.run);
+    localStorage.setItem(ownKey, JSON.stringify(state.own.slice(-200)));
+    for (let delay = 200; delay < 120000; delay = Math.min(delay * 2, 2000)) {
+      await new Promise((r) => setTimeout(r, delay));
+      let verdict;
+      try { verdict = await (await fetch(api + '/runs/' + answer.run)).json(); } catch (e) { continue; }
+      if (verdict.state === 'verified') {
+        const p = verdict.players[0];
+        say(p.rank ? 'Verified: rank ' + p.rank + ' on ' + verdict.board + ' (' + p.name + ', ' + p.score + ')'
+                   : 'Verified: ' + p.score + ', not ranked (not this session\'s best)');
+        state.runs.push(verdict);
+        break;
+      }
+      if (verdict.state === 'rejected') {
+        say('Rejected: ' + verdict.reason.message);
+        state.runs.push(verdict);
+        break;
+      }
+    }
+    refresh();
+  }
+
+  refresh();
+  return { arguments: startArguments, state };
+})();

@@ -37,22 +37,22 @@ constexpr const char kUsageEnd[] =
     "directory, and without --record the last whole game played beside them in last.dem.\n"
     "Exit codes: 0 after a run, 1 when the game could not start, 2 for a bad option.\n";
 
-OptionSpec Flag(const char* name, const char* help, bool Options::*field) { return {name, nullptr, help, field}; }
+OptionRow Flag(const char* name, const char* help, bool Options::*field) { return {name, nullptr, help, field}; }
 
-OptionSpec Value(const char* name, const char* argument, const char* help, OptionSpec::Field field) {
+OptionRow Value(const char* name, const char* argument, const char* help, OptionRow::Field field) {
     return {name, argument, help, field};
 }
 
-OptionSpec Ranged(const char* name, const char* argument, const char* help, OptionSpec::Field field, double min,
-                  double max, const char* missing, const char* valid) {
-    OptionSpec spec{name, argument, help, field, min, max};
-    spec.missing = missing;
-    spec.valid = valid;
-    return spec;
+OptionRow Ranged(const char* name, const char* argument, const char* help, OptionRow::Field field, double min,
+                 double max, const char* missing, const char* valid) {
+    OptionRow row{name, argument, help, field, min, max};
+    row.missing = missing;
+    row.valid = valid;
+    return row;
 }
 
-std::vector<OptionSpec> MakeTable() {
-    std::vector<OptionSpec> table = {
+std::vector<OptionRow> MakeTable() {
+    std::vector<OptionRow> table = {
         Flag("--window", "play in a window, the largest whole multiple of 640 x 480 that fits", &Options::window),
         Ranged("--scale", "N", "with --window: N x 640 x 480, N from 1 to 8 (lowered if too large)", &Options::scale, 1,
                8, "a whole number from 1 to 8", "a whole number from 1 to 8"),
@@ -120,23 +120,23 @@ std::vector<OptionSpec> MakeTable() {
         Flag("--version", "print the version and exit", &Options::version),
         Flag("--help", "print this help and exit", &Options::help),
     };
-    for (OptionSpec& spec : table) {
-        const std::string_view name = spec.name;
+    for (OptionRow& row : table) {
+        const std::string_view name = row.name;
         if (name == "--presenter") {
-            spec.missing = "pixels or renderer";
-            spec.valid = "pixels or renderer";
-            spec.choices = kPresenters;
+            row.missing = "pixels or renderer";
+            row.valid = "pixels or renderer";
+            row.choices = kPresenters;
         } else if (name == "--seed") {
-            spec.alsoSets = &Options::hasSeed;
+            row.alsoSets = &Options::hasSeed;
         } else if (name == "--shot") {
-            spec.missing = "FRAME:PATH";
+            row.missing = "FRAME:PATH";
         } else if (name == "--data-dir") {
-            spec.missing = "a folder";
-            spec.excludes = "--user-data";
+            row.missing = "a folder";
+            row.excludes = "--user-data";
         } else if (name == "--user-data") {
-            spec.excludes = "--data-dir";
+            row.excludes = "--data-dir";
         } else if (name == "--help") {
-            spec.alias = "-h";
+            row.alias = "-h";
         }
     }
     return table;
@@ -182,16 +182,16 @@ std::string NotValid(std::string_view value, const char* valid) { return Quoted(
 
 // Sets the option's field from its value; returns what is wrong, or an empty string.
 struct ValueSetter {
-    const OptionSpec& spec;
+    const OptionRow& row;
     std::string_view value;
     Options& options;
 
     template <typename T>
     std::string Whole(T Options::*field) const {
         T number{};
-        if (!ParseWhole(value, number) || static_cast<double>(number) < spec.min ||
-            static_cast<double>(number) > spec.max)
-            return NotValid(value, spec.valid);
+        if (!ParseWhole(value, number) || static_cast<double>(number) < row.min ||
+            static_cast<double>(number) > row.max)
+            return NotValid(value, row.valid);
         options.*field = number;
         return {};
     }
@@ -201,16 +201,16 @@ struct ValueSetter {
     std::string operator()(uint32_t Options::*field) const { return Whole(field); }
     std::string operator()(double Options::*field) const {
         double number = 0.0;
-        if (!ParsePositiveNumber(value, number) || number < spec.min || number > spec.max)
-            return NotValid(value, spec.valid);
+        if (!ParsePositiveNumber(value, number) || number < row.min || number > row.max)
+            return NotValid(value, row.valid);
         options.*field = number;
         return {};
     }
     std::string operator()(std::string Options::*field) const {
-        if (spec.choices != nullptr) {
+        if (row.choices != nullptr) {
             bool known = false;
-            for (const char* const* choice = spec.choices; *choice != nullptr; ++choice) known |= value == *choice;
-            if (!known) return NotValid(value, spec.valid);
+            for (const char* const* choice = row.choices; *choice != nullptr; ++choice) known |= value == *choice;
+            if (!known) return NotValid(value, row.valid);
         } else if (value.empty()) {
             return "empty value";
         }
@@ -236,19 +236,19 @@ struct ValueSetter {
     }
 };
 
-const OptionSpec* FindOption(std::string_view name) {
-    for (const OptionSpec& spec : OptionTable()) {
-        if (name == spec.name || (spec.alias != nullptr && name == spec.alias)) return &spec;
+const OptionRow* FindOption(std::string_view name) {
+    for (const OptionRow& row : OptionTable()) {
+        if (name == row.name || (row.alias != nullptr && name == row.alias)) return &row;
     }
     return nullptr;
 }
 
 // Whether the option of that name was set in `options` (for the options that exclude another).
 bool Given(const char* name, const Options& options) {
-    const OptionSpec* spec = FindOption(name);
-    if (spec == nullptr) return false;
-    if (const auto* flag = std::get_if<bool Options::*>(&spec->field)) return options.**flag;
-    if (const auto* text = std::get_if<std::string Options::*>(&spec->field)) return !(options.**text).empty();
+    const OptionRow* row = FindOption(name);
+    if (row == nullptr) return false;
+    if (const auto* flag = std::get_if<bool Options::*>(&row->field)) return options.**flag;
+    if (const auto* text = std::get_if<std::string Options::*>(&row->field)) return !(options.**text).empty();
     return false;
 }
 
@@ -267,28 +267,28 @@ bool ParseOne(int argc, char** argv, int& i, Options& o, std::string& error) {
         error = std::string(name) + ": " + what;
         return false;
     };
-    const OptionSpec* spec = FindOption(name);
-    if (spec == nullptr) {
+    const OptionRow* row = FindOption(name);
+    if (row == nullptr) {
         if (arg.starts_with("-")) return fail("unknown option (see --help)");
         error = Quoted(arg) + ": unexpected argument (options begin with --)";
         return false;
     }
-    if (const auto* flag = std::get_if<bool Options::*>(&spec->field)) {
+    if (const auto* flag = std::get_if<bool Options::*>(&row->field)) {
         if (hasInline) return fail("takes no value");
         o.** flag = true;
     } else {
         if (!hasInline) {
             if (i + 1 >= argc)
-                return fail(spec->missing != nullptr ? std::string("missing value (") + spec->missing + ")"
-                                                     : std::string("missing value"));
+                return fail(row->missing != nullptr ? std::string("missing value (") + row->missing + ")"
+                                                    : std::string("missing value"));
             value = argv[++i];
         }
-        const std::string what = std::visit(ValueSetter{*spec, value, o}, spec->field);
+        const std::string what = std::visit(ValueSetter{*row, value, o}, row->field);
         if (!what.empty()) return fail(what);
-        if (spec->alsoSets != nullptr) o.*(spec->alsoSets) = true;
+        if (row->alsoSets != nullptr) o.*(row->alsoSets) = true;
     }
-    if (spec->excludes != nullptr && Given(spec->excludes, o))
-        return fail(std::string("cannot be used with ") + spec->excludes);
+    if (row->excludes != nullptr && Given(row->excludes, o))
+        return fail(std::string("cannot be used with ") + row->excludes);
     return true;
 }
 
@@ -339,8 +339,8 @@ bool CheckCombinations(Options& o, const std::vector<std::string_view>& given, s
 
 }  // namespace
 
-const std::vector<OptionSpec>& OptionTable() {
-    static const std::vector<OptionSpec> table = MakeTable();
+const std::vector<OptionRow>& OptionTable() {
+    static const std::vector<OptionRow> table = MakeTable();
     return table;
 }
 
@@ -376,14 +376,14 @@ bool ReadSettings(int argc, char** argv, Options& out, std::string& error) {
 
 std::string UsageText() {
     std::string text = "usage: citadelskyguard [options]\n";
-    for (const OptionSpec& spec : OptionTable()) {
+    for (const OptionRow& row : OptionTable()) {
         std::string head = "  ";
-        if (spec.alias != nullptr) head += std::string(spec.alias) + ", ";
-        head += spec.name;
-        if (spec.argument != nullptr) head += std::string(" ") + spec.argument;
+        if (row.alias != nullptr) head += std::string(row.alias) + ", ";
+        head += row.name;
+        if (row.argument != nullptr) head += std::string(" ") + row.argument;
         head.resize(std::max(head.size() + 1, kHelpColumn), ' ');
         text += head;
-        for (const char c : std::string_view(spec.help)) {
+        for (const char c : std::string_view(row.help)) {
             text += c;
             if (c == '\n') text.append(kHelpColumn, ' ');
         }

@@ -51,7 +51,7 @@ struct Options {
 };
 
 // One option, described once: the parser, --help and the manual page's check all read this table.
-struct OptionSpec {
+struct OptionRow {
     // The member an option sets; its type says how the value is read: a flag (no value), a whole
     // number or a plain decimal in [min, max], a text (one of `choices` when given), a text added to
     // a list, or a picture's FRAME:PATH.
@@ -74,7 +74,7 @@ struct OptionSpec {
 };
 
 // Every option, in --help's order.
-const std::vector<OptionSpec>& OptionTable();
+const std::vector<OptionRow>& OptionTable();
 
 // Parses argv into `out`. On a bad option returns false with one line in `error` naming the option
 // and what is wrong (the caller prints it and exits 2).

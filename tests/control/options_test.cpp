@@ -258,9 +258,9 @@ std::set<std::pair<std::string, bool>> ManualOptions(const std::string& path) {
 
 TEST(OptionTable, IsTheManualPagesOptions) {
     std::set<std::pair<std::string, bool>> table;
-    for (const control::OptionSpec& spec : control::OptionTable()) {
-        table.insert({spec.name, spec.argument != nullptr});
-        if (spec.alias != nullptr) table.insert({spec.alias, false});
+    for (const control::OptionRow& row : control::OptionTable()) {
+        table.insert({row.name, row.argument != nullptr});
+        if (row.alias != nullptr) table.insert({row.alias, false});
     }
     const auto manual = ManualOptions(CSG_SOURCE_DIR "/dist/citadelskyguard.6.in");
     ASSERT_GT(manual.size(), 10u) << "the page's OPTIONS section was read";
@@ -271,11 +271,11 @@ TEST(OptionTable, DrivesTheHelp) {
     std::istringstream usage(control::UsageText());
     std::vector<std::string> lines;
     for (std::string line; std::getline(usage, line);) lines.push_back(line);
-    for (const control::OptionSpec& spec : control::OptionTable()) {
-        SCOPED_TRACE(spec.name);
-        std::string head = spec.name;
-        if (spec.argument != nullptr) head += std::string(" ") + spec.argument;
-        const std::string help(spec.help, std::strcspn(spec.help, "\n"));
+    for (const control::OptionRow& row : control::OptionTable()) {
+        SCOPED_TRACE(row.name);
+        std::string head = row.name;
+        if (row.argument != nullptr) head += std::string(" ") + row.argument;
+        const std::string help(row.help, std::strcspn(row.help, "\n"));
         // One line: the option, its value, and the first line of its help at the help column.
         const auto line = std::find_if(lines.begin(), lines.end(), [&](const std::string& l) {
             return l.find(head) != std::string::npos && l.size() > 22 && l.compare(22, std::string::npos, help) == 0;

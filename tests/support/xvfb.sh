@@ -40,9 +40,11 @@ x_start() {
 x_start_wm() {
     HOME="$work" openbox --sm-disable >"$work/openbox.txt" 2>&1 &
     wm_pid=$!
-    # The window manager is up once it owns the screen's selection.
-    for _ in $(seq 50); do
+    # The window manager is up once it owns the screen's selection (a loaded machine may take
+    # seconds); one that died is not waited for.
+    for _ in $(seq 150); do
         xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && return 0
+        kill -0 "$wm_pid" 2>/dev/null || return 1
         sleep 0.1
     done
     return 1

@@ -238,7 +238,8 @@ Module.csgBoard = (function () {
           const playing = line.state !== 0 && line.state !== 1;
           // How many play: the program tells at the game's first frame (the trace says so only at the
           // second player's first turn, which an abandoned game may never reach).
-          if (playing && inGame === null) inGame = { first: line.f, players: Module.csg.playersOf(line.f) || 1, scores: [0, 0] };
+          if (playing && inGame === null)
+            inGame = { first: line.f, players: Module.csg.playersOf(line.f) || 1, scores: [0, 0] };
           if (!playing && inGame !== null) {
             ended = { game: inGame, lastFrame: line.f };
             inGame = null;
@@ -261,13 +262,14 @@ Module.csgBoard = (function () {
   const kSendingAllowanceMs = 540000;
   const kFirstRetryMs = 1000, kLongestRetryMs = 30000;
   async function deliver(sending, path, headers, body) {
-    const endedAt = performance.now();
+    const endedAt = sending.endedAt = performance.now();
     const until = new Date(Date.now() + kSendingAllowanceMs).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
     const finish = (outcome, text) => { sending.outcome = outcome; say(text); return null; };
     say('Verifying\u2026');
     for (let backoff = kFirstRetryMs; ; backoff = Math.min(backoff * 2, kLongestRetryMs)) {
       let answer, status = 0, retryAfter = 0;
-      sending.attempts++;
+      sending.tries.push(performance.now() - endedAt);
+      sending.next = null;
       sending.requesting = true;
       try {
         const r = await fetch(api + path, { method: 'POST', headers, body });
@@ -288,8 +290,10 @@ Module.csgBoard = (function () {
       const delay = Math.max(backoff, retryAfter * 1000);
       if (performance.now() + delay > endedAt + kSendingAllowanceMs)
         return finish('given up', 'The board did not take this game\'s run by ' + until + ' (' + why + '): it is not ranked.');
+      const tries = sending.tries.length;
       say('The board cannot take this game\'s run yet (' + why + '); trying again in ' + Math.round(delay / 1000) +
-          ' s, until ' + until + ' (' + sending.attempts + (sending.attempts === 1 ? ' try' : ' tries') + ' so far)\u2026');
+          ' s, until ' + until + ' (' + tries + (tries === 1 ? ' try' : ' tries') + ' so far)\u2026');
+      sending.next = performance.now() - endedAt + delay;
       await new Promise((r) => setTimeout(r, delay));
     }
   }
@@ -308,14 +312,15 @@ Module.csgBoard = (function () {
       body = await new Response(body.stream().pipeThrough(new CompressionStream('gzip'))).blob();
       headers['Content-Encoding'] = 'gzip';
     }
-    const sending = { first: game.first, attempts: 0, requesting: false, outcome: null };
+    // Its tries and the next one, in milliseconds after the game's end (at endedAt on the page's clock).
+    const sending = { first: game.first, endedAt: 0, tries: [], next: null, requesting: false, outcome: null };
     state.sending.push(sending);
     const answer = await deliver(sending, '/sessions/' + state.session.session + '/runs?scores=' + scores + '&trace=' +
                                  digest + '&start=' + game.first, headers, body);
     if (answer === null) return;
     state.own.push(answer.run);
     localStorage.setItem(ownKey, JSON.stringify(state.own.slice(-200)));
-    if (sending.attempts > 1) say('Sent; verifying\u2026');
+    if (sending.tries.length > 1) say('Sent; verifying\u2026');
     // The verdict, looked for during 2 minutes.
     const giveUp = performance.now() + 120000;
     for (let delay = 200; performance.now() < giveUp; delay = Math.min(delay * 2, 2000)) {

@@ -286,13 +286,14 @@ Module.csgBoard = (function () {
         return answer;
       }
       if (status !== 0 && status !== 429 && status < 500) return finish('refused', 'Not ranked: ' + answer.message);
-      const why = (status ? status + ': ' : '') + answer.message;
+      const why = status ? 'The board cannot take this game\'s run yet (' + status + ': ' + answer.message + ')'
+                         : 'The board cannot be reached (' + answer.message + ')';
       const delay = Math.max(backoff, retryAfter * 1000);
       if (performance.now() + delay > endedAt + kSendingAllowanceMs)
-        return finish('given up', 'The board did not take this game\'s run by ' + until + ' (' + why + '): it is not ranked.');
+        return finish('given up', why + ': this game\'s run was not sent by ' + until + ', so it is not ranked.');
       const tries = sending.tries.length;
-      say('The board cannot take this game\'s run yet (' + why + '); trying again in ' + Math.round(delay / 1000) +
-          ' s, until ' + until + ' (' + tries + (tries === 1 ? ' try' : ' tries') + ' so far)\u2026');
+      say(why + '; trying again in ' + Math.round(delay / 1000) + ' s, until ' + until + ' (' + tries +
+          (tries === 1 ? ' try' : ' tries') + ' so far)\u2026');
       sending.next = performance.now() - endedAt + delay;
       await new Promise((r) => setTimeout(r, delay));
     }

@@ -242,13 +242,13 @@ async function main() {
         tries: [0, 1, 3, 7, 15, 31, 61, 91, 121, 241, 361],
         posts: [...Array(8).fill('unreachable'), '503', '503', '202'],
         said: { 9: /^The board cannot take this game's run yet \(503: The board's database is not available; try again\.\); trying again in 120 s, until \S+( [AP]M)? \(9 tries so far\)/,
-                3: /^The board cannot take this game's run yet \(Failed to fetch\); trying again in 4 s, until \S+( [AP]M)? \(3 tries so far\)/ },
+                3: /^The board cannot be reached \(Failed to fetch\); trying again in 4 s, until \S+( [AP]M)? \(3 tries so far\)/ },
         outcome: 'sent', end: /^Verified: rank \d+ on r1-classic/ },
       { what: 'unreachable for good: given up at the end of the allowance',
         board: () => 'stopped',
         tries: [0, 1, 3, 7, 15, 31, ...retries(61, 511)],
         posts: Array(22).fill('unreachable'),
-        said: {}, outcome: 'given up', end: /^The board did not take this game's run by \S+( [AP]M)? \(Failed to fetch\): it is not ranked\.$/ },
+        said: {}, outcome: 'given up', end: /^The board cannot be reached \(Failed to fetch\): this game's run was not sent by \S+( [AP]M)?, so it is not ranked\.$/ },
     ];
     for (const c of cases) {
       await test('a run the board cannot take at once is tried again within its sending allowance: ' + c.what, async () => {

@@ -468,26 +468,30 @@ test('touch alone plays a whole game: taps fire and score, the game ends, and th
       await touch('touchEnd', []);
       await run(100);
     };
-    await drag(100, 64);   // I -> K
-    await tap(320, 240);
-    await drag(500, -96);  // K -> H
-    await tap(320, 240);
-    // A second finger erases the H; neither finger takes a letter.
-    await touch('touchStart', [[100, 240]]);
-    await run(50);
-    await touch('touchStart', [[100, 240], [500, 240]]);
-    await run(50);
-    await touch('touchEnd', []);
-    await run(100);
-    await drag(80, 480);   // H -> W
-    await tap(320, 240);
-    await drag(500, -64);  // W -> U
-    await tap(320, 240);
+    // Each letter a drag to it and a tap that takes it; "erase": a second finger takes the last one
+    // back (neither finger takes a letter).
+    const name = [];
+    for (const step of [[100, 64, 'K'], [500, -96, 'H'], 'erase', [80, 480, 'W'], [500, -64, 'U']]) {
+      if (step === 'erase') {
+        name.pop();
+        await touch('touchStart', [[100, 240]]);
+        await run(50);
+        await touch('touchStart', [[100, 240], [500, 240]]);
+        await run(50);
+        await touch('touchEnd', []);
+        await run(100);
+      } else {
+        await drag(step[0], step[1]);
+        await tap(320, 240);
+        name.push(step[2]);
+      }
+    }
     await run(500);
     s = await state();
     assert(s.state === 1, `the name entry did not end after three letters: ${JSON.stringify(s)}`);
     const kept = await readPageFile(page, '/save/HiScores.dat');
-    assert(kept !== null && tableNames(kept).join(' ') === 'KWU E D C B', `the table is ${kept && tableNames(kept).join(' ')}`);
+    assert(kept !== null && tableNames(kept).join(' ') === name.join('') + ' E D C B',
+      `the table is ${kept && tableNames(kept).join(' ')}, not ${name.join('')} first`);
     // Stored in the browser's storage, as a reload finds it.
     await run(500);
     const stored = await page.evaluate(() => new Promise((resolve) => {

@@ -41,8 +41,9 @@ bool GameRunning() {
 }
 
 #if defined(__EMSCRIPTEN__)
-// The page (web/board.js) is told how many play each game at its first frame: the trace says so only
-// at the second player's first turn.
+// With --trace (which the page's board play always gives) the page is told how many play each game
+// at its first frame, for the run it sends (web/board.js): the trace says so only at the second
+// player's first turn.
 EM_JS(void, csg_web_game_started, (double frame, int players), { Module.csg.gameStarted(frame, players); });
 
 void TellPageOfGames(int64_t frame) {

@@ -50,7 +50,11 @@ Module.csg = (function () {
       if (fetched[key]) {
         // A file the option reads, fetched from that URL into the run's folder.
         let bytes;
-        try { bytes = await fetchFile(value); } catch (err) { throw new Error('--' + key + ' ' + value + ': ' + err.message); }
+        try {
+          bytes = await fetchFile(value);
+        } catch (err) {
+          throw new Error('--' + key + ' ' + value + ': ' + err.message);
+        }
         FS().writeFile(runDir + '/' + fetched[key], bytes);
         fetchedFrom.set(runDir + '/' + fetched[key], value);
         args.push('--' + key, runDir + '/' + fetched[key]);
@@ -579,6 +583,13 @@ Module.csg = (function () {
       Module.removeRunDependency('csg-save');
     });
   });
+  // What the page will not run (board.js: a watched run of other rules), said in place of the start.
+  let refusal = null;
+  function refuse(text) {
+    refusal = text;
+    startLayer.classList.add('ended');
+    startText.textContent = text;
+  }
   Module.onRuntimeInitialized = () => {
     stats.ready = true;
     if (refusal === null) startText.textContent = 'Click to start (the game takes the mouse pointer; sound plays).';
@@ -596,13 +607,6 @@ Module.csg = (function () {
   const withUrls = (text) => { for (const [file, url] of fetchedFrom) text = text.split(file).join(url); return text; };
   Module.printErr = (text) => { console.warn(text); if (started) messages.push(withUrls(text)); };
 
-  // What the page will not run (board.js: a watched run of other rules), said in place of the start.
-  let refusal = null;
-  function refuse(text) {
-    refusal = text;
-    startLayer.classList.add('ended');
-    startText.textContent = text;
-  }
   async function start(e) {
     if (e) e.preventDefault();
     if (!stats.ready || started || refusal !== null) return;

@@ -264,7 +264,8 @@ async function main() {
           await clocked.context.clock.install();
           const session = operatorSession(db, 42, gameSeconds);
           const { page, errors } = await openPage(clocked.context, proxy.url + query(session, 42, 'game.txt', proxy.url));
-          await clocked.context.clock.pauseAt(await page.evaluate(() => Date.now() + 10));
+          // Paused a moment ahead (never behind the clock, however slow the machine).
+          await clocked.context.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
           const box = await page.locator('#start h1').boundingBox();
           await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
           // The game's script fetched (through the board) before the board goes.
@@ -293,10 +294,11 @@ async function main() {
           assert(JSON.stringify(proxy.posts) === JSON.stringify(c.posts), `the board met ${proxy.posts.join(', ')}`);
           for (const [n, pattern] of Object.entries(c.said))
             assert(pattern.test(said[n]), `after try ${n} the page said ${JSON.stringify(said[n])}`);
+          // The verdict: the page's clock at about the pace of the board's, which verifies on its own.
           let text = '';
-          for (let i = 0; i < 300 && !c.end.test(text = await page.textContent('#board-status')); ++i) {
-            await clocked.context.clock.runFor(200);
-            await sleep(20);
+          for (let i = 0; i < 600 && !c.end.test(text = await page.textContent('#board-status')); ++i) {
+            await clocked.context.clock.runFor(100);
+            await sleep(100);
           }
           assert(c.end.test(text), `the page ends with ${JSON.stringify(text)}`);
           assert(errors.length === 0, 'errors on the page: ' + errors.join('; '));

@@ -429,7 +429,8 @@ test('touch alone plays a whole game: taps fire and score, the game ends, and th
     const start = await page.locator('#start').boundingBox();
     await page.touchscreen.tap(start.x + start.width / 2, start.y + start.height / 2);
     await waitFor(page, () => Module.csg.stats.frames > 10, null, 10000);
-    await phone.context.clock.pauseAt(await page.evaluate(() => Date.now() + 50));
+    // Paused a moment ahead (never behind the clock, however slow the machine).
+    await phone.context.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
     const run = (ms) => phone.context.clock.runFor(ms);
     const state = async () => lastState(await liveTrace(page));
     const box = await page.locator('#canvas').boundingBox();

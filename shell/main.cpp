@@ -1,5 +1,8 @@
 // The Linux entry: reads the options, then runs the game's entry as on its home platform.
 #include <unistd.h>
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
 
 #include <csignal>
 #include <cstdio>
@@ -36,6 +39,20 @@ bool GameRunning() {
     const int32_t state = g_game.GetState();
     return state != 0 && state != CGame::kFrontEnd;
 }
+
+#if defined(__EMSCRIPTEN__)
+// With --trace (which the page's board play always gives) the page is told how many play each game
+// at its first frame, for the run it sends (web/board.js): the trace says so only at the second
+// player's first turn.
+EM_JS(void, csg_web_game_started, (double frame, int players), { Module.csg.gameStarted(frame, players); });
+
+void TellPageOfGames(int64_t frame) {
+    static bool wasRunning = false;
+    const bool running = GameRunning();
+    if (running && !wasRunning) csg_web_game_started(static_cast<double>(frame), g_game.IsTwoPlayers() != 0 ? 2 : 1);
+    wasRunning = running;
+}
+#endif
 
 int g_exitCode = 0;
 
@@ -189,7 +206,7 @@ int main(int argc, char** argv) {
     shell::BoardPlay().Watch(control::InFolder(dataFolder, "HiScores.dat"), options.recordFile);
     if (!shell::BoardPlay().Active() && !options.traceFile.empty()) CGameTrace::Install();
 #else
-    if (!options.traceFile.empty()) CGameTrace::Install();
+    if (!options.traceFile.empty()) CGameTrace::Install(&TellPageOfGames);
 #endif
 
     char commandLine[] = "";

@@ -25,7 +25,7 @@ Module.csgBoard = (function () {
   const listed = [location.origin, ...(site.boards || []).map((b) => new URL(b, location.href).origin)];
   const trusted = listed.includes(new URL(board, location.href).origin);
   let agreed = trusted;
-  const state = { session: null, runs: [], messages: [], own: [] };
+  const state = { session: null, runs: [], messages: [], own: [], sending: [] };
   try { state.own = JSON.parse(localStorage.getItem(ownKey) || '[]'); } catch (e) { state.own = []; }
 
   // ---- The panel -----------------------------------------------------------------------------------
@@ -88,6 +88,35 @@ Module.csgBoard = (function () {
   }
 
   // ---- Watching a run ------------------------------------------------------------------------------
+  // The boards shown are this rules version's; a run of other rules (a link kept from an older page,
+  // say) plays in the page of its version where index.html names one (CsgBoardSite.pages), opened
+  // with the same query. Else this page says it cannot show it, and does not play it: the refusal,
+  // or null for a run of this page's rules (or a demo that cannot be read, which the start says).
+  async function checkRules() {
+    let bytes;
+    try { bytes = await Module.csg.fetchFile(query.get('play')); } catch (e) { return null; }
+    let version = 1;  // a demo without the item is of the first rules
+    for (const line of new TextDecoder().decode(bytes.subarray(0, 8192)).split('\n')) {
+      if (/^[0-9]/.test(line)) break;  // the header ends at the first frame's line
+      const m = /^rules ([0-9]+)$/.exec(line);
+      if (m) version = Number(m[1]);
+    }
+    if (version === rules) return null;
+    const page = (site.pages || {})[version];
+    if (page) {
+      const url = new URL(page, location.href);
+      url.search = location.search;
+      say('This run was played by the rules of version ' + version + ': opening the page that plays them\u2026');
+      location.replace(url.href);
+      return 'This run plays in the page of rules version ' + version + '.';
+    }
+    const refusal = 'This run was played by the rules of version ' + version + '; this page plays version ' + rules +
+                    ' and cannot show it.';
+    say(refusal);
+    Module.csg.refuse(refusal);
+    return refusal;
+  }
+
   if (watching) {
     const back = document.createElement('a');
     const q = new URLSearchParams();
@@ -98,7 +127,15 @@ Module.csgBoard = (function () {
     say('Watching ' + query.get('watching') + '.');
     panel.insertBefore(back, statusLine.nextSibling);
     refresh();
-    return { arguments: async () => [], state };
+    const checked = checkRules();
+    return {
+      arguments: async () => {
+        const refusal = await checked;
+        if (refusal) throw new Error(refusal);
+        return [];
+      },
+      state,
+    };
   }
 
   // ---- Starting: the session's seed and challenge, the session recorded --------------------------
@@ -199,7 +236,10 @@ Module.csgBoard = (function () {
         trace += text + '\n';
         if (line.ev === 'state') {
           const playing = line.state !== 0 && line.state !== 1;
-          if (playing && inGame === null) inGame = { first: line.f, players: 1, scores: [0, 0] };
+          // How many play: the program tells at the game's first frame (the trace says so only at the
+          // second player's first turn, which an abandoned game may never reach).
+          if (playing && inGame === null)
+            inGame = { first: line.f, players: Module.csg.playersOf(line.f) || 1, scores: [0, 0] };
           if (!playing && inGame !== null) {
             ended = { game: inGame, lastFrame: line.f };
             inGame = null;
@@ -212,6 +252,51 @@ Module.csgBoard = (function () {
       }
       if (ended !== null && Module.csg.stats.exited !== null) send(trace);
     }, 100);
+  }
+
+  // A run is sent as the desktop game sends it: tried again after 1 s, doubling to 30 s (or after
+  // the board's Retry-After, when longer) while the board cannot be reached, answers 5xx or asks to
+  // wait (429), for 9 minutes after the game's end (the board takes it up to 10); a 409 naming the
+  // run was a sending that arrived. Says how it goes, and keeps it in `sending` (what the tests read);
+  // returns the board's answer, or null.
+  const kSendingAllowanceMs = 540000;
+  const kFirstRetryMs = 1000, kLongestRetryMs = 30000;
+  async function deliver(sending, path, headers, body) {
+    const endedAt = sending.endedAt = performance.now();
+    const until = new Date(Date.now() + kSendingAllowanceMs).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
+    const finish = (outcome, text) => { sending.outcome = outcome; say(text); return null; };
+    say('Verifying\u2026');
+    for (let backoff = kFirstRetryMs; ; backoff = Math.min(backoff * 2, kLongestRetryMs)) {
+      let answer, status = 0, retryAfter = 0;
+      sending.tries.push(performance.now() - endedAt);
+      sending.next = null;
+      sending.requesting = true;
+      try {
+        const r = await fetch(api + path, { method: 'POST', headers, body });
+        status = r.status;
+        retryAfter = Number(r.headers.get('Retry-After')) || 0;
+        answer = await r.json().catch(() => ({ message: 'HTTP ' + r.status }));
+      } catch (err) {
+        answer = { message: err.message };
+      } finally {
+        sending.requesting = false;
+      }
+      if (status === 202 || (status === 409 && typeof answer.run === 'string')) {
+        sending.outcome = 'sent';
+        return answer;
+      }
+      if (status !== 0 && status !== 429 && status < 500) return finish('refused', 'Not ranked: ' + answer.message);
+      const why = status ? 'The board cannot take this game\'s run yet (' + status + ': ' + answer.message + ')'
+                         : 'The board cannot be reached (' + answer.message + ')';
+      const delay = Math.max(backoff, retryAfter * 1000);
+      if (performance.now() + delay > endedAt + kSendingAllowanceMs)
+        return finish('given up', why + ': this game\'s run was not sent by ' + until + ', so it is not ranked.');
+      const tries = sending.tries.length;
+      say(why + '; trying again in ' + Math.round(delay / 1000) + ' s, until ' + until + ' (' + tries +
+          (tries === 1 ? ' try' : ' tries') + ' so far)\u2026');
+      sending.next = performance.now() - endedAt + delay;
+      await new Promise((r) => setTimeout(r, delay));
+    }
   }
 
   async function gameEnded(game, lastFrame, trace) {
@@ -228,33 +313,27 @@ Module.csgBoard = (function () {
       body = await new Response(body.stream().pipeThrough(new CompressionStream('gzip'))).blob();
       headers['Content-Encoding'] = 'gzip';
     }
-    say('Verifying\u2026');
-    let answer;
-    for (let attempt = 0, delay = 1000; ; ++attempt, delay = Math.min(delay * 2, 30000)) {
-      try {
-        const r = await fetch(api + '/sessions/' + state.session.session + '/runs?scores=' + scores + '&trace=' + digest +
-                              '&start=' + game.first, { method: 'POST', headers, body });
-        answer = await r.json();
-        if (r.status === 202 || (r.status === 409 && answer.run)) break;
-        if (r.status !== 429 && r.status < 500) { say('Not ranked: ' + answer.message); return; }
-      } catch (err) { answer = { message: err.message }; }
-      if (attempt >= 6) {
-        say('The board cannot be reached (' + answer.message + '): this game will not be ranked.');
-        return;
-      }
-      if (attempt === 0) say('The board cannot be reached yet (' + answer.message + '); trying again\u2026');
-      await new Promise((r) => setTimeout(r, delay));
-    }
+    // Its tries and the next one, in milliseconds after the game's end (at endedAt on the page's clock).
+    const sending = { first: game.first, endedAt: 0, tries: [], next: null, requesting: false, outcome: null };
+    state.sending.push(sending);
+    const answer = await deliver(sending, '/sessions/' + state.session.session + '/runs?scores=' + scores + '&trace=' +
+                                 digest + '&start=' + game.first, headers, body);
+    if (answer === null) return;
     state.own.push(answer.run);
     localStorage.setItem(ownKey, JSON.stringify(state.own.slice(-200)));
-    for (let delay = 200; delay < 120000; delay = Math.min(delay * 2, 2000)) {
+    if (sending.tries.length > 1) say('Sent; verifying\u2026');
+    // The verdict, looked for during 2 minutes.
+    const giveUp = performance.now() + 120000;
+    for (let delay = 200; performance.now() < giveUp; delay = Math.min(delay * 2, 2000)) {
       await new Promise((r) => setTimeout(r, delay));
       let verdict;
       try { verdict = await (await fetch(api + '/runs/' + answer.run)).json(); } catch (e) { continue; }
       if (verdict.state === 'verified') {
-        const p = verdict.players[0];
-        say(p.rank ? 'Verified: rank ' + p.rank + ' on ' + verdict.board + ' (' + p.name + ', ' + p.score + ')'
-                   : 'Verified: ' + p.score + ', not ranked (not this session\'s best)');
+        const line = (p) => (p.rank ? 'rank ' + p.rank : 'not ranked (not this session\'s best)') + ' (' + p.name + ', ' + p.score + ')';
+        const [first, ...others] = verdict.players;
+        say((first.rank ? 'Verified: rank ' + first.rank + ' on ' + verdict.board + ' (' + first.name + ', ' + first.score + ')'
+                        : 'Verified: ' + first.score + ', not ranked (not this session\'s best)') +
+            others.map((p) => '; player ' + p.player + ': ' + line(p)).join(''));
         state.runs.push(verdict);
         break;
       }
@@ -264,6 +343,7 @@ Module.csgBoard = (function () {
         break;
       }
     }
+    if (!state.runs.some((v) => v.run === answer.run)) say('The run is still being verified: see ' + api + '/runs/' + answer.run);
     refresh();
   }
 

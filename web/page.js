@@ -31,15 +31,31 @@ Module.csg = (function () {
   const runDir = '/run';
   const fetched = { input: 'input.txt', play: 'play.dem', timedemo: 'timedemo.dem' };
   const fetchedFrom = new Map();  // the run's copy of a fetched file -> its URL, for messages
+  // A fetched file's bytes, fetched once (board.js reads a watched demo's header before the start);
+  // refused with the HTTP status or the network's error.
+  const fetches = new Map();
+  function fetchFile(url) {
+    if (!fetches.has(url)) {
+      fetches.set(url, fetch(url).then(async (response) => {
+        if (!response.ok) throw new Error(String(response.status));
+        return new Uint8Array(await response.arrayBuffer());
+      }));
+    }
+    return fetches.get(url);
+  }
   async function runArguments() {
     const args = [];
     for (const [key, value] of query) {
       if (key === 'board' || key === 'board-session' || key === 'watching') continue;  // board.js's
       if (fetched[key]) {
         // A file the option reads, fetched from that URL into the run's folder.
-        const response = await fetch(value);
-        if (!response.ok) throw new Error('--' + key + ' ' + value + ': ' + response.status);
-        FS().writeFile(runDir + '/' + fetched[key], new Uint8Array(await response.arrayBuffer()));
+        let bytes;
+        try {
+          bytes = await fetchFile(value);
+        } catch (err) {
+          throw new Error('--' + key + ' ' + value + ': ' + err.message);
+        }
+        FS().writeFile(runDir + '/' + fetched[key], bytes);
         fetchedFrom.set(runDir + '/' + fetched[key], value);
         args.push('--' + key, runDir + '/' + fetched[key]);
       } else if (key === 'record') {
@@ -567,9 +583,16 @@ Module.csg = (function () {
       Module.removeRunDependency('csg-save');
     });
   });
+  // What the page will not run (board.js: a watched run of other rules), said in place of the start.
+  let refusal = null;
+  function refuse(text) {
+    refusal = text;
+    startLayer.classList.add('ended');
+    startText.textContent = text;
+  }
   Module.onRuntimeInitialized = () => {
     stats.ready = true;
-    startText.textContent = 'Click to start (the game takes the mouse pointer; sound plays).';
+    if (refusal === null) startText.textContent = 'Click to start (the game takes the mouse pointer; sound plays).';
   };
   // The program could not be loaded or stopped on an error: said where the player looks.
   Module.onAbort = (what) => {
@@ -586,7 +609,7 @@ Module.csg = (function () {
 
   async function start(e) {
     if (e) e.preventDefault();
-    if (!stats.ready || started) return;
+    if (!stats.ready || started || refusal !== null) return;
     started = true;
     stats.clickAt = performance.now();
     // Started by a finger: played by touch, without a pointer to lock.
@@ -656,6 +679,8 @@ Module.csg = (function () {
   }
 
   // ---- Calls from the program ----------------------------------------------------------------------
+  // Each game's players, by the frame the game started (the last 100 games).
+  const gamePlayers = new Map();
   let imageData = null, imagePtr = 0, imageBuffer = null;
   const context2d = canvas.getContext('2d', { alpha: false });
   return {
@@ -728,6 +753,13 @@ Module.csg = (function () {
     showCursor(shown) { canvas.style.cursor = shown ? 'default' : 'none'; },
     messageBox(text) { stats.boxes.push(text); showBox(text); },
     exited,
+    gameStarted(frame, players) {
+      gamePlayers.set(frame, players);
+      if (gamePlayers.size > 100) gamePlayers.delete(gamePlayers.keys().next().value);
+    },
+    playersOf(frame) { return gamePlayers.get(frame) ?? null; },
+    fetchFile,
+    refuse,
     readFile(path) { try { return FS().readFile(path); } catch (e) { return null; } },
   };
 })();

@@ -1,11 +1,15 @@
 // The page playing for a real board: `citadelskyguard-board serve --site` on loopback with a SQLite
 // file serves the page and the API on one origin. A scripted game in an operator's session is sent
 // and verified with the score the native --verify gives its demo, "Watch" plays it back to the
-// game's trace, a run of another seed is rejected with its reason, and with the board away the page
-// plays and says the game will not be ranked. Writes a screenshot of the page with its boards to
-// BUILD_WEB/board-page.png. Usage: node board_test.mjs SITE_DIR BUILD_DIR
+// game's trace, a run of another seed is rejected with its reason, a two-player game left before the
+// second player's turn is verified with both players, a run the board cannot take at once is tried
+// again through its sending allowance (on Playwright's clock, behind a proxy), a watched run of other
+// rules is not played, and with the board away the page plays and says the game will not be ranked.
+// Writes a screenshot of the page with its boards to BUILD_WEB/board-page.png.
+// Usage: node board_test.mjs SITE_DIR BUILD_DIR
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
+import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -19,23 +23,28 @@ const shot = path.join(path.dirname(siteDir), 'board-page.png');
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'csg-board-web-'));
 
 function assert(condition, message) { if (!condition) throw new Error(message); }
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
 // The site with the tests' input scripts beside it.
 const site = path.join(work, 'site');
 fs.cpSync(siteDir, site, { recursive: true });
 fs.mkdirSync(path.join(site, 'fixtures'));
 
-// A one-player game: shots above the cities, then Esc at frame 700 (the game ends there).
+// A game chosen on the menu line at y (one player at 218, two at 238): shots above the cities, then
+// Esc at frame 700 (the game ends there, long before a second player's turn).
 const frameMs = 25;
-const script = new Script();
-script.chooseMenuLine(2, 218).at(6, 'mouse up left');
-const aims = [[116, 300], [516, 300], [216, 260], [416, 260], [316, 320]];
-for (let f = 70, n = 0; f < 600; f += 8, ++n) {
-  const button = n % 2 === 0 ? 'left' : 'right';
-  script.moveTo(f, ...aims[n % aims.length]).at(f, `mouse down ${button}`).at(f + 1, `mouse up ${button}`);
+function gameScript(menuY) {
+  const script = new Script();
+  script.chooseMenuLine(2, menuY).at(6, 'mouse up left');
+  const aims = [[116, 300], [516, 300], [216, 260], [416, 260], [316, 320]];
+  for (let f = 70, n = 0; f < 600; f += 8, ++n) {
+    const button = n % 2 === 0 ? 'left' : 'right';
+    script.moveTo(f, ...aims[n % aims.length]).at(f, `mouse down ${button}`).at(f + 1, `mouse up ${button}`);
+  }
+  return script.at(700, 'key down ESCAPE').at(701, 'key up ESCAPE').text();
 }
-script.at(700, 'key down ESCAPE').at(701, 'key up ESCAPE');
-fs.writeFileSync(path.join(site, 'fixtures', 'game.txt'), script.text());
+fs.writeFileSync(path.join(site, 'fixtures', 'game.txt'), gameScript(218));
+fs.writeFileSync(path.join(site, 'fixtures', 'two.txt'), gameScript(238));
 const gameSeconds = Math.ceil((705 * frameMs) / 1000);
 
 function startBoard(db) {
@@ -52,6 +61,50 @@ function startBoard(db) {
     });
     child.on('exit', () => reject(new Error('the board ended: ' + out)));
   });
+}
+
+// A reverse proxy in front of the board, on a port of its own that outlives the board behind it:
+// mode "pass" forwards, "503" answers the runs' POSTs with 503 and Retry-After: 120, and a board
+// stopped behind it leaves the page without an answer, as an unreachable board. `posts` lists what
+// each run's POST met. No connection is kept: the browser tries a request again by itself when a
+// kept one is dropped.
+async function startProxy(upstream) {
+  const proxy = { upstream, mode: 'pass', posts: [] };
+  const server = http.createServer((req, res) => {
+    const chunks = [];
+    req.on('data', (c) => chunks.push(c));
+    req.on('end', () => {
+      const isRun = req.method === 'POST' && /\/runs(\?|$)/.test(req.url);
+      if (isRun && proxy.mode === '503') {
+        proxy.posts.push('503');
+        res.writeHead(503, { 'Content-Type': 'application/json', 'Retry-After': '120', Connection: 'close' });
+        res.end(JSON.stringify({ error: 'unavailable', message: 'The board\'s database is not available; try again.' }));
+        return;
+      }
+      const target = new URL(req.url, proxy.upstream);
+      const out = http.request(target, { method: req.method, headers: { ...req.headers, host: target.host } }, (answer) => {
+        if (isRun) proxy.posts.push(String(answer.statusCode));
+        res.writeHead(answer.statusCode, { ...answer.headers, connection: 'close' });
+        answer.pipe(res);
+      });
+      out.on('error', () => { if (isRun) proxy.posts.push('unreachable'); res.socket.destroy(); });
+      out.end(Buffer.concat(chunks));
+    });
+  });
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  proxy.url = `http://127.0.0.1:${server.address().port}`;
+  proxy.close = () => new Promise((r) => { server.close(r); server.closeAllConnections(); });
+  return proxy;
+}
+
+// Polls `look` (a look into a page) from here: a page on a paused clock runs no timers to poll with.
+async function until(look, what, ms = 30000) {
+  for (const end = Date.now() + ms; ;) {
+    const value = await look();
+    if (value) return value;
+    if (Date.now() > end) throw new Error('timed out waiting for ' + what);
+    await sleep(20);
+  }
 }
 
 function operatorSession(db, seed, issuedAgo) {
@@ -94,13 +147,29 @@ async function main() {
   const browser = await launchChromium(chromium, findChromium());
   const db = path.join(work, 'board.sqlite');
   let board = await startBoard(db);
+  const stopBoard = async () => {
+    if (!board) return;
+    const child = board.child;
+    child.kill('SIGTERM');
+    await new Promise((r) => (child.exitCode !== null ? r() : child.on('exit', r)));
+    board = null;
+  };
   const failures = [];
+  let passed = 0;
+  const only = process.env.CSG_BOARD_TEST_FILTER;
   const test = async (name, fn) => {
-    try { await fn(); console.log('ok   ' + name); } catch (e) { failures.push(name); console.log('FAIL ' + name + ': ' + e.message); }
+    if (only && !name.includes(only)) return;
+    const start = Date.now();
+    try {
+      await fn();
+      ++passed;
+      console.log(`ok   ${name} (${((Date.now() - start) / 1000).toFixed(1)} s)`);
+    } catch (e) { failures.push(name); console.log('FAIL ' + name + ': ' + e.message); }
   };
   try {
-    const query = (session, seed) => `/?board=${encodeURIComponent(board.url)}&board-session=${session}&seed=${seed}` +
-      `&frame-ms=${frameMs}&frames=900&input=/fixtures/game.txt&trace`;
+    const query = (session, seed, input = 'game.txt', origin = board.url) =>
+      `/?board=${encodeURIComponent(origin)}&board-session=${session}&seed=${seed}` +
+      `&frame-ms=${frameMs}&frames=900&input=/fixtures/${input}&trace`;
 
     await test('a scripted game in an operator\'s session is verified, its row marked; Watch plays it to its trace', async () => {
       const session = operatorSession(db, 42, gameSeconds);
@@ -151,6 +220,136 @@ async function main() {
       await page.close();
     });
 
+    await test('a two-player game left with Esc before the second player\'s turn is verified with both players', async () => {
+      const session = operatorSession(db, 44, gameSeconds);
+      const { page, errors } = await openPage(browser.context, board.url + query(session, 44, 'two.txt'));
+      await clickToStart(page);
+      await status(page, /^Verified: rank \d+ on r1-classic \(.*\); player 2: /);
+      const run = await page.evaluate(() => Module.csgBoard.state.runs[0]);
+      assert(run.state === 'verified' && run.players.length === 2 && run.players[1].score === 0,
+        `the run: ${JSON.stringify(run)}`);
+      assert(errors.length === 0, 'errors on the page: ' + errors.join('; '));
+      await page.close();
+    });
+
+    // On Playwright's clock, paused once the page is loaded: the page's time runs only as the test
+    // moves it on, to each of the page's tries in turn, so the minutes of the sending allowance pass
+    // in seconds and every try comes exactly when the page's own rule says.
+    const retries = (first, last) => Array.from({ length: (last - first) / 30 + 1 }, (_, i) => first + 30 * i);
+    const cases = [
+      { what: 'unreachable, then answering 503 with Retry-After, then taking it: sent and verified',
+        board: (n) => (n <= 8 ? 'stopped' : n <= 10 ? '503' : 'pass'),
+        tries: [0, 1, 3, 7, 15, 31, 61, 91, 121, 241, 361],
+        posts: [...Array(8).fill('unreachable'), '503', '503', '202'],
+        said: { 9: /^The board cannot take this game's run yet \(503: The board's database is not available; try again\.\); trying again in 120 s, until \S+( [AP]M)? \(9 tries so far\)/,
+                3: /^The board cannot be reached \(Failed to fetch\); trying again in 4 s, until \S+( [AP]M)? \(3 tries so far\)/ },
+        outcome: 'sent', end: /^Verified: rank \d+ on r1-classic/ },
+      { what: 'unreachable for good: given up at the end of the allowance',
+        board: () => 'stopped',
+        tries: [0, 1, 3, 7, 15, 31, ...retries(61, 511)],
+        posts: Array(22).fill('unreachable'),
+        said: {}, outcome: 'given up', end: /^The board cannot be reached \(Failed to fetch\): this game's run was not sent by \S+( [AP]M)?, so it is not ranked\.$/ },
+    ];
+    for (const c of cases) {
+      await test('a run the board cannot take at once is tried again within its sending allowance: ' + c.what, async () => {
+        const clocked = await launchChromium(chromium, findChromium());
+        const proxy = await startProxy(board.url);
+        try {
+          const setBoard = async (n) => {
+            const want = c.board(n);
+            if (want === 'stopped') return stopBoard();
+            if (!board) { board = await startBoard(db); proxy.upstream = board.url; }
+            proxy.mode = want;
+          };
+          await clocked.context.clock.install();
+          const session = operatorSession(db, 42, gameSeconds);
+          const { page, errors } = await openPage(clocked.context, proxy.url + query(session, 42, 'game.txt', proxy.url));
+          // Paused a moment ahead (never behind the clock, however slow the machine).
+          await clocked.context.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+          const box = await page.locator('#start h1').boundingBox();
+          await page.mouse.click(box.x + box.width / 2, box.y + box.height / 2);
+          // The game's script fetched (through the board) before the board goes.
+          await until(() => page.evaluate(() => Module.csg.stats.started), 'the start');
+          await setBoard(1);
+          // The sending once its try after `n` tries has been answered.
+          const tried = (n) => page.evaluate((after) => {
+            const s = Module.csgBoard.state.sending[0];
+            return s && !s.requesting && s.tries.length > after
+              ? { tries: s.tries, next: s.next, outcome: s.outcome, now: performance.now() - s.endedAt } : null;
+          }, n);
+          let s = null;
+          for (let i = 0; i < 3000 && !(s = await tried(0)); ++i) await clocked.context.clock.runFor(10);
+          assert(s, 'the game\'s run was not sent');
+          const said = [];
+          while (s.outcome === null && s.tries.length < 40) {
+            const n = s.tries.length;
+            said[n] = await page.textContent('#board-status');
+            await setBoard(n + 1);
+            await clocked.context.clock.runFor(s.next - s.now);
+            s = await until(() => tried(n), 'try ' + (n + 1));
+          }
+          const seconds = s.tries.map((t) => Math.round(t / 1000));
+          assert(JSON.stringify(seconds) === JSON.stringify(c.tries) && s.outcome === c.outcome,
+            `tries at ${seconds.join(', ')} s, then ${s.outcome}`);
+          assert(JSON.stringify(proxy.posts) === JSON.stringify(c.posts), `the board met ${proxy.posts.join(', ')}`);
+          for (const [n, pattern] of Object.entries(c.said))
+            assert(pattern.test(said[n]), `after try ${n} the page said ${JSON.stringify(said[n])}`);
+          // The verdict: the page's clock at about the pace of the board's, which verifies on its own.
+          let text = '';
+          for (let i = 0; i < 600 && !c.end.test(text = await page.textContent('#board-status')); ++i) {
+            await clocked.context.clock.runFor(100);
+            await sleep(100);
+          }
+          assert(c.end.test(text), `the page ends with ${JSON.stringify(text)}`);
+          assert(errors.length === 0, 'errors on the page: ' + errors.join('; '));
+        } finally {
+          await clocked.close();
+          await proxy.close();
+          if (!board) board = await startBoard(db);
+        }
+      });
+    }
+
+    await test('Watch on a run of other rules opens its version\'s page where the site names one, else says this page cannot show it', async () => {
+      // A real demo, its header made another rules version's.
+      const dir = fs.mkdtempSync(path.join(work, 'rules-'));
+      fs.copyFileSync(path.join(site, 'fixtures', 'game.txt'), path.join(dir, 'game.txt'));
+      const made = spawnSync(nativeExe, ['--headless', '--frame-ms', String(frameMs), '--seed', '42', '--frames', '300',
+                                         '--input', 'game.txt', '--record', 'run.dem'], { cwd: dir, encoding: 'utf8' });
+      assert(made.status === 0, 'the native run failed: ' + made.stderr);
+      const demo = fs.readFileSync(path.join(dir, 'run.dem'), 'utf8');
+      assert(/^rules 1$/m.test(demo), 'the demo names no rules');
+      fs.writeFileSync(path.join(site, 'fixtures', 'rules-2.dem'), demo.replace(/^rules 1$/m, 'rules 2'));
+      fs.mkdirSync(path.join(site, 'rules-2'), { recursive: true });
+      fs.writeFileSync(path.join(site, 'rules-2', 'index.html'), '<!DOCTYPE html><title>rules 2</title>\n');
+      const index = fs.readFileSync(path.join(site, 'index.html'), 'utf8');
+      const watch = `/?board=${encodeURIComponent(board.url)}&play=${encodeURIComponent('/fixtures/rules-2.dem')}&watching=ABC+1234`;
+      try {
+        // No page for it: said on the page, and a click plays nothing.
+        const { page, errors } = await openPage(browser.context, board.url + watch);
+        const refusal = /^This run was played by the rules of version 2; this page plays version 1 and cannot show it\.$/;
+        await status(page, refusal, 10000);
+        assert(refusal.test(await page.textContent('#start-text')), 'the start layer does not say it');
+        await page.mouse.click(400, 300);
+        await sleep(500);
+        const ran = await page.evaluate(() => ({ started: Module.csg.stats.started, frames: Module.csg.stats.frames }));
+        assert(!ran.started && ran.frames === 0, `the run was played: ${JSON.stringify(ran)}`);
+        assert(errors.length === 0, 'errors on the page: ' + errors.join('; '));
+        await page.close();
+        // The site names the page of rules 2: opened with the same query.
+        assert(index.includes('pages: {}'), 'index.html has no pages setting');
+        fs.writeFileSync(path.join(site, 'index.html'), index.replace('pages: {}', "pages: { 2: '/rules-2/' }"));
+        const opened = await browser.context.newPage();
+        await opened.goto(board.url + watch);
+        await opened.waitForURL((u) => u.pathname === '/rules-2/', { timeout: 10000 });
+        const url = new URL(opened.url());
+        assert(url.search === new URL(board.url + watch).search, `opened ${opened.url()}`);
+        await opened.close();
+      } finally {
+        fs.writeFileSync(path.join(site, 'index.html'), index);
+      }
+    });
+
     await test('with the board away the page plays and says the game will not be ranked', async () => {
       const url = board.url;
       board.child.kill('SIGTERM');
@@ -172,7 +371,7 @@ async function main() {
     await browser.close();
   }
   if (failures.length === 0) fs.rmSync(work, { recursive: true, force: true }); else console.log('files kept in ' + work);
-  console.log(`${3 - failures.length} passed, ${failures.length} failed`);
+  console.log(`${passed} passed, ${failures.length} failed`);
   process.exitCode = failures.length === 0 ? 0 : 1;
 }
 

@@ -416,6 +416,101 @@ test('touch alone plays: a tap starts, taps choose the menu and fire from the fi
   }
 });
 
+// A whole game by touch, to its name entry, on Playwright's clock: once the game has begun the page's
+// time runs only as the test moves it on, so the minute the game takes passes in a second or two
+// and every touch lands in a known frame. The low stored table makes the game's score a high score.
+test('touch alone plays a whole game: taps fire and score, the game ends, and the name is entered by dragging ' +
+     'the strip, tapping letters and erasing with a second finger', async ({ server, launch }) => {
+  const phone = await launch({ hasTouch: true, isMobile: true, viewport: { width: 390, height: 844 } });
+  try {
+    await storeTable(phone.context, server, lowTable());
+    await phone.context.clock.install();
+    const { page, errors } = await openPage(phone.context, server, '?trace&seed=3');
+    const start = await page.locator('#start').boundingBox();
+    await page.touchscreen.tap(start.x + start.width / 2, start.y + start.height / 2);
+    await waitFor(page, () => Module.csg.stats.frames > 10, null, 10000);
+    // Paused a moment ahead (never behind the clock, however slow the machine).
+    await phone.context.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
+    const run = (ms) => phone.context.clock.runFor(ms);
+    const state = async () => lastState(await liveTrace(page));
+    const box = await page.locator('#canvas').boundingBox();
+    // The page point on the picture's pixel (x, y) (a quarter in, so that the page rounds it back to x, y).
+    const at = (x, y) => [box.x + (x + 0.25) * box.width / 640, box.y + (y + 0.25) * box.height / 480];
+    const tap = async (x, y) => { await page.touchscreen.tap(...at(x, y)); await run(200); };
+    await tap(320, 100);
+    await tap(320, 218);
+    let s = await state();
+    assert(s.state === 4, `taps on the logo and on 1 PLAYER did not start a game: ${JSON.stringify(s)}`);
+    await run(3500);
+    for (const [x, y] of [[150, 200], [500, 150], [200, 300], [450, 250]]) {
+      await tap(x, y);
+      await run(1500);
+    }
+    const fires = (await liveTrace(page)).filter((e) => e.ev === 'fire');
+    assert(fires.length === 4 && fires.every((e, i) => e.base === (i % 2 ? 'right' : 'left')),
+      `the taps fired ${JSON.stringify(fires)}`);
+    // No more defence: the cities fall. A tap goes on past the tally and the bow-out.
+    for (let i = 0; i < 300 && (s = await state()).state !== 6; ++i) {
+      if (s.state === 1) break;
+      if (s.state === 3 || s.state === 5) await tap(320, 240);
+      await run(1000);
+    }
+    assert(s.state === 6, `the game did not reach the name entry: ${JSON.stringify(s)}`);
+    const score = (await liveTrace(page)).filter((e) => e.ev === 'score').pop().p1;
+    assert(score > 500, `the game scored ${score}`);
+
+    // The strip slides by half a finger's movement: 32 picture pixels a letter, from the I.
+    const cdp = await phone.context.newCDPSession(page);
+    const touch = (type, points) => cdp.send('Input.dispatchTouchEvent', {
+      type, touchPoints: points.map(([x, y], id) => { const [px, py] = at(x, y); return { x: px, y: py, id }; }) });
+    const drag = async (fromX, dx) => {
+      await touch('touchStart', [[fromX, 240]]);
+      for (let i = 1; i <= Math.abs(dx) / 8; ++i) await touch('touchMove', [[fromX + Math.sign(dx) * 8 * i, 240]]);
+      await touch('touchEnd', []);
+      await run(100);
+    };
+    // Each letter a drag to it and a tap that takes it; "erase": a second finger takes the last one
+    // back (neither finger takes a letter).
+    const name = [];
+    for (const step of [[100, 64, 'K'], [500, -96, 'H'], 'erase', [80, 480, 'W'], [500, -64, 'U']]) {
+      if (step === 'erase') {
+        name.pop();
+        await touch('touchStart', [[100, 240]]);
+        await run(50);
+        await touch('touchStart', [[100, 240], [500, 240]]);
+        await run(50);
+        await touch('touchEnd', []);
+        await run(100);
+      } else {
+        await drag(step[0], step[1]);
+        await tap(320, 240);
+        name.push(step[2]);
+      }
+    }
+    await run(500);
+    s = await state();
+    assert(s.state === 1, `the name entry did not end after three letters: ${JSON.stringify(s)}`);
+    const kept = await readPageFile(page, '/save/HiScores.dat');
+    assert(kept !== null && tableNames(kept).join(' ') === name.join('') + ' E D C B',
+      `the table is ${kept && tableNames(kept).join(' ')}, not ${name.join('')} first`);
+    // Stored in the browser's storage, as a reload finds it.
+    await run(500);
+    const stored = await page.evaluate(() => new Promise((resolve) => {
+      const open = indexedDB.open('/save');
+      open.onsuccess = () => {
+        const get = open.result.transaction(['FILE_DATA'], 'readonly').objectStore('FILE_DATA').get('/save/HiScores.dat');
+        get.onsuccess = () => { open.result.close(); resolve(get.result ? Array.from(get.result.contents) : null); };
+      };
+    }));
+    assert(stored !== null && Buffer.from(stored).equals(kept), 'the entered table is not in the browser\'s storage');
+    const view = await page.evaluate(() => ({ x: scrollX, y: scrollY, scale: visualViewport.scale }));
+    assert(view.x === 0 && view.y === 0 && view.scale === 1, `the page moved under a finger: ${JSON.stringify(view)}`);
+    assert(errors.length === 0, `page errors: ${errors.join('; ')}`);
+  } finally {
+    await phone.close();
+  }
+});
+
 test('clicks choose the menu and fire from the left and the right base, so do Z and X; Esc returns to the logo',
   async ({ context, server }) => {
     const { page, errors } = await openPage(context, server, '?trace&seed=3');

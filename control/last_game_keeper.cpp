@@ -34,15 +34,16 @@ std::string FolderOf(const std::string& path) {
 CLastGameKeeper::~CLastGameKeeper() { Finish(); }
 
 void CLastGameKeeper::Keep(const std::string& path, const std::string& header, int spool, off_t length) {
+    if (!kThreads) {
+        // Copied at once from the spool itself: the browser's dup opens the file again by its path,
+        // which is an empty new file for an unlinked spool.
+        Copy(Job{path, header, spool, length});
+        return;
+    }
     Job job{path, header, ::dup(spool), length};
     if (job.spool < 0) {
         ReportDataFolderFailure("cannot copy the session (" + std::string(std::strerror(errno)) +
                                 "); the last game is not kept");
-        return;
-    }
-    if (!kThreads) {
-        Copy(job);
-        ::close(job.spool);
         return;
     }
     if (!m_running) {

@@ -697,6 +697,12 @@ test('a high score entered is stored at once and is on the table after the page 
   }));
   assert(stored !== null && Buffer.from(stored).equals(nativeTable),
     'the table entered is not in the browser\'s storage while the run goes on');
+  // The game that ended is kept as the native program keeps it (but for the display mode it names).
+  const lastGame = await readPageFile(page, '/save/last.dem');
+  const withoutMode = (b) => b.toString('latin1').replace(/^mode .*\n/m, '');
+  assert(lastGame !== null &&
+         withoutMode(lastGame) === withoutMode(fs.readFileSync(path.join(nativeDir, 'last.dem'))),
+    `the page's last.dem (${lastGame ? lastGame.length + ' bytes' : 'none'}) is not the native program's`);
   // Left without an orderly exit: the reload is all the page gets.
   await page.goto(`${server.url}/?frame-ms=50&seed=10&frames=2`);
   await page.waitForFunction(() => Module.csg.stats.ready, null, { timeout: 30000 });

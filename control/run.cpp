@@ -123,6 +123,7 @@ void SetOptions(const Options& options) {
     settings.seed = options.seed;
     settings.mouseSpeed = options.mouseSpeed;
     settings.playback = DemoSession().Playing();
+    settings.boxesOnStderr = options.verifyFile.empty();
     platform::Configure(settings);
     platform::Reports reports;
     reports.delivered = &Delivered;

@@ -36,11 +36,11 @@ public:
     // start-up never overwrites the file. Under the writers' lock the file is read again, this run's
     // entries not stored yet are inserted into it as Insert does (an equal score below the one
     // there) and the result replaces it; where there was no file, the default table with them is
-    // written. Nothing is written when there is nothing new and the file exists, nor when the file
-    // could not be read at Init (it is left as it is). Returns 1 when the file is up to date; a failed
-    // write of new entries is reported once (control::ReportDataFolderFailure) and gives 0, the
-    // entries kept for the next store. Without a file name: nothing, 0. This run's own table is not
-    // changed by what other runs stored.
+    // written. Nothing is written when there is nothing new and the file exists (or the default
+    // table is shown), nor when the file could not be read at Init (it is left as it is). Returns 1
+    // when the file is up to date; a failed write of new entries is reported once
+    // (control::ReportDataFolderFailure) and gives 0, the entries kept for the next store. Without a
+    // file name: nothing, 0. This run's own table is not changed by what other runs stored.
     int32_t Store();
     // Stores the table (as Store), frees it and releases the title.
     void Release();

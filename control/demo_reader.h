@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "control/demo_header.h"
-#include "control/script_event.h"
+#include "control/packed_events.h"
 
 namespace control {
 
@@ -33,7 +33,7 @@ public:
 
     struct Demo {
         DemoHeader header;
-        std::vector<ScriptEvent> events;  // every event but the times and gaps, in file order
+        CPackedEvents events;             // every event but the times and gaps, in file order
         std::vector<int64_t> frameTicks;  // nanoseconds of frame 1, 2, ...
         std::vector<Gap> gaps;            // in file order
     };

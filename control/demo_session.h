@@ -37,7 +37,7 @@ public:
     bool Recording() const { return m_file.IsOpen() || m_lastGame.IsOpen(); }
     const CDemoReader::Demo& Playback() const { return m_demo; }
     // The playback's events, handed over to the message pass's script (Playback() keeps none).
-    std::vector<ScriptEvent> TakePlaybackEvents() { return std::move(m_demo.events); }
+    CPackedEvents TakePlaybackEvents() { return std::move(m_demo.events); }
     // Frames recorded in the demo being played.
     int64_t PlaybackFrames() const { return static_cast<int64_t>(m_demo.frameTicks.size()); }
 

@@ -195,33 +195,53 @@ std::string CDemoWriter::FormatHeader(const DemoHeader& h) {
 
 std::string CDemoWriter::FormatDemo(const CDemoReader::Demo& demo) {
     std::string text;
+    FormatDemo(demo, [&](std::string_view piece) {
+        text += piece;
+        return true;
+    });
+    return text;
+}
+
+bool CDemoWriter::FormatDemo(const CDemoReader::Demo& demo, const std::function<bool(std::string_view piece)>& out) {
+    constexpr size_t kPiece = 64 << 10;
+    std::string text;
     const std::string header = FormatHeader(demo.header);
     for (size_t pos = 0; pos < header.size();) {
         const size_t end = header.find('\n', pos);
         if (header[pos] != '#') text.append(header, pos, end - pos + 1);
         pos = end + 1;
     }
+    // Each line goes to the piece, a full piece out.
+    bool written = true;
+    const auto line = [&](const ScriptEvent& event) {
+        text += FormatScriptEvent(event);
+        text += '\n';
+        if (text.size() < kPiece) return written;
+        written = out(text);
+        text.clear();
+        return written;
+    };
     size_t event = 0;
     size_t gap = 0;
     const int64_t frames = static_cast<int64_t>(demo.frameTicks.size());
     for (int64_t frame = 1; frame <= frames + 1; ++frame) {
         for (; gap < demo.gaps.size() && demo.gaps[gap].frame == frame; ++gap) {
-            ScriptEvent line;
-            line.frame = frame;
-            line.kind = ScriptEventKind::Gap;
-            line.ticks = demo.gaps[gap].ticks;
-            text += FormatScriptEvent(line) + '\n';
+            ScriptEvent dropped;
+            dropped.frame = frame;
+            dropped.kind = ScriptEventKind::Gap;
+            dropped.ticks = demo.gaps[gap].ticks;
+            if (!line(dropped)) return false;
         }
-        for (; event < demo.events.size() && demo.events[event].frame == frame; ++event)
-            text += FormatScriptEvent(demo.events[event]) + '\n';
+        for (; event < demo.events.size() && demo.events.Frame(event) == frame; ++event)
+            if (!line(demo.events[event])) return false;
         if (frame > frames) break;
         ScriptEvent time;
         time.frame = frame;
         time.kind = ScriptEventKind::Time;
         time.ticks = demo.frameTicks[static_cast<size_t>(frame - 1)];
-        text += FormatScriptEvent(time) + '\n';
+        if (!line(time)) return false;
     }
-    return text;
+    return text.empty() || out(text);
 }
 
 std::string CDemoWriter::EncodeName(const std::string& name) { return EncodeScriptText(name); }

@@ -9,7 +9,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <string_view>
 
 #include "control/demo_header.h"
 #include "control/demo_reader.h"
@@ -68,6 +70,9 @@ public:
     // A parsed demo written out again: its header items (no comments), then each frame's gaps and
     // events and its time line, then the events after the last frame. It reads back the same.
     static std::string FormatDemo(const CDemoReader::Demo& demo);
+    // The same text handed to `out` a piece at a time (tens of KiB), never held whole; false as soon
+    // as `out` returns false.
+    static bool FormatDemo(const CDemoReader::Demo& demo, const std::function<bool(std::string_view piece)>& out);
     // A high-score name as one field: printable characters as they are, anything else (and '%',
     // '#') as %XX; CDemoReader reads it back.
     static std::string EncodeName(const std::string& name);

@@ -12,7 +12,7 @@ namespace control {
 
 namespace {
 
-std::vector<ScriptEvent> g_script;
+CPackedEvents g_script;
 size_t g_scriptPos = 0;
 bool g_closeQueued = false;
 FrameEndObserver g_frameEndObserver = nullptr;
@@ -22,10 +22,9 @@ bool FrameLimitReached() {
     return frames > 0 && platform::FrameNumber() >= frames;
 }
 
-bool IsPad(const ScriptEvent& ev) {
-    return ev.kind == ScriptEventKind::PadAxis || ev.kind == ScriptEventKind::PadDown ||
-           ev.kind == ScriptEventKind::PadUp || ev.kind == ScriptEventKind::PadRemoved ||
-           ev.kind == ScriptEventKind::PadAdded;
+bool IsPad(ScriptEventKind kind) {
+    return kind == ScriptEventKind::PadAxis || kind == ScriptEventKind::PadDown || kind == ScriptEventKind::PadUp ||
+           kind == ScriptEventKind::PadRemoved || kind == ScriptEventKind::PadAdded;
 }
 
 }  // namespace
@@ -49,8 +48,8 @@ bool DeliverInput() {
     if (platform::DeliverLiveInput()) return true;
     if (FrameLimitReached()) return false;
     const int64_t coming = platform::FrameNumber() + 1;
-    while (g_scriptPos < g_script.size() && g_script[g_scriptPos].frame < coming) ++g_scriptPos;
-    if (g_scriptPos < g_script.size() && g_script[g_scriptPos].frame == coming) {
+    while (g_scriptPos < g_script.size() && g_script.Frame(g_scriptPos) < coming) ++g_scriptPos;
+    if (g_scriptPos < g_script.size() && g_script.Frame(g_scriptPos) == coming) {
         platform::DeliverScriptedInput(g_script[g_scriptPos++]);
         return true;
     }
@@ -88,11 +87,13 @@ void LoopEnded() { SetTraceFrame(platform::FrameNumber()); }
 
 void SetFrameEndObserver(FrameEndObserver observer) { g_frameEndObserver = observer; }
 
-void SetScript(std::vector<ScriptEvent> events) {
+void SetScript(CPackedEvents events) {
     g_script = std::move(events);
     g_scriptPos = 0;
     g_closeQueued = false;
-    platform::SetScriptedPads(std::any_of(g_script.begin(), g_script.end(), IsPad));
+    bool pads = false;
+    for (size_t i = 0; i < g_script.size() && !pads; ++i) pads = IsPad(g_script.Kind(i));
+    platform::SetScriptedPads(pads);
 }
 
 }  // namespace control

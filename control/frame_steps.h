@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "control/script_event.h"
+#include "control/packed_events.h"
 
 namespace control {
 
@@ -50,6 +50,6 @@ using FrameEndObserver = void (*)(int64_t frame);
 void SetFrameEndObserver(FrameEndObserver observer);
 
 // Replaces the scripted input of the run (StartRun: the --input script or the demo's events).
-void SetScript(std::vector<ScriptEvent> events);
+void SetScript(CPackedEvents events);
 
 }  // namespace control

@@ -123,6 +123,7 @@ void SetOptions(const Options& options) {
     settings.seed = options.seed;
     settings.mouseSpeed = options.mouseSpeed;
     settings.playback = DemoSession().Playing();
+    settings.boxesOnStderr = options.verifyFile.empty();
     platform::Configure(settings);
     platform::Reports reports;
     reports.delivered = &Delivered;
@@ -140,8 +141,12 @@ bool StartRun(const Options& given, std::string& error, const CDemoReader::Fit& 
     g_outputNotCreated = false;
     error = CheckOutputs(options);
     if (!error.empty()) return false;
-    std::vector<ScriptEvent> script;
-    if (!options.inputFile.empty() && !LoadInputScript(options.inputFile, script, error)) return false;
+    CPackedEvents script;
+    if (!options.inputFile.empty()) {
+        std::vector<ScriptEvent> events;
+        if (!LoadInputScript(options.inputFile, events, error)) return false;
+        script = CPackedEvents(events);
+    }
     error = MissingOutputFolder(options);
     if (!error.empty()) return g_outputNotCreated = true, false;
     if (!DemoSession().Start(options, demoFit, error, parsedDemo)) {

@@ -46,9 +46,10 @@ CHiScoreScreen::CHiScoreScreen() = default;
 
 CHiScoreScreen::~CHiScoreScreen() = default;
 
-int32_t CHiScoreScreen::Init(HDDIDEVICE device, CBitmapFont* font, const std::string& fileName) {
+int32_t CHiScoreScreen::Init(HDDIDEVICE device, CBitmapFont* font, const std::string& fileName, Shown shown) {
     m_font = font;
     m_fileName = fileName;
+    m_showsFile = shown == Shown::kFile;
 
     m_title.Init(device);
     m_title.SetFont(font);
@@ -70,6 +71,7 @@ int32_t CHiScoreScreen::Init(HDDIDEVICE device, CBitmapFont* font, const std::st
                                              "); it is left as it is and this run's high scores are not saved");
         }
     }
+    if (!m_showsFile) FillDefault(m_table);
     if (!m_fileName.empty() && !m_readFailed) {
         const std::string why = control::WhyNotReplaceable(m_fileName);
         if (!why.empty())
@@ -85,7 +87,8 @@ int32_t CHiScoreScreen::Init(HDDIDEVICE device, CBitmapFont* font, const std::st
 
 int32_t CHiScoreScreen::Store() {
     if (m_initialised != 1 || m_fileName.empty() || m_readFailed) return 0;
-    if (m_unstored.empty() && m_fileExists) return 1;
+    // Nothing new: nothing to store, but the default table where the file shown is missing.
+    if (m_unstored.empty() && (m_fileExists || !m_showsFile)) return 1;
     std::string why;
     const bool written = control::ReplaceFile(
         m_fileName,

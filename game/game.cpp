@@ -98,7 +98,7 @@ void CGame::LoadBattlefield() {
 // Name entry and the high-score table; the best score so far heads the score panel.
 void CGame::InitScoreScreens() {
     m_nameEntry.Init(g_device, &g_font);
-    m_hiScores.Init(g_device, &g_font, m_hiScoreFile);
+    m_hiScores.Init(g_device, &g_font, m_hiScoreFile, m_hiScoreShown);
     for (size_t i = 0; i < m_hiScorePreset.size(); ++i) {
         m_hiScores.SetEntry(static_cast<int32_t>(i), m_hiScorePreset[i].name.c_str(), m_hiScorePreset[i].score);
     }

@@ -58,9 +58,13 @@ public:
     virtual ~CGame();
 
     // Set-up and shutdown.
-    // Where the high-score table is kept ("HiScores.dat" in the current directory unless set);
-    // takes effect at the next Init.
-    void SetHiScoreFile(const std::string& path) { m_hiScoreFile = path; }
+    // Where the high-score table is kept ("HiScores.dat" in the current directory unless set), and
+    // whether the run shows it or the default table (CHiScoreScreen::Init); takes effect at the next
+    // Init.
+    void SetHiScoreFile(const std::string& path, CHiScoreScreen::Shown shown = CHiScoreScreen::Shown::kFile) {
+        m_hiScoreFile = path;
+        m_hiScoreShown = shown;
+    }
     // A replay's table: set row by row over whatever the file gave, at Init (best first).
     struct HiScoreEntry {
         int32_t score;
@@ -208,6 +212,7 @@ protected:
     CNameEntry m_nameEntry;
     CHiScoreScreen m_hiScores;
     std::string m_hiScoreFile = "HiScores.dat";
+    CHiScoreScreen::Shown m_hiScoreShown = CHiScoreScreen::Shown::kFile;
     std::vector<HiScoreEntry> m_hiScorePreset;
     CSprite m_gameOverPicture;
     CMessageSprite m_bowOutMessage;

@@ -11,8 +11,10 @@
 
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
     const std::string body = text != nullptr ? text : "";
-    std::fprintf(stderr, "%s\n", body.c_str());
-    std::fflush(stderr);
+    if (platform::CurrentSettings().boxesOnStderr) {
+        std::fprintf(stderr, "%s\n", body.c_str());
+        std::fflush(stderr);
+    }
     if (const auto report = platform::CurrentReports().messageBox) report(body);
     if (!platform::detail::DisplayLive()) return IDOK;
     platform::detail::Host()->ShowMessageBox(platform::detail::GameNativeWindow(), caption != nullptr ? caption : "",

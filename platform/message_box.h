@@ -5,7 +5,8 @@
 
 #include "platform/win32_types.h"
 
-// Always writes the text to stderr (and to the trace); shows a modal box when there is a display.
+// Reports the text (to the trace) and writes it to stderr (unless the settings say not, as in a
+// verification); shows a modal box when there is a display.
 int MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 // Writes the text to stderr.
 void OutputDebugStringA(LPCSTR text);

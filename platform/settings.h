@@ -18,6 +18,9 @@ struct Settings {
     double mouseSpeed = 1.0;  // the mouse's movement times this
     bool playback = false;    // a demo plays: the player's input is not taken (Esc or a close ends it)
                               // and frames wait for nothing
+    // A message box's text is also printed on stderr (not in a verification: its boxes are the
+    // replayed game's, kept in its trace).
+    bool boxesOnStderr = true;
 };
 
 // The settings of this run (defaults until Configure).
@@ -28,7 +31,7 @@ const Settings& CurrentSettings();
 struct Reports {
     // An input event handed to the game (live, scripted or played back), in the order handled.
     void (*delivered)(const InputEvent& event) = nullptr;
-    // A message box's text (also on stderr), before the box shows.
+    // A message box's text (also on stderr unless the settings say not), before the box shows.
     void (*messageBox)(const std::string& text) = nullptr;
     // A controller plugged in (with its name) or out, as its event is delivered.
     void (*controller)(int32_t pad, bool plugged, const std::string& name) = nullptr;

@@ -105,10 +105,10 @@ void CBoardPlay::Watch(const std::string& hiScoreFile, const std::string& demoFi
         Say("the session is not recorded, so its games cannot be sent");
         return;
     }
-    m_hiScoreFile = hiScoreFile;
     m_demoFile = demoFile;
-    // As a fresh installation: the run's demo names none of the local table's names.
-    g_game.SetHiScoreFile("");
+    // As a fresh installation: the run's demo names none of the local table's names. The names
+    // entered still go into the local table, as any entry does.
+    g_game.SetHiScoreFile(hiScoreFile, CHiScoreScreen::Shown::kDefault);
     control::SetTraceTap(&Digest);
     CGameTrace::Install(&ObserveFrame);
 }
@@ -129,10 +129,7 @@ void CBoardPlay::ObserveFrame(int64_t frame) {
 void CBoardPlay::Send(const CGameLog::Game& ended) {
     control::CBoardClient::Run run;
     run.start = ended.firstFrame;
-    for (int32_t p = 0; p < ended.players; ++p) {
-        run.scores.push_back(ended.scores[p]);
-        if (ended.named[p]) EnterLocally(ended.names[p], ended.scores[p]);
-    }
+    for (int32_t p = 0; p < ended.players; ++p) run.scores.push_back(ended.scores[p]);
     CSha256 digest = g_traceDigest;
     run.traceSha256 = CSha256::Hex(digest.Finish());
     // The session as it is now: --record's file, written out at every frame, or the spool last.dem
@@ -151,18 +148,6 @@ void CBoardPlay::Send(const CGameLog::Game& ended) {
         return;
     }
     m_client.Submit(std::move(run));
-}
-
-void CBoardPlay::EnterLocally(const std::string& name, int32_t score) const {
-    if (m_hiScoreFile.empty()) return;
-    CHiScoreTable table;
-    table.Create(CHiScoreScreen::kRecordCount);
-    if (table.Load(m_hiScoreFile.c_str()) == 0) CHiScoreScreen::FillDefault(table);
-    if (table.Qualifies(score) == 0) return;
-    table.Insert(name.c_str(), score);
-    if (table.Save(m_hiScoreFile.c_str()) == 0)
-        std::fprintf(stderr, "%s: could not write %s; the name entered for the board is not kept there\n",
-                     control::ProgramName(), m_hiScoreFile.c_str());
 }
 
 CBoardPlay& BoardPlay() {

@@ -40,10 +40,8 @@ private:
     static void ObserveFrame(int64_t frame);
     // A game has ended: its run goes to the client.
     void Send(const CGameLog::Game& ended);
-    void EnterLocally(const std::string& name, int32_t score) const;
 
     control::CBoardClient m_client;
-    std::string m_hiScoreFile;
     std::string m_demoFile;
 };
 

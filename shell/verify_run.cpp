@@ -53,10 +53,12 @@ bool PeekFormatVersion(const std::string& path, int32_t& version, std::string& e
     return true;
 }
 
-bool WriteFile(const std::string& path, const std::string& text) {
+// --demo-out: the demo as it was read, written out piece by piece (never held whole).
+bool WriteDemo(const std::string& path, const control::CDemoReader::Demo& demo) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (file == nullptr) return false;
-    const bool written = std::fwrite(text.data(), 1, text.size(), file) == text.size();
+    const bool written = control::CDemoWriter::FormatDemo(
+        demo, [&](std::string_view piece) { return std::fwrite(piece.data(), 1, piece.size(), file) == piece.size(); });
     return std::fclose(file) == 0 && written;
 }
 
@@ -100,7 +102,7 @@ int Verify(const control::Options& given, void (*runFrames)()) {
     if (given.maxFrames >= 0 && frames > given.maxFrames)
         return Refuse(kTooManyFrames, path + ": " + std::to_string(frames) + " frames, more than --max-frames " +
                                           std::to_string(given.maxFrames));
-    if (!given.demoOut.empty() && !WriteFile(given.demoOut, control::CDemoWriter::FormatDemo(demo)))
+    if (!given.demoOut.empty() && !WriteDemo(given.demoOut, demo))
         return Refuse(kCouldNotRun, "--demo-out: cannot write \"" + given.demoOut + "\"");
 
     VerifyReport report;

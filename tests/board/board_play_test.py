@@ -7,6 +7,7 @@ never comes back is given at most 10 s at exit.
 
 usage: board_play_test.py BUILD [CASE ...]
 """
+import fcntl
 import hashlib
 import http.client
 import http.server
@@ -47,6 +48,28 @@ def hiscores(entries):
     for name, score in entries:
         data += name.encode().ljust(128, b"\0") + struct.pack("<i", score)
     return data.replace(b"\n", b"\r\n")
+
+
+def insert_hiscore(rows, name, score):
+    """The table with the entry put above the first lower score (an equal one stays above it)."""
+    place = next((i for i, (_, s) in enumerate(rows) if s < score), len(rows))
+    return (rows[:place] + [(name, score)] + rows[place:])[:len(rows)]
+
+
+def waits_for(pid, path):
+    """Whether the process holds a descriptor of the file (the table's lock file: it is opened
+    only by a store, which then waits for the lock)."""
+    folder = "/proc/%d/fd" % pid
+    try:
+        for fd in os.listdir(folder):
+            try:
+                if os.readlink(os.path.join(folder, fd)) == path:
+                    return True
+            except OSError:
+                pass
+    except OSError:
+        pass
+    return False
 
 
 def read_hiscores(path):
@@ -171,7 +194,8 @@ def run_game(args, env=None, timeout=120):
 
 def test_verified_and_shown(work):
     """A headless scripted game in an operator's session: sent, verified, the board's row agrees
-    with the trace and with --verify, the local table keeps its names and takes the one entered."""
+    with the trace and with --verify, the local table keeps its names and takes the one entered,
+    below an equal score that another instance entered while this one waited to store."""
     db = os.path.join(work, "board.sqlite")
     board = board_procs.Board(BUILD, db, args=SERVE_OPTIONS)
     try:
@@ -186,11 +210,34 @@ def test_verified_and_shown(work):
         with open(os.path.join(data, "HiScores.dat"), "wb") as f:
             f.write(hiscores(local))
         trace = os.path.join(work, "trace.jsonl")
-        done, _ = run_game(["--headless", "--frame-ms", "25", "--board", board.url, "--board-session", session,
-                            "--seed", "42", "--input", script, "--frames", "7600", "--trace", trace,
-                            "--data-dir", data])
-        check(done.returncode == 0, "the game ended with %d: %s" % (done.returncode, done.stderr))
-        check("verified: NN  3980, rank 1 on r1-classic" in done.stderr, "stderr: " + done.stderr)
+        # Another instance is storing the table when this run's name entry is stored: it holds the
+        # writers' lock from the start, and once this run waits for it puts its own entry in.
+        table = os.path.realpath(os.path.join(data, "HiScores.dat"))
+        lock = os.open(table + ".lock", os.O_RDWR | os.O_CREAT, 0o644)
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        with open(os.path.join(work, "game.txt"), "w+") as err:
+            game = subprocess.Popen([GAME, "--headless", "--frame-ms", "25", "--board", board.url, "--board-session",
+                                     session, "--seed", "42", "--input", script, "--frames", "7600", "--trace",
+                                     trace, "--data-dir", data], stdout=subprocess.DEVNULL, stderr=err)
+            deadline = time.monotonic() + 120
+            while game.poll() is None and time.monotonic() < deadline and not waits_for(game.pid, table + ".lock"):
+                time.sleep(0.01)
+            check(game.poll() is None, "the game ended before it stored its name entry")
+            other = insert_hiscore(read_hiscores(table), "OTH", 3980)
+            with open(table + ".tmp.other", "wb") as f:
+                f.write(hiscores(other))
+            os.replace(table + ".tmp.other", table)
+            fcntl.flock(lock, fcntl.LOCK_UN)
+            os.close(lock)
+            try:
+                game.wait(120)
+            except subprocess.TimeoutExpired:
+                game.kill()
+                game.wait()
+            err.seek(0)
+            stderr = err.read()
+        check(game.returncode == 0, "the game ended with %d: %s" % (game.returncode, stderr))
+        check("verified: NN  3980, rank 1 on r1-classic" in stderr, "stderr: " + stderr)
         with open(trace) as f:
             lines = [json.loads(line) for line in f]
         check(not any("board" in json.dumps(line) for line in lines), "board lines in the trace")
@@ -204,8 +251,8 @@ def test_verified_and_shown(work):
         # The demo the board keeps names the default table; the local table lost nothing.
         status, _, demo = board_procs.http("GET", "%s/api/v1/runs/%s/demo" % (board.url, rows[0]["run"]))
         check(b"hiscore 20000 VZQ" in demo and b"LOC" not in demo, "the board's demo names local names")
-        check(read_hiscores(os.path.join(data, "HiScores.dat")) == [("NN ", 3980)] + local[:4],
-              "the local table: %s" % read_hiscores(os.path.join(data, "HiScores.dat")))
+        check(read_hiscores(table) == [("OTH", 3980), ("NN ", 3980)] + local[:3],
+              "the local table: %s" % read_hiscores(table))
 
         shown, _ = run_game(["--board", board.url, "--board-show", "classic"])
         check(shown.returncode == 0 and shown.stdout.splitlines()[:1] == ["r1-classic"] and

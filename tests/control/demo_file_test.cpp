@@ -1,22 +1,27 @@
 // The demo file: what the writer writes the reader reads back, and every kind of bad file is refused
-// with its line named.
+// with its line named; the parsed events, packed, read back as they were added.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <climits>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "control/demo_reader.h"
+#include "control/packed_events.h"
 #include "control/demo_writer.h"
 
 namespace {
 
 using control::CDemoReader;
 using control::CDemoWriter;
+using control::CPackedEvents;
 using control::DemoHeader;
 using control::ScriptEvent;
 using control::ScriptEventKind;
@@ -119,6 +124,38 @@ TEST(DemoFile, WhatIsWrittenReadsBack) {
     ASSERT_EQ(reread.events.size(), demo.events.size());
     for (size_t i = 0; i < events.size(); ++i)
         EXPECT_EQ(control::FormatScriptEvent(reread.events[i]), control::FormatScriptEvent(demo.events[i]));
+}
+
+TEST(DemoFile, ADemoWrittenOutInPiecesIsTheWholeText) {
+    // Some 20000 frames, a few hundred KiB of text.
+    std::string text = kHeader;
+    for (int frame = 1; frame <= 20000; ++frame) {
+        const std::string f = std::to_string(frame);
+        text += f + " mouse move 3 -1\n" + (frame % 7 == 0 ? f + " gap 12.5\n" : "") + f + " time 16.683112\n";
+    }
+    text += "20001 close\n";
+    CDemoReader::Demo demo;
+    std::string error;
+    ASSERT_TRUE(CDemoReader::Parse(text, "long.dem", {}, demo, error)) << error;
+    const std::string whole = CDemoWriter::FormatDemo(demo);
+    ASSERT_GT(whole.size(), size_t{256} << 10);
+
+    std::string joined;
+    size_t pieces = 0, largest = 0;
+    EXPECT_TRUE(CDemoWriter::FormatDemo(demo, [&](std::string_view piece) {
+        ++pieces;
+        largest = std::max(largest, piece.size());
+        joined += piece;
+        return true;
+    }));
+    EXPECT_EQ(joined, whole);
+    EXPECT_GT(pieces, 3u);
+    EXPECT_LT(largest, size_t{66} << 10);
+
+    // A piece that cannot go out ends the writing.
+    pieces = 0;
+    EXPECT_FALSE(CDemoWriter::FormatDemo(demo, [&](std::string_view) { return ++pieces < 2; }));
+    EXPECT_EQ(pieces, 2u);
 }
 
 TEST(DemoFile, AScriptWithTimeLinesIsADemoBody) {
@@ -354,6 +391,86 @@ TEST(DemoFile, AFileDemoIsWrittenOutAtEachFrameEnd) {
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
     EXPECT_FALSE(CDemoReader::Load("/dev/zero", {}, demo, error));
     EXPECT_NE(error.find("not a regular file"), std::string::npos) << error;
+}
+
+// A controller's event: its numbers, controller and name.
+ScriptEvent PadEvent(int64_t frame, ScriptEventKind kind, int32_t a, int32_t b, int32_t pad, const char* name = "") {
+    ScriptEvent ev = Event(frame, kind, a, b);
+    ev.pad = pad;
+    ev.name = name;
+    return ev;
+}
+
+// ---- The parsed demo's events, packed -----------------------------------------------------------
+
+void ExpectSame(const ScriptEvent& got, const ScriptEvent& want) {
+    EXPECT_EQ(got.frame, want.frame);
+    EXPECT_EQ(got.kind, want.kind);
+    EXPECT_EQ(got.key, want.key);
+    EXPECT_EQ(got.a, want.a);
+    EXPECT_EQ(got.b, want.b);
+    EXPECT_EQ(got.pad, want.pad);
+    EXPECT_EQ(got.name, want.name);
+}
+
+// Every kind, the numbers at their limits, frames past 32 bits and out of order.
+const std::vector<ScriptEvent> kEvents = {
+    Event(1, ScriptEventKind::KeyDown, 0, 0, 0, "RETURN"),
+    Event(1, ScriptEventKind::KeyUp, 0, 0, 0, "ESCAPE"),
+    Event(2, ScriptEventKind::MouseMove, INT32_MIN, INT32_MAX),
+    Event(2, ScriptEventKind::MouseDown, 1),
+    Event(3, ScriptEventKind::MouseUp, 0),
+    Event(3, ScriptEventKind::FocusLost),
+    Event(4, ScriptEventKind::FocusGained),
+    PadEvent(int64_t{0xFFFFFFFF}, ScriptEventKind::PadAxis, 2, -32768, 15),
+    PadEvent(int64_t{1} << 32, ScriptEventKind::PadDown, 7, 0, 3),
+    PadEvent((int64_t{1} << 40) + 5, ScriptEventKind::PadAdded, 0, 0, 2, "Pad %20 one"),
+    PadEvent((int64_t{1} << 40) + 5, ScriptEventKind::PadAdded, 0, 0, 0, ""),
+    PadEvent(9, ScriptEventKind::PadUp, 1, 0, 1),
+    PadEvent(INT64_MAX, ScriptEventKind::PadRemoved, 0, 0, 4),
+    Event(10, ScriptEventKind::Close),
+};
+
+TEST(PackedEvents, EveryKindReadsBackAsAdded) {
+    CPackedEvents added;
+    for (const ScriptEvent& ev : kEvents) added.push_back(ev);
+    const CPackedEvents taken(kEvents);
+    const CPackedEvents* lists[] = {&added, &taken};
+    for (const CPackedEvents* events : lists) {
+        ASSERT_EQ(events->size(), kEvents.size());
+        for (size_t i = 0; i < kEvents.size(); ++i) {
+            SCOPED_TRACE(i);
+            ExpectSame((*events)[i], kEvents[i]);
+            EXPECT_EQ(events->Frame(i), kEvents[i].frame);
+            EXPECT_EQ(events->Kind(i), kEvents[i].kind);
+        }
+        size_t i = 0;
+        for (const ScriptEvent& ev : *events) ExpectSame(ev, kEvents[i++]);
+        EXPECT_EQ(i, kEvents.size());
+    }
+
+    // A copy is the same list; a cleared one is empty and starts again from frame 0's high bits.
+    CPackedEvents copy = added;
+    added.clear();
+    EXPECT_TRUE(added.empty());
+    EXPECT_EQ(added.begin(), added.end());
+    added.push_back(kEvents[0]);
+    ASSERT_EQ(added.size(), 1u);
+    ExpectSame(added[0], kEvents[0]);
+    ASSERT_EQ(copy.size(), kEvents.size());
+    ExpectSame(copy[kEvents.size() - 1], kEvents.back());
+}
+
+TEST(PackedEvents, ManyEventsKeepTheirOrder) {
+    // More events than a block of the list holds, each frame's number its own.
+    CPackedEvents events;
+    for (int64_t frame = 1; frame <= 100000; ++frame) events.push_back(Event(frame, ScriptEventKind::MouseMove, -1, 1));
+    ASSERT_EQ(events.size(), 100000u);
+    for (size_t i = 0; i < events.size(); i += 997) {
+        EXPECT_EQ(events.Frame(i), static_cast<int64_t>(i) + 1);
+        EXPECT_EQ(events[i].a, -1);
+        EXPECT_EQ(events[i].b, 1);
+    }
 }
 
 }  // namespace

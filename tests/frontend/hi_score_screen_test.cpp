@@ -116,26 +116,34 @@ TEST_F(HiScoreScreenTest, WithoutAFileNameNothingIsReadOrWrittenAndEntriesAreSet
 }
 
 TEST_F(HiScoreScreenTest, FailedWriteAtReleaseSaysSoAndKeepsTheOldFile) {
-    WriteTable({{"OLD", 777}});
-    const std::vector<uint8_t> before = ReadFile(kFile);
-    ASSERT_EQ(m_screen.Init(g_device, &g_font), 1);
-    m_screen.Insert("NEW", 999);
-    // Files may not grow beyond 200 bytes for a while: the table (664 bytes) cannot be written, the
-    // line on stderr (captured in a file) can.
-    rlimit saved;
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const rlimit small = {200, saved.rlim_max};
-    const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
+    // The file's table shown, or the default one (a run for a board): the same failure, said the
+    // same way.
+    for (const CHiScoreScreen::Shown shown : {CHiScoreScreen::Shown::kFile, CHiScoreScreen::Shown::kDefault}) {
+        SCOPED_TRACE(shown == CHiScoreScreen::Shown::kFile ? "the file's table" : "the default table");
+        control::ResetDataFolderReports();
+        WriteTable({{"OLD", 777}});
+        const std::vector<uint8_t> before = ReadFile(kFile);
+        CHiScoreScreen screen;
+        ASSERT_EQ(screen.Init(g_device, &g_font, kFile, shown), 1);
+        screen.Insert("NEW", 99999);
+        // Files may not grow beyond 200 bytes for a while: the table (664 bytes) cannot be written,
+        // the line on stderr (captured in a file) can.
+        rlimit saved;
+        ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+        const rlimit small = {200, saved.rlim_max};
+        const auto oldHandler = signal(SIGXFSZ, SIG_IGN);
 
-    ::testing::internal::CaptureStderr();
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-    m_screen.Release();
-    setrlimit(RLIMIT_FSIZE, &saved);
-    signal(SIGXFSZ, oldHandler);
-    const std::string message = ::testing::internal::GetCapturedStderr();
-    EXPECT_NE(message.find("HiScores.dat"), std::string::npos) << message;
-    EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
-    EXPECT_EQ(ReadFile(kFile), before);
+        ::testing::internal::CaptureStderr();
+        ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+        screen.Release();
+        setrlimit(RLIMIT_FSIZE, &saved);
+        signal(SIGXFSZ, oldHandler);
+        const std::string message = ::testing::internal::GetCapturedStderr();
+        EXPECT_EQ(message.find("citadelskyguard: could not write HiScores.dat ("), 0u) << message;
+        EXPECT_EQ(std::count(message.begin(), message.end(), '\n'), 1) << message;
+        EXPECT_EQ(control::TakeDataFolderNotice().find("could not write HiScores.dat"), 0u) << "no notice for the box";
+        EXPECT_EQ(ReadFile(kFile), before);
+    }
 }
 
 // ---- Several runs sharing the file -------------------------------------------------------------------
@@ -186,6 +194,51 @@ TEST_F(HiScoreScreenTest, RunsSharingTheFileKeepEachOthersEntries) {
         second.Release();
         first.Release();
         EXPECT_EQ(FileRows(), c.expected);
+    }
+}
+
+TEST_F(HiScoreScreenTest, DefaultTableShownStillEntersIntoTheFileAsItIsThen) {
+    WriteTable({{"E", 50000}, {"D", 40000}, {"C", 30000}, {"B", 20000}, {"A", 10000}});
+    CHiScoreScreen board, other;
+    ASSERT_EQ(board.Init(g_device, &g_font, kFile, CHiScoreScreen::Shown::kDefault), 1);
+    ASSERT_EQ(other.Init(g_device, &g_font), 1);
+    const int32_t defaults[] = {20000, 15000, 10000, 5000, 1000};
+    for (int32_t i = 0; i < 5; ++i) {
+        EXPECT_EQ(board.GetScore(i), defaults[i]);
+        EXPECT_EQ(board.GetTable().GetName(i), "VZQ");
+    }
+    // Another run stores an entry; then this one enters the same score: below it, as the table
+    // inserts, in the file as it is at the store. The table shown has the entry over the defaults.
+    other.Insert("OTH", 35000);
+    EXPECT_EQ(other.Store(), 1);
+    ASSERT_EQ(board.Qualifies(35000), 1);
+    board.Insert("NEW", 35000);
+    EXPECT_EQ(board.GetTable().GetName(0), "NEW");
+    EXPECT_EQ(board.GetScore(0), 35000);
+    EXPECT_EQ(board.GetScore(1), 20000);
+    EXPECT_EQ(board.Store(), 1);
+    const Rows both = {{"E", 50000}, {"D", 40000}, {"OTH", 35000}, {"NEW", 35000}, {"C", 30000}};
+    EXPECT_EQ(FileRows(), both);
+    board.Release();
+    other.Release();
+    EXPECT_EQ(FileRows(), both);
+
+    // Without an entry such a run writes nothing: neither over a file nor where there is none.
+    for (const bool there : {true, false}) {
+        SCOPED_TRACE(there ? "a file" : "no file");
+        std::filesystem::remove(kFile);
+        if (there) WriteTable({{"OLD", 777}});
+        struct stat before {};
+        ASSERT_EQ(::stat(kFile, &before) == 0, there);
+        CHiScoreScreen idle;
+        ASSERT_EQ(idle.Init(g_device, &g_font, kFile, CHiScoreScreen::Shown::kDefault), 1);
+        EXPECT_EQ(idle.Store(), 1);
+        idle.Release();
+        struct stat after {};
+        ASSERT_EQ(::stat(kFile, &after) == 0, there);
+        if (there) {
+            EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+        }
     }
 }
 

@@ -11,7 +11,8 @@
 namespace {
 
 bool Same(const control::ScriptEvent& x, const control::ScriptEvent& y) {
-    return x.frame == y.frame && x.kind == y.kind && x.key == y.key && x.a == y.a && x.b == y.b && x.ticks == y.ticks;
+    return x.frame == y.frame && x.kind == y.kind && x.key == y.key && x.a == y.a && x.b == y.b && x.pad == y.pad &&
+           x.name == y.name && x.ticks == y.ticks;
 }
 
 }  // namespace

@@ -32,10 +32,12 @@ same() {
 }
 
 # Verifies $1 with the verifier (report to $2, trace to $3), then with the game's --verify: the
-# same report and trace.
+# same report and trace, and nothing on stderr (the replayed game's message boxes are in its trace).
 verify() {
     "$verifier" "$1" --trace "$3" >"$2" 2>err.txt || fail "citadelskyguard-verify $1 exited with $?"
+    [ -s err.txt ] && fail "citadelskyguard-verify $1 wrote on stderr"
     "$game" --verify "$1" --trace "$3.game" >"$2.game" 2>err.txt || fail "citadelskyguard --verify $1 exited with $?"
+    [ -s err.txt ] && fail "citadelskyguard --verify $1 wrote on stderr"
     same "$2" "$2.game" "the two programs' reports differ"
     same "$3" "$3.game" "the two programs' traces differ"
 }

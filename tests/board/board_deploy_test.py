@@ -2,8 +2,9 @@
 """The board as deployed, and its faults, with real parts on loopback: two servers on one
 PostgreSQL database behind a real nginx (the shipped locations), a worker killed with SIGKILL in
 the middle of a verification, PostgreSQL stopped and started under load, and the bounded load
-program on SQLite and on PostgreSQL (board_api_test.py kills a server right after its 202). Runs are
-replayed by the real verifier (citadelskyguard-verify).
+program on SQLite and on PostgreSQL (board_api_test.py kills a server right after its 202), and
+the Debian packages installed in a system that systemd runs. Runs are replayed by the real verifier
+(citadelskyguard-verify).
 
 usage: board_deploy_test.py BUILD_DIR [unittest names...]"""
 
@@ -235,6 +236,155 @@ class Load(BoardCase):
         self.load("postgresql")
 
 
+class Packaged(BoardCase):
+    """The board's and the verifier's Debian packages, made with CPack, installed with dpkg into a
+    throw-away system that systemd runs (the machine's root through an overlay, on a network of
+    its own): their units started as shipped, with their users, sandbox and settings."""
+
+    # Every file the two packages install, with its owner and mode.
+    FILES = {
+        "/usr/bin/citadelskyguard-board": "root:root 755",
+        "/usr/lib/systemd/system/citadelskyguard-board.service": "root:root 644",
+        "/usr/lib/systemd/system/citadelskyguard-verifier@.service": "root:root 644",
+        "/usr/share/citadelskyguard-board/citadelskyguard-board.default": "root:root 644",
+        "/usr/share/citadelskyguard-board/nginx/citadelskyguard-board-locations.conf": "root:root 644",
+        "/usr/share/citadelskyguard-board/nginx/citadelskyguard-board.conf": "root:root 644",
+        "/usr/share/doc/citadelskyguard-board/changelog.gz": "root:root 644",
+        "/usr/share/doc/citadelskyguard-board/copyright": "root:root 644",
+        "/usr/bin/citadelskyguard-verify": "root:root 755",
+        "/usr/share/man/man1/citadelskyguard-verify.1.gz": "root:root 644",
+        "/usr/share/doc/citadelskyguard-verify/changelog.gz": "root:root 644",
+        "/usr/share/doc/citadelskyguard-verify/copyright": "root:root 644",
+    }
+    PACKAGES = ["citadelskyguard-board", "citadelskyguard-verify"]
+    DB = "/var/lib/citadelskyguard-board/board.sqlite"
+    API = "http://127.0.0.1:8470"
+    RUNS = 16
+
+    def sh(self, script):
+        return bp.inside(self.system, "sh", "-c", script).stdout
+
+    def py(self, expression):
+        return bp.inside_python(self.system, expression)
+
+    def get(self, url):
+        """GET inside the system: [status, body text]."""
+        return self.py("(lambda r: [r[0], r[2].decode(errors='replace')])(bp.http('GET', %r))" % url)
+
+    def unit(self, name, *properties):
+        out = self.sh("systemctl show %s %s" % (name, " ".join("-p " + p for p in properties)))
+        return dict(line.split("=", 1) for line in out.splitlines())
+
+    def sandboxed(self, name):
+        """The unit's main process: active, unrestarted, its user systemd's dynamic user, no new
+        privileges and no capabilities; its network namespace's name."""
+        unit = self.unit(name, "MainPID", "ActiveState", "NRestarts")
+        self.assertEqual((unit["ActiveState"], unit["NRestarts"]), ("active", "0"), name)
+        status = dict(line.split(":", 1) for line in self.sh("cat /proc/%s/status" % unit["MainPID"]).splitlines())
+        uid = status["Uid"].split()[0]
+        self.assertNotEqual(uid, "0", name)
+        self.assertEqual(self.sh("getent passwd %s | cut -d: -f1" % uid).strip(), "citadelskyguard-board", name)
+        self.assertEqual((status["NoNewPrivs"].strip(), status["CapEff"].strip()), ("1", "0000000000000000"), name)
+        return self.sh("readlink /proc/%s/ns/net" % unit["MainPID"]).strip()
+
+    def wait_healthy(self):
+        bp.wait_for("the installed board's /healthz",
+                    lambda: self.get(self.API + "/healthz") == [200, '{"ok":true}'], 30)
+
+    def test_package_installed_and_run_by_systemd(self):
+        self.system = bp.systemd_container()
+        self.cleanup.append(self.system.close)
+        share = os.path.join(self.system.dir, "share")
+        made = subprocess.run(["cpack", "-G", "DEB", "-B", share, "-D", "CPACK_COMPONENTS_ALL=verify;board"],
+                              cwd=BUILD, capture_output=True, text=True, timeout=300)
+        self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+        debs = sorted(os.path.join("/run/host", f) for f in os.listdir(share) if f.endswith(".deb"))
+        self.assertEqual([os.path.basename(d).split("_")[0] for d in debs], sorted(self.PACKAGES))
+        with open(os.path.join(share, "demo.gz"), "wb") as f:
+            f.write(self.demo_gz)
+        with open(os.path.join(share, "claims.json"), "w") as f:
+            json.dump(self.claims, f)
+
+        # Installed by dpkg on the system's own package database: the board's dependency on the
+        # verifier and the machine's libraries satisfied; every file root's, with its mode.
+        bp.inside(self.system, "dpkg", "-i", *debs)
+        listed = self.sh("dpkg -L %s | while read -r p; do [ -d \"$p\" ] || stat -c '%%n %%U:%%G %%a' \"$p\"; done"
+                         % " ".join(self.PACKAGES))
+        self.assertEqual(dict(line.split(" ", 1) for line in listed.splitlines()), self.FILES)
+
+        # The server's unit as shipped (no settings file): on its loopback address, its SQLite file
+        # made in the state folder systemd gives its dynamic user, /metrics on its own address.
+        self.sh("systemctl start citadelskyguard-board.service")
+        self.wait_healthy()
+        server_net = self.sandboxed("citadelskyguard-board.service")
+        self.assertEqual(server_net, self.sh("readlink /proc/1/ns/net").strip())
+        self.assertEqual(self.sh("stat -c '%U %a' /var/lib/private/citadelskyguard-board "
+                                 "/var/lib/private/citadelskyguard-board/board.sqlite").split(),
+                         ["citadelskyguard-board", "750", "citadelskyguard-board", "644"])
+        metrics = self.get("http://127.0.0.1:8471/metrics")
+        self.assertEqual(metrics[0], 200)
+        self.assertIn("csg_board_http_requests_total", metrics[1])
+        self.assertEqual(self.get(self.API + "/metrics")[0], 404)
+
+        # Sessions made by the operator's command, as root; a run verified by the server's own
+        # worker, with the verifier the unit names.
+        sessions = [json.loads(bp.inside(self.system, "citadelskyguard-board", "session", "--db", self.DB,
+                                         "--seed", str(self.claims["seed"]), "--issued-ago",
+                                         str(int(self.issued_ago))).stdout)["session"]
+                    for _ in range(self.RUNS + 1)]
+        status, reply = self.py("bp.submit(%r, %r, open('/run/host/demo.gz', 'rb').read(), "
+                                "json.load(open('/run/host/claims.json')))" % (self.API, sessions[0]))
+        self.assertEqual(status, 202, reply)
+        def verdict():
+            state = json.loads(self.get("%s/api/v1/runs/%s" % (self.API, reply["run"]))[1])
+            return state.get("state") in ("verified", "rejected") and state
+        first = bp.wait_for("the server's worker's verdict", verdict, 60)
+        self.assertEqual((first["state"], [p["score"] for p in first["players"]]), ("verified", self.game["scores"]))
+
+        # More runs at once, the server stopped at once: the runs it had not verified are left to
+        # verifier@ units alone, on the same SQLite file, each in a network namespace of its own.
+        replies = self.py("bp.submit_all(%r, %r, '/run/host/demo.gz', '/run/host/claims.json')"
+                          % (self.API, sessions[1:]))
+        self.sh("systemctl stop citadelskyguard-board.service")
+        self.assertEqual([r[0] for r in replies], [202] * self.RUNS, replies)
+        runs = [reply["run"]] + [r[1]["run"] for r in replies]
+        left = self.py("bp.run_states(%r)" % self.DB)
+        self.assertGreater(left.get("queued", 0), 0, "the server verified every run before it stopped: %s" % left)
+        self.sh("systemctl start citadelskyguard-verifier@1.service citadelskyguard-verifier@2.service")
+        def all_verified():
+            for instance in ("1", "2"):  # a worker that fails at start is restarted for ever
+                name = "citadelskyguard-verifier@%s.service" % instance
+                self.assertEqual(self.unit(name, "NRestarts")["NRestarts"], "0",
+                                 self.sh("journalctl --no-pager -u %s | tail -n 3" % name))
+            return self.py("bp.run_states(%r)" % self.DB) == {"verified": len(runs)}
+        bp.wait_for("the verifier@ units' verdicts", all_verified, 60)
+        for instance in ("1", "2"):
+            worker_net = self.sandboxed("citadelskyguard-verifier@%s.service" % instance)
+            self.assertNotEqual(worker_net, server_net)
+
+        # The server back: the board ranks every run's players.
+        self.sh("systemctl start citadelskyguard-board.service")
+        self.wait_healthy()
+        rows = json.loads(self.get(self.API + "/api/v1/boards/r1-classic?limit=100")[1])["rows"]
+        self.assertEqual(len(rows), len(runs) * self.game["players"])
+        self.assertEqual(sorted(set(r["run"] for r in rows)), sorted(runs))
+
+        # Purged while its units run: they stop, and nothing of the packages or of the board's
+        # state is left anywhere in the system's root.
+        self.assertTrue(self.sh("find /run/overlay -iname '*citadelskyguard*'"))
+        bp.inside(self.system, "dpkg", "--purge", *self.PACKAGES)
+        for unit in ("citadelskyguard-board.service", "citadelskyguard-verifier@1.service"):
+            self.assertEqual(self.unit(unit, "ActiveState")["ActiveState"], "inactive", unit)
+        self.assertEqual(self.sh("ps -e -o comm= | grep citadelsky || true"), "")
+        self.assertEqual(self.sh("find /run/overlay -iname '*citadelskyguard*'"), "")
+        self.assertEqual(self.sh("dpkg-query -W -f='${db:Status-Status} ' %s 2>/dev/null || true"
+                                 % " ".join(self.PACKAGES)).split(), [])
+
+
 if __name__ == "__main__":
     BUILD = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    result = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # Every case skipped (a machine that cannot host them): CTest's skip code.
+    sys.exit(77 if result.skipped and len(result.skipped) == result.testsRun else 0)

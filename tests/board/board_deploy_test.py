@@ -291,23 +291,27 @@ class Packaged(BoardCase):
         bp.wait_for("the installed board's /healthz",
                     lambda: self.get(self.API + "/healthz") == [200, '{"ok":true}'], 30)
 
-    def test_package_installed_and_run_by_systemd(self):
+    def install(self):
+        """The packages made, a system booted, and the packages installed there by dpkg, on the
+        system's own package database (the board's dependency on the verifier and the machine's
+        libraries satisfied)."""
         self.system = bp.systemd_container()
         self.cleanup.append(self.system.close)
-        share = os.path.join(self.system.dir, "share")
-        made = subprocess.run(["cpack", "-G", "DEB", "-B", share, "-D", "CPACK_COMPONENTS_ALL=verify;board"],
+        self.share = os.path.join(self.system.dir, "share")
+        made = subprocess.run(["cpack", "-G", "DEB", "-B", self.share, "-D", "CPACK_COMPONENTS_ALL=verify;board"],
                               cwd=BUILD, capture_output=True, text=True, timeout=300)
         self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
-        debs = sorted(os.path.join("/run/host", f) for f in os.listdir(share) if f.endswith(".deb"))
+        debs = sorted(os.path.join("/run/host", f) for f in os.listdir(self.share) if f.endswith(".deb"))
         self.assertEqual([os.path.basename(d).split("_")[0] for d in debs], sorted(self.PACKAGES))
-        with open(os.path.join(share, "demo.gz"), "wb") as f:
+        with open(os.path.join(self.share, "demo.gz"), "wb") as f:
             f.write(self.demo_gz)
-        with open(os.path.join(share, "claims.json"), "w") as f:
+        with open(os.path.join(self.share, "claims.json"), "w") as f:
             json.dump(self.claims, f)
-
-        # Installed by dpkg on the system's own package database: the board's dependency on the
-        # verifier and the machine's libraries satisfied; every file root's, with its mode.
         bp.inside(self.system, "dpkg", "-i", *debs)
+
+    def test_package_installed_and_run_by_systemd(self):
+        # Every file root's, with its mode.
+        self.install()
         listed = self.sh("dpkg -L %s | while read -r p; do [ -d \"$p\" ] || stat -c '%%n %%U:%%G %%a' \"$p\"; done"
                          % " ".join(self.PACKAGES))
         self.assertEqual(dict(line.split(" ", 1) for line in listed.splitlines()), self.FILES)
@@ -379,6 +383,76 @@ class Packaged(BoardCase):
         self.assertEqual(self.sh("find /run/overlay -iname '*citadelskyguard*'"), "")
         self.assertEqual(self.sh("dpkg-query -W -f='${db:Status-Status} ' %s 2>/dev/null || true"
                                  % " ".join(self.PACKAGES)).split(), [])
+
+    def test_tls_site_before_the_installed_board(self):
+        """The shipped nginx site set up as the README tells an operator (linked into
+        sites-enabled, a certificate where it says, the page copied, the board told to believe
+        nginx's X-Forwarded-For) and Debian's nginx started by systemd, on the system's own ports
+        80 and 443; asked over HTTPS with the certificate's authority, made here."""
+        self.install()
+        tls = os.path.join(self.share, "tls")
+        os.mkdir(tls)
+        for argv in (["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Test authority",
+                      "-keyout", "ca.key", "-out", "ca.pem"],
+                     ["req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=board.example.org",
+                      "-keyout", "board.key", "-out", "board.csr"],
+                     ["x509", "-req", "-in", "board.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                      "-days", "2", "-extfile", "san.txt", "-out", "board.pem"]):
+            with open(os.path.join(tls, "san.txt"), "w") as f:
+                f.write("subjectAltName=DNS:board.example.org\n")
+            done = subprocess.run(["openssl"] + argv, cwd=tls, capture_output=True, text=True, timeout=60)
+            self.assertEqual(done.returncode, 0, done.stderr)
+        with open(os.path.join(self.share, "index.html"), "w") as f:
+            f.write("<!doctype html><title>Citadelskyguard</title>the page\n")
+        self.sh("""set -e
+            cp /run/host/tls/board.pem /etc/ssl/certs/board.example.org.pem
+            install -m 600 /run/host/tls/board.key /etc/ssl/private/board.example.org.key
+            mkdir -p /var/www/citadelskyguard
+            cp /run/host/index.html /var/www/citadelskyguard/
+            printf '\\0asm\\1\\0\\0\\0' >/var/www/citadelskyguard/game.wasm
+            ln -s /usr/share/citadelskyguard-board/nginx/citadelskyguard-board.conf /etc/nginx/sites-enabled/
+            echo 'BOARD_OPTIONS=--trusted-proxy 127.0.0.1' >/etc/default/citadelskyguard-board
+            echo '127.0.0.1 board.example.org' >>/etc/hosts
+            systemctl start citadelskyguard-board.service nginx.service""")
+        self.wait_healthy()
+        site = "https://board.example.org"
+        ca = "/run/host/tls/ca.pem"
+
+        def ask(method, path, body="None", headers=None, base=site):
+            """[status, type, location, body text]; the body given as a Python expression."""
+            return self.py("(lambda r: [r[0], r[1].get('Content-Type', ''), r[1].get('Location', ''), "
+                           "r[2].decode(errors='replace')])(bp.http(%r, %r, %s, %r, cafile=%r))"
+                           % (method, base + path, body, headers or {}, ca))
+
+        # The page and the API on one origin, over TLS with HTTP/2 offered; the wasm file typed.
+        status, kind, _, body = ask("GET", "/")
+        self.assertEqual((status, kind), (200, "text/html"))
+        self.assertIn("the page", body)
+        self.assertEqual(ask("GET", "/game.wasm")[:2], [200, "application/wasm"])
+        self.assertEqual(self.py("bp.alpn('board.example.org', 443, %r)" % ca), "h2")
+        status, kind, _, body = ask("POST", "/api/v1/sessions",
+                                    repr(json.dumps({"mode": "classic", "program": "1.0.0", "rules": 1}).encode()),
+                                    {"Content-Type": "application/json"})
+        self.assertEqual((status, kind), (201, "application/json"), body)
+        self.assertEqual(ask("GET", "/api/v1/boards/r1-classic")[0], 200)
+        # Plain HTTP is sent to the same place over HTTPS.
+        status, _, location, _ = ask("GET", "/api/v1/boards/r1-classic", base="http://board.example.org")
+        self.assertEqual((status, location), (301, site + "/api/v1/boards/r1-classic"))
+        # Bodies: beyond 3 MB nginx refuses them; between the board's 2 MiB and that, the board
+        # answers with its own JSON error.
+        for size, kind in ((4 << 20, "text/html"), (int(2.5 * (1 << 20)), "application/json")):
+            status, got, _, _ = ask("POST", "/api/v1/sessions/%s/runs" % ("0" * 32), "b'x' * %d" % size,
+                                    {"Content-Type": "text/plain"})
+            self.assertEqual((status, got), (413, kind), size)
+        # The board's own addresses stay its own.
+        for path in ("/metrics", "/healthz"):
+            self.assertEqual(ask("GET", path)[0], 404, path)
+        # 20 requests a second with bursts of 40 an address: a burst of 120 at once meets 429s after
+        # the first 41.
+        statuses = self.py("bp.burst(%r, 120, cafile=%r)" % (site + "/api/v1/boards/r1-classic", ca))
+        self.assertGreaterEqual(statuses.count(200), 41, statuses)
+        self.assertIn(429, statuses)
+        self.assertEqual(set(statuses), {200, 429})
 
 
 if __name__ == "__main__":

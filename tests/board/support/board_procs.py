@@ -206,16 +206,44 @@ def query(db, sql):
         return [[str(v) for v in row] for row in connection.execute(sql)]
 
 
-def http(method, url, body=None, headers=None, timeout=30):
-    """(status, headers, body bytes); errors are answers too; None status when unreachable."""
+class _NoRedirect(urllib.request.HTTPRedirectHandler):
+    def redirect_request(self, *args):
+        return None
+
+
+def http(method, url, body=None, headers=None, timeout=30, cafile=None):
+    """(status, headers, body bytes); errors and redirections are answers too; None status when
+    unreachable. HTTPS is checked against the authority in `cafile`."""
     request = urllib.request.Request(url, data=body, method=method, headers=headers or {})
+    handlers = [_NoRedirect()]
+    if cafile:
+        import ssl
+        handlers.append(urllib.request.HTTPSHandler(context=ssl.create_default_context(cafile=cafile)))
     try:
-        with urllib.request.urlopen(request, timeout=timeout) as reply:
+        with urllib.request.build_opener(*handlers).open(request, timeout=timeout) as reply:
             return reply.status, dict(reply.headers), reply.read()
     except urllib.error.HTTPError as error:
         return error.code, dict(error.headers), error.read()
     except (urllib.error.URLError, ConnectionError, TimeoutError):
         return None, {}, b""
+
+
+def burst(url, count, cafile=None):
+    """The statuses of `count` GETs of url sent at once from 20 threads."""
+    from concurrent.futures import ThreadPoolExecutor
+    with ThreadPoolExecutor(20) as pool:
+        return list(pool.map(lambda _: http("GET", url, cafile=cafile)[0], range(count)))
+
+
+def alpn(host, port, cafile):
+    """The protocol a TLS server picks when offered HTTP/2 and HTTP/1.1."""
+    import socket
+    import ssl
+    context = ssl.create_default_context(cafile=cafile)
+    context.set_alpn_protocols(["h2", "http/1.1"])
+    with socket.create_connection((host, port), timeout=30) as raw:
+        with context.wrap_socket(raw, server_hostname=host) as tls:
+            return tls.selected_alpn_protocol()
 
 
 def submit(base, session, demo_gz, claims, timeout=30):

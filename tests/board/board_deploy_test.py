@@ -309,6 +309,60 @@ class Packaged(BoardCase):
             json.dump(self.claims, f)
         bp.inside(self.system, "dpkg", "-i", *debs)
 
+    def serve_and_verify_one(self, db, operator):
+        """The server's unit started and sandboxed; sessions made by the operator's command (run
+        with the `operator` prefix, e.g. as another user) in `db`; a run verified by the server's
+        own worker, with the verifier the unit names. The server's network namespace's name."""
+        self.sh("systemctl start citadelskyguard-board.service")
+        self.wait_healthy()
+        server_net = self.sandboxed("citadelskyguard-board.service")
+        self.assertEqual(server_net, self.sh("readlink /proc/1/ns/net").strip())
+        self.sessions = [json.loads(bp.inside(self.system, *operator, "citadelskyguard-board", "session", "--db", db,
+                                              "--seed", str(self.claims["seed"]), "--issued-ago",
+                                              str(int(self.issued_ago))).stdout)["session"]
+                         for _ in range(self.RUNS + 1)]
+        status, reply = self.py("bp.submit(%r, %r, open('/run/host/demo.gz', 'rb').read(), "
+                                "json.load(open('/run/host/claims.json')))" % (self.API, self.sessions[0]))
+        self.assertEqual(status, 202, reply)
+        self.runs = [reply["run"]]
+
+        def verdict():
+            state = json.loads(self.get("%s/api/v1/runs/%s" % (self.API, reply["run"]))[1])
+            return state.get("state") in ("verified", "rejected") and state
+        first = bp.wait_for("the server's worker's verdict", verdict, 60)
+        self.assertEqual((first["state"], [p["score"] for p in first["players"]]), ("verified", self.game["scores"]))
+        return server_net
+
+    def left_to_workers(self, states, server_net):
+        """More runs at once and the server stopped at once: the runs it had not verified are left
+        to verifier@ units alone (`states` gives the count of runs in each state), each in a
+        network namespace of its own. Then the server back: the board ranks every run's players."""
+        replies = self.py("bp.submit_all(%r, %r, '/run/host/demo.gz', '/run/host/claims.json')"
+                          % (self.API, self.sessions[1:]))
+        self.sh("systemctl stop citadelskyguard-board.service")
+        self.assertEqual([r[0] for r in replies], [202] * self.RUNS, replies)
+        runs = self.runs + [r[1]["run"] for r in replies]
+        left = states()
+        self.assertGreater(left.get("queued", 0), 0, "the server verified every run before it stopped: %s" % left)
+        self.sh("systemctl start citadelskyguard-verifier@1.service citadelskyguard-verifier@2.service")
+
+        def all_verified():
+            for instance in ("1", "2"):  # a worker that fails at start is restarted for ever
+                name = "citadelskyguard-verifier@%s.service" % instance
+                self.assertEqual(self.unit(name, "NRestarts")["NRestarts"], "0",
+                                 self.sh("journalctl --no-pager -u %s | tail -n 3" % name))
+            return states() == {"verified": len(runs)}
+        bp.wait_for("the verifier@ units' verdicts", all_verified, 60)
+        for instance in ("1", "2"):
+            worker_net = self.sandboxed("citadelskyguard-verifier@%s.service" % instance)
+            self.assertNotEqual(worker_net, server_net)
+
+        self.sh("systemctl start citadelskyguard-board.service")
+        self.wait_healthy()
+        rows = json.loads(self.get(self.API + "/api/v1/boards/r1-classic?limit=100")[1])["rows"]
+        self.assertEqual(len(rows), len(runs) * self.game["players"])
+        self.assertEqual(sorted(set(r["run"] for r in rows)), sorted(runs))
+
     def test_package_installed_and_run_by_systemd(self):
         # Every file root's, with its mode.
         self.install()
@@ -318,10 +372,7 @@ class Packaged(BoardCase):
 
         # The server's unit as shipped (no settings file): on its loopback address, its SQLite file
         # made in the state folder systemd gives its dynamic user, /metrics on its own address.
-        self.sh("systemctl start citadelskyguard-board.service")
-        self.wait_healthy()
-        server_net = self.sandboxed("citadelskyguard-board.service")
-        self.assertEqual(server_net, self.sh("readlink /proc/1/ns/net").strip())
+        server_net = self.serve_and_verify_one(self.DB, [])
         self.assertEqual(self.sh("stat -c '%U %a' /var/lib/private/citadelskyguard-board "
                                  "/var/lib/private/citadelskyguard-board/board.sqlite").split(),
                          ["citadelskyguard-board", "750", "citadelskyguard-board", "644"])
@@ -329,49 +380,7 @@ class Packaged(BoardCase):
         self.assertEqual(metrics[0], 200)
         self.assertIn("csg_board_http_requests_total", metrics[1])
         self.assertEqual(self.get(self.API + "/metrics")[0], 404)
-
-        # Sessions made by the operator's command, as root; a run verified by the server's own
-        # worker, with the verifier the unit names.
-        sessions = [json.loads(bp.inside(self.system, "citadelskyguard-board", "session", "--db", self.DB,
-                                         "--seed", str(self.claims["seed"]), "--issued-ago",
-                                         str(int(self.issued_ago))).stdout)["session"]
-                    for _ in range(self.RUNS + 1)]
-        status, reply = self.py("bp.submit(%r, %r, open('/run/host/demo.gz', 'rb').read(), "
-                                "json.load(open('/run/host/claims.json')))" % (self.API, sessions[0]))
-        self.assertEqual(status, 202, reply)
-        def verdict():
-            state = json.loads(self.get("%s/api/v1/runs/%s" % (self.API, reply["run"]))[1])
-            return state.get("state") in ("verified", "rejected") and state
-        first = bp.wait_for("the server's worker's verdict", verdict, 60)
-        self.assertEqual((first["state"], [p["score"] for p in first["players"]]), ("verified", self.game["scores"]))
-
-        # More runs at once, the server stopped at once: the runs it had not verified are left to
-        # verifier@ units alone, on the same SQLite file, each in a network namespace of its own.
-        replies = self.py("bp.submit_all(%r, %r, '/run/host/demo.gz', '/run/host/claims.json')"
-                          % (self.API, sessions[1:]))
-        self.sh("systemctl stop citadelskyguard-board.service")
-        self.assertEqual([r[0] for r in replies], [202] * self.RUNS, replies)
-        runs = [reply["run"]] + [r[1]["run"] for r in replies]
-        left = self.py("bp.run_states(%r)" % self.DB)
-        self.assertGreater(left.get("queued", 0), 0, "the server verified every run before it stopped: %s" % left)
-        self.sh("systemctl start citadelskyguard-verifier@1.service citadelskyguard-verifier@2.service")
-        def all_verified():
-            for instance in ("1", "2"):  # a worker that fails at start is restarted for ever
-                name = "citadelskyguard-verifier@%s.service" % instance
-                self.assertEqual(self.unit(name, "NRestarts")["NRestarts"], "0",
-                                 self.sh("journalctl --no-pager -u %s | tail -n 3" % name))
-            return self.py("bp.run_states(%r)" % self.DB) == {"verified": len(runs)}
-        bp.wait_for("the verifier@ units' verdicts", all_verified, 60)
-        for instance in ("1", "2"):
-            worker_net = self.sandboxed("citadelskyguard-verifier@%s.service" % instance)
-            self.assertNotEqual(worker_net, server_net)
-
-        # The server back: the board ranks every run's players.
-        self.sh("systemctl start citadelskyguard-board.service")
-        self.wait_healthy()
-        rows = json.loads(self.get(self.API + "/api/v1/boards/r1-classic?limit=100")[1])["rows"]
-        self.assertEqual(len(rows), len(runs) * self.game["players"])
-        self.assertEqual(sorted(set(r["run"] for r in rows)), sorted(runs))
+        self.left_to_workers(lambda: self.py("bp.run_states(%r)" % self.DB), server_net)
 
         # Purged while its units run: they stop, and nothing of the packages or of the board's
         # state is left anywhere in the system's root.
@@ -383,6 +392,28 @@ class Packaged(BoardCase):
         self.assertEqual(self.sh("find /run/overlay -iname '*citadelskyguard*'"), "")
         self.assertEqual(self.sh("dpkg-query -W -f='${db:Status-Status} ' %s 2>/dev/null || true"
                                  % " ".join(self.PACKAGES)).split(), [])
+
+    def test_units_on_postgresql(self):
+        """The units on the machine's PostgreSQL, started by systemd in the system, set up as the
+        README says: one role for the units' user, reached through the Unix socket by peer
+        authentication (the workers have no network)."""
+        self.install()
+        db = "postgresql:///board?host=/run/postgresql"
+        self.sh("""set -e
+            systemctl start postgresql.service
+            runuser -u postgres -- createuser citadelskyguard-board
+            runuser -u postgres -- createdb -O citadelskyguard-board board
+            echo 'BOARD_DB=%s' >>/etc/default/citadelskyguard-board""" % db)
+        as_postgres = ["runuser", "-u", "postgres", "--"]
+
+        def states():
+            out = self.sh("runuser -u postgres -- psql -X -tA -F ' ' -d board "
+                          "-c 'SELECT state, count(*) FROM runs GROUP BY state'")
+            return {state: int(n) for state, n in (line.split() for line in out.splitlines())}
+        server_net = self.serve_and_verify_one(db, as_postgres)
+        self.left_to_workers(states, server_net)
+        # Nothing in the state folder: the database is PostgreSQL's.
+        self.assertEqual(self.sh("ls -A /var/lib/private/citadelskyguard-board"), "")
 
     def test_tls_site_before_the_installed_board(self):
         """The shipped nginx site set up as the README tells an operator (linked into

@@ -26,8 +26,8 @@ init_pid() { cat "$dir/init.pid"; }
 case "$cmd" in
   start)
     if [ "$(id -u)" -ne 0 ] || ! grep -qw overlay /proc/filesystems || [ ! -x /lib/systemd/systemd ] ||
-       ! grep -q "cgroup2" /proc/mounts; then
-      echo "systemd_container: needs root, overlayfs, cgroup2 and systemd" >&2
+       ! grep -q "cgroup2" /proc/mounts || ! unshare --mount --pid --fork --net --cgroup true 2>/dev/null; then
+      echo "systemd_container: needs root with namespaces of its own, overlayfs, cgroup2 and systemd" >&2
       exit 77
     fi
     mkdir "$dir"
@@ -42,8 +42,8 @@ case "$cmd" in
         "$0" init "$dir" </dev/null >"$dir/boot.log" 2>&1
     ) &
     outer=$!
-    # systemd, once it answers its manager's socket (bounded wait).
-    for _ in $(seq 1 200); do
+    # systemd, once it answers on its manager's socket (at most 30 s).
+    for _ in $(seq 1 600); do
       child=$(cat "/proc/$outer/task/$outer/children" 2>/dev/null || true)
       if [ -n "$child" ]; then
         echo "${child%% *}" >"$dir/init.pid"

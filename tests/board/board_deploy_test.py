@@ -351,8 +351,15 @@ class Packaged(BoardCase):
                 name = "citadelskyguard-verifier@%s.service" % instance
                 self.assertEqual(self.unit(name, "NRestarts")["NRestarts"], "0",
                                  self.sh("journalctl --no-pager -u %s | tail -n 3" % name))
-            return states() == {"verified": len(runs)}
-        bp.wait_for("the verifier@ units' verdicts", all_verified, 60)
+            seen.append(states())
+            # A verification cut short by stopping a unit must not be a verdict.
+            self.assertNotIn("rejected", seen[-1], "at the server's stop %s" % left)
+            return seen[-1] == {"verified": len(runs)}
+        seen = [left]
+        try:
+            bp.wait_for("the verifier@ units' verdicts", all_verified, 60)
+        except AssertionError as e:
+            raise AssertionError("%s: runs by state %s, at the server's stop %s" % (e, seen[-1], left))
         for instance in ("1", "2"):
             worker_net = self.sandboxed("citadelskyguard-verifier@%s.service" % instance)
             self.assertNotEqual(worker_net, server_net)

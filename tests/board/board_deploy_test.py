@@ -424,20 +424,20 @@ class Packaged(BoardCase):
 
     def test_tls_site_before_the_installed_board(self):
         """The shipped nginx site set up as the README tells an operator (linked into
-        sites-enabled, a certificate where it says, the page copied, the board told to believe
-        nginx's X-Forwarded-For) and Debian's nginx started by systemd, on the system's own ports
-        80 and 443; asked over HTTPS with the certificate's authority, made here."""
+        sites-enabled, a certificate where it says, the page copied, --trusted-proxy in the
+        board's settings) and Debian's nginx started by systemd, on the system's own ports 80 and
+        443; asked over HTTPS checked against the certificate's authority, made here."""
         self.install()
         tls = os.path.join(self.share, "tls")
         os.mkdir(tls)
+        with open(os.path.join(tls, "san.txt"), "w") as f:
+            f.write("subjectAltName=DNS:board.example.org\n")
         for argv in (["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Test authority",
                       "-keyout", "ca.key", "-out", "ca.pem"],
                      ["req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=board.example.org",
                       "-keyout", "board.key", "-out", "board.csr"],
                      ["x509", "-req", "-in", "board.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
                       "-days", "2", "-extfile", "san.txt", "-out", "board.pem"]):
-            with open(os.path.join(tls, "san.txt"), "w") as f:
-                f.write("subjectAltName=DNS:board.example.org\n")
             done = subprocess.run(["openssl"] + argv, cwd=tls, capture_output=True, text=True, timeout=60)
             self.assertEqual(done.returncode, 0, done.stderr)
         with open(os.path.join(self.share, "index.html"), "w") as f:

@@ -39,6 +39,10 @@ if(TARGET citadelskyguard-board)
   if(TARGET citadelskyguard-verify)
     set(CPACK_DEBIAN_BOARD_PACKAGE_DEPENDS "citadelskyguard-verify (= ${PROJECT_VERSION})")
   endif()
+  # Its maintainer scripts: systemd told of the units, the units stopped on removal, the state
+  # folder removed on purge.
+  set(CPACK_DEBIAN_BOARD_PACKAGE_CONTROL_EXTRA ${CMAKE_SOURCE_DIR}/dist/board/debian/postinst
+      ${CMAKE_SOURCE_DIR}/dist/board/debian/prerm ${CMAKE_SOURCE_DIR}/dist/board/debian/postrm)
   set(CPACK_DEBIAN_BOARD_DESCRIPTION "high-score board server that replays every submitted game
 The board server takes games played in Citadelskyguard, replays each with
 citadelskyguard-verify and ranks the scores the replays give, so a board

@@ -51,8 +51,9 @@ test_packages=(
 
 # The board server's tests: a real PostgreSQL server and nginx (each test starts its own, on a
 # socket or port of its own, never the system services these packages set up), and the checkers
-# of its install layout (systemd-analyze for the units, openssl for the site's test certificate).
-board_test_packages=(postgresql nginx systemd openssl)
+# of its install layout (systemd-analyze for the units, openssl for the site's test certificate);
+# the names of the units' dynamic users for the system that runs the installed package.
+board_test_packages=(postgresql nginx systemd openssl libnss-systemd)
 
 # Installs those of the named Debian packages that are not installed yet.
 install_missing() {

@@ -2,8 +2,9 @@
 """The board as deployed, and its faults, with real parts on loopback: two servers on one
 PostgreSQL database behind a real nginx (the shipped locations), a worker killed with SIGKILL in
 the middle of a verification, PostgreSQL stopped and started under load, and the bounded load
-program on SQLite and on PostgreSQL (board_api_test.py kills a server right after its 202). Runs are
-replayed by the real verifier (citadelskyguard-verify).
+program on SQLite and on PostgreSQL (board_api_test.py kills a server right after its 202), and
+the Debian packages installed in a system that systemd runs. Runs are replayed by the real verifier
+(citadelskyguard-verify).
 
 usage: board_deploy_test.py BUILD_DIR [unittest names...]"""
 
@@ -235,6 +236,267 @@ class Load(BoardCase):
         self.load("postgresql")
 
 
+class Packaged(BoardCase):
+    """The board's and the verifier's Debian packages, made with CPack, installed with dpkg into a
+    throw-away system that systemd runs (the machine's root through an overlay, on a network of
+    its own): their units started as shipped, with their users, sandbox and settings."""
+
+    # Every file the two packages install, with its owner and mode.
+    FILES = {
+        "/usr/bin/citadelskyguard-board": "root:root 755",
+        "/usr/lib/systemd/system/citadelskyguard-board.service": "root:root 644",
+        "/usr/lib/systemd/system/citadelskyguard-verifier@.service": "root:root 644",
+        "/usr/share/citadelskyguard-board/citadelskyguard-board.default": "root:root 644",
+        "/usr/share/citadelskyguard-board/nginx/citadelskyguard-board-locations.conf": "root:root 644",
+        "/usr/share/citadelskyguard-board/nginx/citadelskyguard-board.conf": "root:root 644",
+        "/usr/share/doc/citadelskyguard-board/changelog.gz": "root:root 644",
+        "/usr/share/doc/citadelskyguard-board/copyright": "root:root 644",
+        "/usr/bin/citadelskyguard-verify": "root:root 755",
+        "/usr/share/man/man1/citadelskyguard-verify.1.gz": "root:root 644",
+        "/usr/share/doc/citadelskyguard-verify/changelog.gz": "root:root 644",
+        "/usr/share/doc/citadelskyguard-verify/copyright": "root:root 644",
+    }
+    PACKAGES = ["citadelskyguard-board", "citadelskyguard-verify"]
+    DB = "/var/lib/citadelskyguard-board/board.sqlite"
+    API = "http://127.0.0.1:8470"
+    RUNS = 16
+
+    def sh(self, script):
+        return bp.inside(self.system, "sh", "-c", script).stdout
+
+    def py(self, expression):
+        return bp.inside_python(self.system, expression)
+
+    def get(self, url):
+        """GET inside the system: [status, body text]."""
+        return self.py("(lambda r: [r[0], r[2].decode(errors='replace')])(bp.http('GET', %r))" % url)
+
+    def unit(self, name, *properties):
+        out = self.sh("systemctl show %s %s" % (name, " ".join("-p " + p for p in properties)))
+        return dict(line.split("=", 1) for line in out.splitlines())
+
+    def sandboxed(self, name):
+        """The unit's main process: active, unrestarted, its user systemd's dynamic user, no new
+        privileges and no capabilities; its network namespace's name."""
+        unit = self.unit(name, "MainPID", "ActiveState", "NRestarts")
+        self.assertEqual((unit["ActiveState"], unit["NRestarts"]), ("active", "0"), name)
+        status = dict(line.split(":", 1) for line in self.sh("cat /proc/%s/status" % unit["MainPID"]).splitlines())
+        uid = status["Uid"].split()[0]
+        self.assertNotEqual(uid, "0", name)
+        self.assertEqual(self.sh("getent passwd %s | cut -d: -f1" % uid).strip(), "citadelskyguard-board", name)
+        self.assertEqual((status["NoNewPrivs"].strip(), status["CapEff"].strip()), ("1", "0000000000000000"), name)
+        return self.sh("readlink /proc/%s/ns/net" % unit["MainPID"]).strip()
+
+    def wait_healthy(self):
+        bp.wait_for("the installed board's /healthz",
+                    lambda: self.get(self.API + "/healthz") == [200, '{"ok":true}'], 30)
+
+    def install(self):
+        """The packages made, a system booted, and the packages installed there by dpkg, on the
+        system's own package database (the board's dependency on the verifier and the machine's
+        libraries satisfied)."""
+        self.system = bp.systemd_container()
+        self.cleanup.append(self.system.close)
+        self.share = os.path.join(self.system.dir, "share")
+        made = subprocess.run(["cpack", "-G", "DEB", "-B", self.share, "-D", "CPACK_COMPONENTS_ALL=verify;board"],
+                              cwd=BUILD, capture_output=True, text=True, timeout=300)
+        self.assertEqual(made.returncode, 0, made.stdout + made.stderr)
+        debs = sorted(os.path.join("/run/host", f) for f in os.listdir(self.share) if f.endswith(".deb"))
+        self.assertEqual([os.path.basename(d).split("_")[0] for d in debs], sorted(self.PACKAGES))
+        with open(os.path.join(self.share, "demo.gz"), "wb") as f:
+            f.write(self.demo_gz)
+        with open(os.path.join(self.share, "claims.json"), "w") as f:
+            json.dump(self.claims, f)
+        bp.inside(self.system, "dpkg", "-i", *debs)
+
+    def serve_and_verify_one(self, db, operator):
+        """The server's unit started and sandboxed; sessions made by the operator's command (run
+        with the `operator` prefix, e.g. as another user) in `db`; a run verified by the server's
+        own worker, with the verifier the unit names. The server's network namespace's name."""
+        self.sh("systemctl start citadelskyguard-board.service")
+        self.wait_healthy()
+        server_net = self.sandboxed("citadelskyguard-board.service")
+        self.assertEqual(server_net, self.sh("readlink /proc/1/ns/net").strip())
+        self.sessions = [json.loads(bp.inside(self.system, *operator, "citadelskyguard-board", "session", "--db", db,
+                                              "--seed", str(self.claims["seed"]), "--issued-ago",
+                                              str(int(self.issued_ago))).stdout)["session"]
+                         for _ in range(self.RUNS + 1)]
+        status, reply = self.py("bp.submit(%r, %r, open('/run/host/demo.gz', 'rb').read(), "
+                                "json.load(open('/run/host/claims.json')))" % (self.API, self.sessions[0]))
+        self.assertEqual(status, 202, reply)
+        self.runs = [reply["run"]]
+
+        def verdict():
+            state = json.loads(self.get("%s/api/v1/runs/%s" % (self.API, reply["run"]))[1])
+            return state.get("state") in ("verified", "rejected") and state
+        first = bp.wait_for("the server's worker's verdict", verdict, 60)
+        self.assertEqual((first["state"], [p["score"] for p in first["players"]]), ("verified", self.game["scores"]))
+        return server_net
+
+    def left_to_workers(self, states, server_net):
+        """More runs at once and the server stopped at once: the runs it had not verified are left
+        to verifier@ units alone (`states` gives the count of runs in each state), each in a
+        network namespace of its own. Then the server back: the board ranks every run's players."""
+        replies = self.py("bp.submit_all(%r, %r, '/run/host/demo.gz', '/run/host/claims.json')"
+                          % (self.API, self.sessions[1:]))
+        self.sh("systemctl stop citadelskyguard-board.service")
+        self.assertEqual([r[0] for r in replies], [202] * self.RUNS, replies)
+        runs = self.runs + [r[1]["run"] for r in replies]
+        left = states()
+        self.assertGreater(left.get("queued", 0), 0, "the server verified every run before it stopped: %s" % left)
+        self.sh("systemctl start citadelskyguard-verifier@1.service citadelskyguard-verifier@2.service")
+
+        def all_verified():
+            for instance in ("1", "2"):  # a worker that fails at start is restarted for ever
+                name = "citadelskyguard-verifier@%s.service" % instance
+                self.assertEqual(self.unit(name, "NRestarts")["NRestarts"], "0",
+                                 self.sh("journalctl --no-pager -u %s | tail -n 3" % name))
+            seen.append(states())
+            # A verification cut short by stopping a unit must not be a verdict.
+            self.assertNotIn("rejected", seen[-1], "at the server's stop %s" % left)
+            return seen[-1] == {"verified": len(runs)}
+        seen = [left]
+        try:
+            bp.wait_for("the verifier@ units' verdicts", all_verified, 60)
+        except AssertionError as e:
+            raise AssertionError("%s: runs by state %s, at the server's stop %s" % (e, seen[-1], left))
+        for instance in ("1", "2"):
+            worker_net = self.sandboxed("citadelskyguard-verifier@%s.service" % instance)
+            self.assertNotEqual(worker_net, server_net)
+
+        self.sh("systemctl start citadelskyguard-board.service")
+        self.wait_healthy()
+        rows = json.loads(self.get(self.API + "/api/v1/boards/r1-classic?limit=100")[1])["rows"]
+        self.assertEqual(len(rows), len(runs) * self.game["players"])
+        self.assertEqual(sorted(set(r["run"] for r in rows)), sorted(runs))
+
+    def test_package_installed_and_run_by_systemd(self):
+        # Every file root's, with its mode.
+        self.install()
+        listed = self.sh("dpkg -L %s | while read -r p; do [ -d \"$p\" ] || stat -c '%%n %%U:%%G %%a' \"$p\"; done"
+                         % " ".join(self.PACKAGES))
+        self.assertEqual(dict(line.split(" ", 1) for line in listed.splitlines()), self.FILES)
+
+        # The server's unit as shipped (no settings file): on its loopback address, its SQLite file
+        # made in the state folder systemd gives its dynamic user, /metrics on its own address.
+        server_net = self.serve_and_verify_one(self.DB, [])
+        self.assertEqual(self.sh("stat -c '%U %a' /var/lib/private/citadelskyguard-board "
+                                 "/var/lib/private/citadelskyguard-board/board.sqlite").split(),
+                         ["citadelskyguard-board", "750", "citadelskyguard-board", "644"])
+        metrics = self.get("http://127.0.0.1:8471/metrics")
+        self.assertEqual(metrics[0], 200)
+        self.assertIn("csg_board_http_requests_total", metrics[1])
+        self.assertEqual(self.get(self.API + "/metrics")[0], 404)
+        self.left_to_workers(lambda: self.py("bp.run_states(%r)" % self.DB), server_net)
+
+        # Purged while its units run: they stop, and nothing of the packages or of the board's
+        # state is left anywhere in the system's root.
+        self.assertTrue(self.sh("find /run/overlay -iname '*citadelskyguard*'"))
+        bp.inside(self.system, "dpkg", "--purge", *self.PACKAGES)
+        for unit in ("citadelskyguard-board.service", "citadelskyguard-verifier@1.service"):
+            self.assertEqual(self.unit(unit, "ActiveState")["ActiveState"], "inactive", unit)
+        self.assertEqual(self.sh("ps -e -o comm= | grep citadelsky || true"), "")
+        self.assertEqual(self.sh("find /run/overlay -iname '*citadelskyguard*'"), "")
+        self.assertEqual(self.sh("dpkg-query -W -f='${db:Status-Status} ' %s 2>/dev/null || true"
+                                 % " ".join(self.PACKAGES)).split(), [])
+
+    def test_units_on_postgresql(self):
+        """The units on the machine's PostgreSQL, started by systemd in the system, set up as the
+        README says: one role for the units' user, reached through the Unix socket by peer
+        authentication (the workers have no network)."""
+        self.install()
+        db = "postgresql:///board?host=/run/postgresql"
+        self.sh("""set -e
+            systemctl start postgresql.service
+            runuser -u postgres -- createuser citadelskyguard-board
+            runuser -u postgres -- createdb -O citadelskyguard-board board
+            echo 'BOARD_DB=%s' >>/etc/default/citadelskyguard-board""" % db)
+        as_postgres = ["runuser", "-u", "postgres", "--"]
+
+        def states():
+            out = self.sh("runuser -u postgres -- psql -X -tA -F ' ' -d board "
+                          "-c 'SELECT state, count(*) FROM runs GROUP BY state'")
+            return {state: int(n) for state, n in (line.split() for line in out.splitlines())}
+        server_net = self.serve_and_verify_one(db, as_postgres)
+        self.left_to_workers(states, server_net)
+        # Nothing in the state folder: the database is PostgreSQL's.
+        self.assertEqual(self.sh("ls -A /var/lib/private/citadelskyguard-board"), "")
+
+    def test_tls_site_before_the_installed_board(self):
+        """The shipped nginx site set up as the README tells an operator (linked into
+        sites-enabled, a certificate where it says, the page copied, --trusted-proxy in the
+        board's settings) and Debian's nginx started by systemd, on the system's own ports 80 and
+        443; asked over HTTPS checked against the certificate's authority, made here."""
+        self.install()
+        tls = os.path.join(self.share, "tls")
+        os.mkdir(tls)
+        with open(os.path.join(tls, "san.txt"), "w") as f:
+            f.write("subjectAltName=DNS:board.example.org\n")
+        for argv in (["req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", "/CN=Test authority",
+                      "-keyout", "ca.key", "-out", "ca.pem"],
+                     ["req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=board.example.org",
+                      "-keyout", "board.key", "-out", "board.csr"],
+                     ["x509", "-req", "-in", "board.csr", "-CA", "ca.pem", "-CAkey", "ca.key", "-CAcreateserial",
+                      "-days", "2", "-extfile", "san.txt", "-out", "board.pem"]):
+            done = subprocess.run(["openssl"] + argv, cwd=tls, capture_output=True, text=True, timeout=60)
+            self.assertEqual(done.returncode, 0, done.stderr)
+        with open(os.path.join(self.share, "index.html"), "w") as f:
+            f.write("<!doctype html><title>Citadelskyguard</title>the page\n")
+        self.sh("""set -e
+            cp /run/host/tls/board.pem /etc/ssl/certs/board.example.org.pem
+            install -m 600 /run/host/tls/board.key /etc/ssl/private/board.example.org.key
+            mkdir -p /var/www/citadelskyguard
+            cp /run/host/index.html /var/www/citadelskyguard/
+            printf '\\0asm\\1\\0\\0\\0' >/var/www/citadelskyguard/game.wasm
+            ln -s /usr/share/citadelskyguard-board/nginx/citadelskyguard-board.conf /etc/nginx/sites-enabled/
+            echo 'BOARD_OPTIONS=--trusted-proxy 127.0.0.1' >/etc/default/citadelskyguard-board
+            echo '127.0.0.1 board.example.org' >>/etc/hosts
+            systemctl start citadelskyguard-board.service nginx.service""")
+        self.wait_healthy()
+        site = "https://board.example.org"
+        ca = "/run/host/tls/ca.pem"
+
+        def ask(method, path, body="None", headers=None, base=site):
+            """[status, type, location, body text]; the body given as a Python expression."""
+            return self.py("(lambda r: [r[0], r[1].get('Content-Type', ''), r[1].get('Location', ''), "
+                           "r[2].decode(errors='replace')])(bp.http(%r, %r, %s, %r, cafile=%r))"
+                           % (method, base + path, body, headers or {}, ca))
+
+        # The page and the API on one origin, over TLS with HTTP/2 offered; the wasm file typed.
+        status, kind, _, body = ask("GET", "/")
+        self.assertEqual((status, kind), (200, "text/html"))
+        self.assertIn("the page", body)
+        self.assertEqual(ask("GET", "/game.wasm")[:2], [200, "application/wasm"])
+        self.assertEqual(self.py("bp.alpn('board.example.org', 443, %r)" % ca), "h2")
+        status, kind, _, body = ask("POST", "/api/v1/sessions",
+                                    repr(json.dumps({"mode": "classic", "program": "1.0.0", "rules": 1}).encode()),
+                                    {"Content-Type": "application/json"})
+        self.assertEqual((status, kind), (201, "application/json"), body)
+        self.assertEqual(ask("GET", "/api/v1/boards/r1-classic")[0], 200)
+        # Plain HTTP is sent to the same place over HTTPS.
+        status, _, location, _ = ask("GET", "/api/v1/boards/r1-classic", base="http://board.example.org")
+        self.assertEqual((status, location), (301, site + "/api/v1/boards/r1-classic"))
+        # Bodies: beyond 3 MB nginx refuses them; between the board's 2 MiB and that, the board
+        # answers with its own JSON error.
+        for size, kind in ((4 << 20, "text/html"), (int(2.5 * (1 << 20)), "application/json")):
+            status, got, _, _ = ask("POST", "/api/v1/sessions/%s/runs" % ("0" * 32), "b'x' * %d" % size,
+                                    {"Content-Type": "text/plain"})
+            self.assertEqual((status, got), (413, kind), size)
+        # The board's own addresses stay its own.
+        for path in ("/metrics", "/healthz"):
+            self.assertEqual(ask("GET", path)[0], 404, path)
+        # 20 requests a second with bursts of 40 an address: a burst of 120 at once meets 429s after
+        # the first 41.
+        statuses = self.py("bp.burst(%r, 120, cafile=%r)" % (site + "/api/v1/boards/r1-classic", ca))
+        self.assertGreaterEqual(statuses.count(200), 41, statuses)
+        self.assertIn(429, statuses)
+        self.assertEqual(set(statuses), {200, 429})
+
+
 if __name__ == "__main__":
     BUILD = os.path.abspath(sys.argv[1])
-    unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2)
+    result = unittest.main(argv=[sys.argv[0]] + sys.argv[2:], verbosity=2, exit=False).result
+    if not result.wasSuccessful():
+        sys.exit(1)
+    # Every case skipped (a machine that cannot host them): CTest's skip code.
+    sys.exit(77 if result.skipped and len(result.skipped) == result.testsRun else 0)

@@ -1,26 +1,17 @@
 #!/usr/bin/env bash
 # `cmake --install BUILD --component board --prefix P` into a temporary folder: exactly the board's
 # files, its systemd units naming the installed program and passing `systemd-analyze verify`, with
-# the sandbox the workers need, and its nginx site (with the operator's certificate, made here)
-# accepted by `nginx -t`.
+# the sandbox the workers need, their command lines run from the prefix (the verifier's component
+# installed beside, as the board's package depends on the verifier's), and its nginx site (with the
+# operator's certificate, made here) accepted by `nginx -t`.
 set -euo pipefail
 
 source "$(dirname "$0")/../install/install_test_start.sh" "$@"
 need_tools systemd-analyze nginx openssl
 
 prefix="$work/prefix"
-cmake --install "$build" --component board --prefix "$prefix" >"$work/install.txt" ||
-    { cat "$work/install.txt"; fail "install failed"; }
-
-expected="bin/citadelskyguard-board
-lib/systemd/system/citadelskyguard-board.service
-lib/systemd/system/citadelskyguard-verifier@.service
-share/citadelskyguard-board/citadelskyguard-board.default
-share/citadelskyguard-board/nginx/citadelskyguard-board-locations.conf
-share/citadelskyguard-board/nginx/citadelskyguard-board.conf
-share/doc/citadelskyguard-board/changelog.gz
-share/doc/citadelskyguard-board/copyright"
-same_files "$prefix" "$expected"
+install_to "$prefix" --component board
+same_files "$prefix" "$board_files"
 
 # The units: accepted by systemd, naming the installed program, the sandbox in place.
 units="$prefix/lib/systemd/system"
@@ -39,6 +30,48 @@ done
 for setting in PrivateNetwork=yes RestrictAddressFamilies=AF_UNIX LimitNOFILE=256 LimitFSIZE=64M; do
     grep -qxF "$setting" "$units/citadelskyguard-verifier@.service" || fail "the worker's unit lacks $setting"
 done
+
+# The units' command lines as systemd expands them (their Environment= defaults, then the settings
+# an operator's /etc/default/citadelskyguard-board gives), run against the installed tree: the
+# server starts, finds the verifier the unit names and answers; the worker opens the same database
+# and keeps running. (board_deploy_test.py's Packaged cases run them under systemd itself.)
+unit_command() {  # UNIT NAME=VALUE...: the unit's ExecStart, NUL-separated
+    local unit=$1 line word
+    shift
+    local -A env=()
+    local words=()
+    while IFS= read -r line; do env[${line%%=*}]=${line#*=}; done < <(sed -n 's/^Environment=//p' "$unit")
+    for line in "$@"; do env[${line%%=*}]=${line#*=}; done
+    set -f
+    for word in $(sed -n 's/^ExecStart=//p' "$unit"); do
+        if [[ $word =~ ^\$\{([A-Z_]+)\}$ ]]; then words+=("${env[${BASH_REMATCH[1]}]}")  # one word
+        elif [[ $word =~ ^\$([A-Z_]+)$ ]]; then words+=(${env[${BASH_REMATCH[1]}]})     # split at spaces
+        else words+=("$word"); fi
+    done
+    set +f
+    printf '%s\0' "${words[@]}"
+}
+install_to "$prefix" --component verify
+mkdir "$work/state"
+settings=("BOARD_DB=$work/state/board.sqlite" "BOARD_LISTEN=127.0.0.1:0" "BOARD_METRICS=127.0.0.1:0")
+mapfile -d '' server < <(unit_command "$units/citadelskyguard-board.service" "${settings[@]}")
+"${server[@]}" >"$work/serve.out" 2>"$work/serve.log" &
+server_pid=$!
+for _ in $(seq 1 200); do grep -q "listening on" "$work/serve.out" && break; kill -0 "$server_pid" 2>/dev/null || break; sleep 0.05; done
+url=$(grep -o "http://127\.0\.0\.1:[0-9]*/" "$work/serve.out" | head -n 1) ||
+    fail "the server's unit command did not start: ${server[*]}: $(cat "$work/serve.log")"
+health=$(python3 -c 'import sys, urllib.request; print(urllib.request.urlopen(sys.argv[1], timeout=30).read().decode())' "${url}healthz") ||
+    fail "no /healthz from ${server[*]}"
+[ "$health" = '{"ok":true}' ] || fail "/healthz: $health"
+kill "$server_pid"
+wait "$server_pid" || fail "the server's unit command ended with $? on SIGTERM"
+mapfile -d '' worker < <(unit_command "$units/citadelskyguard-verifier@.service" "${settings[@]}")
+"${worker[@]}" >"$work/worker.out" 2>"$work/worker.log" &
+worker_pid=$!
+sleep 1
+kill -0 "$worker_pid" 2>/dev/null || fail "the worker's unit command ended: ${worker[*]}: $(cat "$work/worker.log")"
+kill "$worker_pid"
+wait "$worker_pid" || fail "the worker's unit command ended with $? on SIGTERM"
 
 # The site, as an operator puts it in: its certificate paths replaced by a certificate of the
 # test's own, inside an http block as nginx.conf includes sites.

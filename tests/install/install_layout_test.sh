@@ -9,7 +9,7 @@ source "$(dirname "$0")/install_test_start.sh" "$@"
 need_tools desktop-file-validate appstreamcli man file
 
 prefix="$work/prefix"
-cmake --install "$build" --prefix "$prefix" >"$work/install.txt" || { cat "$work/install.txt"; fail "install failed"; }
+install_to "$prefix"
 
 # Exactly these files.
 expected="bin/citadelskyguard-verify
@@ -30,14 +30,7 @@ share/metainfo/org.example.Citadelskyguard.metainfo.xml"
 # With the board server built, its files too (tests/board/board_install_test.sh checks them).
 if [ -x "$build/citadelskyguard-board" ]; then
     expected+="
-bin/citadelskyguard-board
-lib/systemd/system/citadelskyguard-board.service
-lib/systemd/system/citadelskyguard-verifier@.service
-share/citadelskyguard-board/citadelskyguard-board.default
-share/citadelskyguard-board/nginx/citadelskyguard-board-locations.conf
-share/citadelskyguard-board/nginx/citadelskyguard-board.conf
-share/doc/citadelskyguard-board/changelog.gz
-share/doc/citadelskyguard-board/copyright"
+$board_files"
 fi
 same_files "$prefix" "$expected"
 

@@ -1,6 +1,7 @@
 # Sourced first by the install tests with their arguments BUILD_DIR VERSION: sets `build` (made
-# absolute), `version`, `source_dir` (the source tree) and `work` (a temporary folder removed on
-# exit), and defines need_tools, same_files (and fail, from tests/support/fail.sh).
+# absolute), `version`, `source_dir` (the source tree), `work` (a temporary folder removed on exit)
+# and `board_files`, and defines need_tools, install_to, same_files (and fail, from
+# tests/support/fail.sh).
 source "$(dirname "${BASH_SOURCE[0]}")/../support/fail.sh"
 build=$(realpath "${1:?usage: $(basename "$0") BUILD_DIR VERSION}")
 version=${2:?usage: $(basename "$0") BUILD_DIR VERSION}
@@ -20,3 +21,19 @@ same_files() {
     [ "$actual" = "$(printf '%s\n' "$2" | LC_ALL=C sort)" ] ||
         fail "installed files differ:$(diff <(printf '%s\n' "$2" | LC_ALL=C sort) <(printf '%s\n' "$actual"))"
 }
+# `cmake --install BUILD --prefix PREFIX` with any further options given; fails showing its output.
+install_to() {
+    local prefix=$1
+    shift
+    cmake --install "$build" --prefix "$prefix" "$@" >"$work/install.txt" 2>&1 ||
+        { cat "$work/install.txt"; fail "cmake --install $* failed"; }
+}
+# What the board server's component installs, below the prefix (one a line).
+board_files="bin/citadelskyguard-board
+lib/systemd/system/citadelskyguard-board.service
+lib/systemd/system/citadelskyguard-verifier@.service
+share/citadelskyguard-board/citadelskyguard-board.default
+share/citadelskyguard-board/nginx/citadelskyguard-board-locations.conf
+share/citadelskyguard-board/nginx/citadelskyguard-board.conf
+share/doc/citadelskyguard-board/changelog.gz
+share/doc/citadelskyguard-board/copyright"

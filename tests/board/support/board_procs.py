@@ -11,12 +11,14 @@ import signal
 import subprocess
 import tempfile
 import time
+import unittest
 import urllib.error
 import urllib.request
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 PG_CLUSTER = os.path.join(HERE, "pg_cluster.sh")
 NGINX_PROXY = os.path.join(HERE, "nginx_proxy.sh")
+SYSTEMD_CONTAINER = os.path.join(HERE, "systemd_container.sh")
 
 
 class Scratch:
@@ -33,6 +35,8 @@ class Scratch:
                               text=True, timeout=180)
         if done.returncode != 0:
             self.close()
+            if done.returncode == 77:  # this machine cannot host it
+                raise unittest.SkipTest(done.stderr.strip())
             raise RuntimeError("%s start failed: %s" % (os.path.basename(helper), done.stderr))
         self.printed = done.stdout.strip()
 
@@ -63,6 +67,31 @@ def nginx(upstreams, root, rate=10000):
     proxy = Scratch(NGINX_PROXY, "nginx", [str(rate), root, *upstreams])
     proxy.port = int(proxy.printed)
     return proxy
+
+
+def systemd_container():
+    """A throw-away system booted by systemd, the machine's root seen through an overlay, on a
+    network of its own; .dir + "/share" is its /run/host. Skips the test on a machine that
+    cannot host it."""
+    return Scratch(SYSTEMD_CONTAINER, "system")
+
+
+def inside(system, *argv, timeout=120):
+    """Runs argv inside a systemd_container(): its completed process, checked."""
+    done = subprocess.run(["bash", SYSTEMD_CONTAINER, "enter", system.dir, *argv],
+                          capture_output=True, text=True, timeout=timeout)
+    if done.returncode != 0:
+        raise AssertionError("%s exited with %d inside the system: %s%s"
+                             % (" ".join(argv), done.returncode, done.stdout, done.stderr))
+    return done
+
+
+def inside_python(system, expression, timeout=120):
+    """The value (JSON) of a Python expression evaluated inside a systemd_container(), with this
+    module as bp: its HTTP calls reach the system's own loopback."""
+    code = "import json, sys; sys.path.insert(0, %r); import board_procs as bp; print(json.dumps(%s))" % (
+        HERE, expression)
+    return json.loads(inside(system, "python3", "-c", code, timeout=timeout).stdout)
 
 
 class Board:
@@ -177,16 +206,44 @@ def query(db, sql):
         return [[str(v) for v in row] for row in connection.execute(sql)]
 
 
-def http(method, url, body=None, headers=None, timeout=30):
-    """(status, headers, body bytes); errors are answers too; None status when unreachable."""
+class _NoRedirect(urllib.request.HTTPRedirectHandler):
+    def redirect_request(self, *args):
+        return None
+
+
+def http(method, url, body=None, headers=None, timeout=30, cafile=None):
+    """(status, headers, body bytes); errors and redirections are answers too; None status when
+    unreachable. HTTPS is checked against the authority in `cafile`."""
     request = urllib.request.Request(url, data=body, method=method, headers=headers or {})
+    handlers = [_NoRedirect()]
+    if cafile:
+        import ssl
+        handlers.append(urllib.request.HTTPSHandler(context=ssl.create_default_context(cafile=cafile)))
     try:
-        with urllib.request.urlopen(request, timeout=timeout) as reply:
+        with urllib.request.build_opener(*handlers).open(request, timeout=timeout) as reply:
             return reply.status, dict(reply.headers), reply.read()
     except urllib.error.HTTPError as error:
         return error.code, dict(error.headers), error.read()
     except (urllib.error.URLError, ConnectionError, TimeoutError):
         return None, {}, b""
+
+
+def burst(url, count, cafile=None):
+    """The statuses of `count` GETs of url sent at once from 20 threads."""
+    from concurrent.futures import ThreadPoolExecutor
+    with ThreadPoolExecutor(20) as pool:
+        return list(pool.map(lambda _: http("GET", url, cafile=cafile)[0], range(count)))
+
+
+def alpn(host, port, cafile):
+    """The protocol a TLS server picks when offered HTTP/2 and HTTP/1.1."""
+    import socket
+    import ssl
+    context = ssl.create_default_context(cafile=cafile)
+    context.set_alpn_protocols(["h2", "http/1.1"])
+    with socket.create_connection((host, port), timeout=30) as raw:
+        with context.wrap_socket(raw, server_hostname=host) as tls:
+            return tls.selected_alpn_protocol()
 
 
 def submit(base, session, demo_gz, claims, timeout=30):
@@ -201,6 +258,32 @@ def submit(base, session, demo_gz, claims, timeout=30):
         return status, json.loads(body or b"null")
     except ValueError:
         return status, None
+
+
+def submit_all(base, sessions, demo_gz_path, claims_path):
+    """A run of the claims (a report, as JSON in a file) in each session, sent all at once from
+    threads of their own: the (status, reply) of each, in order."""
+    from concurrent.futures import ThreadPoolExecutor
+    with open(demo_gz_path, "rb") as f:
+        demo_gz = f.read()
+    with open(claims_path) as f:
+        claims = json.load(f)
+    with ThreadPoolExecutor(len(sessions)) as pool:
+        return list(pool.map(lambda session: submit(base, session, demo_gz, claims), sessions))
+
+
+def run_states(db):
+    """How many runs a board's SQLite file holds in each state, read from a copy (so that reading
+    makes no file its server's user could not open): the file and its log, whose last whole
+    transaction counts (SQLite rebuilds the log's index)."""
+    import shutil
+    import sqlite3
+    with tempfile.TemporaryDirectory() as copy:
+        for suffix in ("", "-wal"):
+            if os.path.exists(db + suffix):
+                shutil.copy(db + suffix, os.path.join(copy, "board.sqlite" + suffix))
+        with sqlite3.connect(os.path.join(copy, "board.sqlite")) as connection:
+            return dict(connection.execute("SELECT state, count(*) FROM runs GROUP BY state"))
 
 
 def wait_for(what, predicate, seconds):

@@ -17,6 +17,7 @@
 #include "game/verify_report.h"
 #include "control/demo_session.h"
 #include "control/demo_writer.h"
+#include "platform/termination.h"
 #include "shell/frame_loop.h"
 #include "shell/playback_setup.h"
 #include "shell/verified_game.h"
@@ -140,6 +141,9 @@ int Verify(const control::Options& given, void (*runFrames)()) {
         if (LastStartup() != Startup::Ok)
             return Refuse(kCouldNotRun, "start-up failed (code " + std::to_string(LastInitResult()) + ")");
         if (control::OutputFailed()) return kCouldNotRun;  // the failure is named already
+        // A replay that a signal ended did not play the demo out: its games are not a verdict.
+        if (const int signal = platform::TerminationSignal(); signal != 0)
+            return Refuse(kCouldNotRun, "stopped by signal " + std::to_string(signal) + " during the replay: no report");
 
         report.frames = platform::FrameNumber();
         report.games = g_log.Games();

@@ -5,7 +5,8 @@
 #   verify_test.sh GAME VERIFIER session NAME   a scripted session (sessions.py) recorded, verified
 #                                               and played: one trace, and the report its games
 #   verify_test.sh GAME VERIFIER challenge      two runs of one challenge meet the same waves
-#   verify_test.sh GAME VERIFIER refusals       every exit status, one stderr line, nothing on stdout
+#   verify_test.sh GAME VERIFIER refusals       every exit status, one stderr line, nothing on stdout;
+#                                               a replay ended by SIGTERM gives no report
 #   verify_test.sh GAME VERIFIER parsed         --parse-only, --demo-out, gap lines, format 1 and 2
 #   verify_test.sh GAME VERIFIER bytes          the report is UTF-8 whatever bytes the demo holds
 #   verify_test.sh GAME VERIFIER libraries      the verifier links no display, sound or input library
@@ -197,6 +198,21 @@ refusals)
     "$game" --max-frames 3 >out.txt 2>err.txt
     [ $? -eq 2 ] && grep -q 'only with --verify' err.txt || fail "--max-frames without --verify"
     [ "$("$verifier" --version)" = "citadelskyguard-verify 1.0.0 rules 1" ] || fail "--version"
+    # A replay ended by a signal is no verdict: exit 1, no report (the game without its Quit, then a
+    # long idle front end, keeps it busy).
+    { awk '!/^[0-9]/ || $1 < 7790' "$stored"
+      awk 'BEGIN { for (f = 7790; f < 1500000; ++f) print f " time 16.667" }'; } >long.dem
+    for program in "$verifier" "$game --verify"; do
+        $program long.dem >out.txt 2>err.txt &
+        pid=$!
+        sleep 0.3
+        kill -TERM $pid
+        wait $pid
+        got=$?
+        [ $got -eq 1 ] || fail "$program stopped by SIGTERM: exit $got, not 1"
+        [ ! -s out.txt ] || fail "$program stopped by SIGTERM: a report on stdout"
+        grep -q 'stopped by signal 15' err.txt || fail "$program stopped by SIGTERM: stderr $(cat err.txt)"
+    done
     ;;
 parsed)
     stored="$demos/two_players.dem"

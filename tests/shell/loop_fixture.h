@@ -29,6 +29,7 @@ struct FakeGame {
     std::vector<float> ms;                           // every Update's milliseconds
     std::vector<int64_t> counters;                   // the counter read at each Update
     int renders = 0;
+    int ruleRenders = 0;
     int shutdowns = 0;
     bool takesLetters = false;  // as the game's name entry
 
@@ -40,6 +41,10 @@ struct FakeGame {
     void Render() {
         ++renders;
         Log("render");
+    }
+    void RenderRules() {
+        ++ruleRenders;
+        Log("rules");
     }
     int32_t Update(float frameMs) {
         ms.push_back(frameMs);

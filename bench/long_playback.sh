@@ -8,6 +8,7 @@
 # Usage: bash bench/long_playback.sh GAME_EXECUTABLE OTHER_GAME_EXECUTABLE (IDLE=N, RUNS=N)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/unbeatable_table.sh
 games=("$(realpath "${1:?usage: long_playback.sh GAME OTHER_GAME}")" "$(realpath "${2:?usage: long_playback.sh GAME OTHER_GAME}")")
 idle=${IDLE:-300000}
 runs=${RUNS:-2}
@@ -18,13 +19,7 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
-# A high-score table the game cannot beat, so that no name entry waits for typing.
-printf '\x05\x00\x00\x00' > HiScores.dat
-for score in 900000 800000 700000 600000 500000; do
-    printf 'AAA' >> HiScores.dat
-    head -c 125 /dev/zero >> HiScores.dat
-    printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((score & 255)) $((score >> 8 & 255)) $((score >> 16 & 255)) $((score >> 24 & 255)))" >> HiScores.dat
-done
+table
 grep -v '^#' "$script" | awk -v off="$idle" 'NF { $1 += off; print }' > session.txt
 "${games[0]}" --headless --frame-ms 10 --seed 17 --frames $((idle + 30000)) --input session.txt --data-dir . > /dev/null
 [ -s last.dem ] || { echo "the session kept no last.dem"; exit 1; }

@@ -16,6 +16,7 @@
 #include "ddi/ddi_test.h"
 #include "game/game.h"
 #include "platform/platform.h"
+#include "tests/support/headless_display.h"
 
 namespace {
 
@@ -104,12 +105,9 @@ TEST(ScaledCopyCacheFaults, StretchesDrawTheSameWhileTheCacheCannotAllocate) {
 // failing from each of the first ones on, it is the picture drawn with memory to spare, and the
 // cache holds nothing it could not allocate.
 TEST(ScaledCopyCacheFaults, TheGameDrawsTheSameWhileTheCacheCannotAllocate) {
-    platform::ResetForTest();
     control::Options options;
-    options.headless = true;
     options.frameMs = 10.0;
-    control::SetOptions(options);
-    DXI_Initialise(nullptr, nullptr);
+    const CHeadlessDisplay display(options);
     g_game.SetHiScoreFile("");
     ASSERT_EQ(g_game.Init(), 1);
     HDDISURFACE backBuffer = 0;

@@ -108,20 +108,22 @@ TEST(ScaledCopyCacheFaults, TheGameDrawsTheSameWhileTheCacheCannotAllocate) {
     control::Options options;
     options.frameMs = 10.0;
     const CHeadlessDisplay display(options);
-    g_game.SetHiScoreFile("");
-    ASSERT_EQ(g_game.Init(), 1);
+    // The game's drawing of the battlefield, opened to the test.
+    struct TestGame : CGame {
+        using CGame::DrawBattlefield;
+        using CGame::StartGame;
+    };
+    TestGame game;
+    game.SetHiScoreFile("");
+    ASSERT_EQ(game.Init(), 1);
     HDDISURFACE backBuffer = 0;
     ASSERT_EQ(DDIDevice_GetBackBuffer(&backBuffer, DDI_GetDevice(0)), DDI_OK);
-    struct TestGame : CGame {
-        static void Play() { static_cast<TestGame&>(g_game).StartGame(0); }
-        static void Draw() { static_cast<TestGame&>(g_game).DrawBattlefield(); }
-    };
-    TestGame::Play();
+    game.StartGame(0);
     for (const float x : {100.0f, 260.0f, 420.0f, 560.0f}) g_explosionManager.AddBlast(x, 300.0f);
     g_explosionManager.Update(300.0f);
 
     auto draw = [&](int times) {
-        for (int i = 0; i < times; ++i) TestGame::Draw();
+        for (int i = 0; i < times; ++i) game.DrawBattlefield();
         int32_t pitch = 0;
         const uint16_t* pixels = DDIExt_GetPixels(backBuffer, &pitch);
         return std::vector<uint16_t>(pixels, pixels + static_cast<size_t>(pitch) * 480);
@@ -138,7 +140,7 @@ TEST(ScaledCopyCacheFaults, TheGameDrawsTheSameWhileTheCacheCannotAllocate) {
         std::vector<uint16_t> drawn;
         {
             FailingAllocations failing(allowed);
-            for (int i = 0; i < 6; ++i) TestGame::Draw();
+            for (int i = 0; i < 6; ++i) game.DrawBattlefield();
         }
         drawn = draw(0);
         EXPECT_EQ(drawn, expected);
@@ -150,7 +152,7 @@ TEST(ScaledCopyCacheFaults, TheGameDrawsTheSameWhileTheCacheCannotAllocate) {
         EXPECT_EQ(draw(6), expected);
         EXPECT_GT(DDIExt_ScaledCopyCounts().made, 0);
     }
-    g_game.Shutdown();
+    game.Shutdown();
 }
 
 }  // namespace

@@ -84,7 +84,8 @@ TEST(ScaledCopyCacheFaults, StretchesDrawTheSameWhileTheCacheCannotAllocate) {
             FailingAllocations failing(allowed);
             for (int k = 0; k < kStretches; ++k) blitter.StretchBlit(destinations[k], to, source, nullptr);
         }
-        for (int k = 0; k < kStretches; ++k) EXPECT_EQ(PixelsOf(destinations[k]), PixelsOf(expected)) << "stretch " << k;
+        for (int k = 0; k < kStretches; ++k)
+            EXPECT_EQ(PixelsOf(destinations[k]), PixelsOf(expected)) << "stretch " << k;
         const ddi::CScaledCopyCache& cache = blitter.Cache();
         EXPECT_EQ(cache.Count().hits + cache.Count().misses, kStretches);
         // What is held is what was made: a copy that could not be had holds nothing.

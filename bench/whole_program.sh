@@ -12,6 +12,7 @@
 # best on a core of its own: taskset -c 3 bash bench/whole_program.sh ...
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source bench/unbeatable_table.sh
 game=$PWD/build/citadelskyguard
 floor=$PWD/build/bench/bench_sdl_init_only
 other=${1:-}
@@ -25,16 +26,6 @@ echo "runs in $work"
 trap 'rm -rf "$work"' EXIT
 cd "$work"
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-
-# A high-score table the game cannot beat, so that no name entry waits for typing.
-table() {
-    printf '\x05\x00\x00\x00' > HiScores.dat
-    for score in 900000 800000 700000 600000 500000; do
-        printf 'AAA' >> HiScores.dat
-        head -c 125 /dev/zero >> HiScores.dat
-        printf "$(printf '\\x%02x\\x%02x\\x%02x\\x%02x' $((score & 255)) $((score >> 8 & 255)) $((score >> 16 & 255)) $((score >> 24 & 255)))" >> HiScores.dat
-    done
-}
 
 # Microseconds one command takes (the shell's own clock: no process is started for it).
 took() {

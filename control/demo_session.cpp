@@ -28,6 +28,8 @@ bool CDemoSession::Start(Options& options, const CDemoReader::Fit& fit, std::str
         m_playing = true;
         m_timing = !options.timedemoFile.empty();
         m_paced = !options.headless;
+        m_headless = options.headless;
+        m_writesPictures = !options.shots.empty();
         options.hasSeed = true;
         options.seed = m_demo.header.seed;
         options.mouseSpeed = m_demo.header.mouseSpeed;
@@ -62,7 +64,7 @@ void CDemoSession::Reset() {
     m_gameRunning = nullptr;
     m_gameWasRunning = false;
     m_gameStart = 0;
-    m_playing = m_paced = m_paceStarted = m_timing = m_inFrame = false;
+    m_playing = m_paced = m_paceStarted = m_timing = m_inFrame = m_headless = m_writesPictures = false;
     m_demo = CDemoReader::Demo{};
     m_currentMs = 0.0;
     m_costNs.clear();

@@ -68,6 +68,12 @@ public:
     // Whether the frame being drawn is shown: in a playback, the frames before the demo's start are
     // run unseen.
     bool ShowsFrame(int64_t frame) const { return !m_playing || frame >= m_demo.header.start; }
+    // Whether the frame's picture is wanted at all: in a playback not before the demo's start, nor
+    // in a headless one (only --timedemo, which times the drawing, draws from the start on); every
+    // frame while pictures are written (--shot).
+    bool DrawsFrame(int64_t frame) const {
+        return !m_playing || m_writesPictures || ((!m_headless || m_timing) && ShowsFrame(frame));
+    }
 
     // At exit: writes out and closes --record's file.
     void Finish();
@@ -96,6 +102,8 @@ private:
     // Playback.
     bool m_playing = false;
     bool m_paced = false;
+    bool m_headless = false;
+    bool m_writesPictures = false;
     CDemoReader::Demo m_demo;
     double m_currentMs = 0.0;
     bool m_paceStarted = false;

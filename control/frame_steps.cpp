@@ -66,6 +66,8 @@ void FrameBegins() {
     DemoSession().FrameBegins(frame);
 }
 
+bool FrameSeen() { return DemoSession().DrawsFrame(platform::FrameNumber()); }
+
 int64_t FrameElapsed(int64_t measuredTicks) {
     const int64_t ticks = DemoSession().FrameTicks(platform::FrameNumber(), measuredTicks);
     platform::SetInputTickTime(ticks);

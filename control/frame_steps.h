@@ -28,6 +28,10 @@ bool DeliverInput();
 
 // The frame counter has stepped: trace lines belong to the new frame, and a demo follows it.
 void FrameBegins();
+// Whether anyone sees the frame begun: not a playback's frames before the game it shows, nor any of a
+// headless playback that writes no picture (CDemoSession::DrawsFrame). An unseen frame need not be
+// drawn: the game's rules never read what was drawn.
+bool FrameSeen();
 // Frame k's elapsed time, in QueryPerformanceFrequency ticks, as the frame loop measured it: the
 // demo being recorded writes it; a playback gives back the recorded time instead (keeping the
 // recorded pace in a window); otherwise it is returned as it is. The input tick of the next pass

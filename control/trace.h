@@ -29,7 +29,9 @@ const char* ProgramName();
 void FlushTrace();
 // Quotes a string for JSON.
 std::string JsonString(const std::string& text);
-// Text from a file, a name or a script made safe for a terminal: control bytes (and DEL) as \xHH.
+// Text from a file, a name or a script made safe for a terminal: well-formed UTF-8 stays as it is
+// but for its controls; C0 controls, DEL, the C1 controls U+0080 to U+009F (each of their two bytes)
+// and every byte that is not part of well-formed UTF-8 become \xHH.
 std::string Printable(const std::string& text);
 
 // Reports an output the user asked for (the trace, a --shot picture, a recording) that could not be

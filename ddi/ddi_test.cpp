@@ -27,7 +27,7 @@ void DDIExt_MarkLost(HDDISURFACE surface) {
 
 void DDIExt_SetVidMemBudget(uint32_t bytes) { Lib().budget = bytes; }
 
-void DDIExt_SetScaledCopyCapacity(uint32_t bytes) { Lib().blitter = ddi::CBlitter(bytes); }
+void DDIExt_SetScaledCopyCapacity(uint32_t bytes) { Lib().blitter.SetCacheCapacity(bytes); }
 
 DDISCALEDCOPYCOUNTS DDIExt_ScaledCopyCounts() {
     const ddi::CScaledCopyCache& cache = Lib().blitter.Cache();

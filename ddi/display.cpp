@@ -94,6 +94,7 @@ DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait) {
         l.lastShotFrame = frame;
     }
     if (back->Lost()) {
+        l.flippedStamp = 0;
         // Shows black and brings the back buffer back cleared, so that every screen draws again
         // from the next frame on, also those that never restore it themselves.
         backend.Present(*back);
@@ -101,5 +102,14 @@ DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait) {
         return DDIERR_SURFACELOST;
     }
     if (Settings().showFrame == nullptr || Settings().showFrame()) backend.Present(*back);
+    l.flippedStamp = back->Stamp();
     return DDI_OK;
+}
+
+bool DDIDevice_PictureKept(HDDIDEVICE device) {
+    ddi::LibraryState& l = Lib();
+    if (device != kDevice) return false;
+    ddi::CheckReset();
+    const CSurface* back = ddi::Surface(l.backBuffer);
+    return back != nullptr && !back->Lost() && l.flippedStamp != 0 && back->Stamp() == l.flippedStamp;
 }

@@ -30,3 +30,8 @@ uint32_t DDIDevice_GetAvailableVidMem(HDDIDEVICE device);
 // settings ask for at this frame (a picture that cannot be written is named on stderr).
 // A lost back buffer shows black, is re-created cleared and gives 21.
 DDIRESULT DDIDevice_Flip(HDDIDEVICE device, int32_t wait);
+// True while the back buffer still holds the picture of the last Flip: nothing has drawn into it
+// since, and neither it nor the device was lost (a reset noticed here marks the surfaces lost, as
+// Flip does). Flipping it again shows it again (only where the window lost it, or with the pause
+// overlay changed) without drawing it anew.
+bool DDIDevice_PictureKept(HDDIDEVICE device);

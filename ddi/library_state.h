@@ -34,6 +34,7 @@ struct LibraryState {
     HDDISURFACE backBuffer = 0;
     HDDISURFACE primary = 0;
     int64_t lastShotFrame = -1;
+    uint64_t flippedStamp = 0;  // the back buffer's pixels at the last Flip (0: none)
 
     bool input = false;
     bool keyboard = false;

@@ -2,7 +2,8 @@
 // with a stand-in game: RunWinMain<Game> registers the class, creates and shows the window, sets the
 // game up, runs a frame whenever the message queue is empty and shuts the game down at the quit
 // message.
-// Game needs: int32_t Init(), void Render(), int32_t Update(float), void OnEscape(), void Shutdown(),
+// Game needs: int32_t Init(), void Render(), void RenderRules() (what Render decides besides the
+// pixels, and the Flip), int32_t Update(float), void OnEscape(), void Shutdown(),
 // bool OnKeyDown(WPARAM key, bool repeat) (true: the game took the key, which then means nothing
 // else), bool TakesLetters() (true while typed letters belong to the game, so "P" does not pause),
 // and the constant Game::kQuit, the result of Update that ends the run.
@@ -26,7 +27,9 @@
 //   the frame
 //     platform::StepFrame           the frame counter's step
 //     control::FrameBegins          trace lines belong to the new frame; the demo follows it
-//     Game::Render
+//     Game::Render                  or Game::RenderRules, drawing nothing, when nobody sees the
+//                                   frame (control::FrameSeen) or while paused the picture drawn
+//                                   since the pause is kept (DDIDevice_PictureKept)
 //     control::FrameElapsed         the frame's time, measured (recorded) or a playback's
 //     control::WaitWhilePaused      paused: a live run waits for an event (at most 0.5 s)
 //     Game::Update
@@ -68,9 +71,11 @@ void RunEnded();
 
 // Pauses (1) or resumes (0): the platform follows (pointer, "PAUSED" shown), and a change is traced
 // as {"ev":"pause","on":0|1}.
+inline int64_t g_pauseChanges = 0;  // how often the pause began or ended
 inline void SetPaused(int32_t paused) {
     if (paused == g_paused) return;
     g_paused = paused;
+    ++g_pauseChanges;
     platform::SetPaused(paused == 1);
     control::TraceLine(std::string("\"ev\":\"pause\",\"on\":") + (paused == 1 ? "1" : "0"));
 }
@@ -159,6 +164,8 @@ struct FrameLoop {
     static inline Game* game = nullptr;
     static inline HWND window = nullptr;
     static inline LARGE_INTEGER frequency{};
+    // g_pauseChanges when the game last drew its picture paused (-1: the last picture was not).
+    static inline int64_t pausedPicture = -1;
 
     // Registers the class, creates and shows the window and sets the game up (a failure is shown and
     // ends the run at the first step). False when there is no window.
@@ -166,6 +173,7 @@ struct FrameLoop {
         static constexpr const char* kName = "Citadelskyguard";
         game = &theGame;
         GameWindow<Game>::game = &theGame;
+        pausedPicture = -1;
         RecordStartup(Startup::Ok, 0);
 
         WNDCLASSA wc{};
@@ -242,7 +250,7 @@ struct FrameLoop {
         if (!HandleMessages()) return false;
         platform::StepFrame();
         control::FrameBegins();
-        game->Render();
+        Draw();
         LARGE_INTEGER now;
         QueryPerformanceCounter(&now);
         // A demo records the measured time; its playback gives the recorded one back.
@@ -258,6 +266,19 @@ struct FrameLoop {
         }
         if (game->Update(static_cast<float>(ms)) == Game::kQuit) PostMessageA(window, WM_CLOSE, 0, 0);
         return true;
+    }
+
+    // The frame's picture. While paused nothing moves: the picture drawn in this pause stays in the
+    // back buffer and is flipped again as it is (shown only where the window lost it).
+    static void Draw() {
+        const bool kept = g_paused == 1 && pausedPicture == g_pauseChanges && DDIDevice_PictureKept(DDI_GetDevice(0));
+        if (kept || !control::FrameSeen()) {
+            game->RenderRules();
+            if (!kept) pausedPicture = -1;
+            return;
+        }
+        game->Render();
+        pausedPicture = g_paused == 1 ? g_pauseChanges : -1;
     }
 
     // Shuts the game down and shows a start-up failure again, then ends the run.

@@ -163,7 +163,7 @@ int main(int argc, char** argv) {
 #if !defined(__EMSCRIPTEN__)
     if (!options.boardShow.empty()) return shell::CBoardPlay::Show(options);
     if (!shell::BoardPlay().Start(options, error)) {
-        std::fprintf(stderr, "citadelskyguard: %s\n", error.c_str());
+        std::fprintf(stderr, "citadelskyguard: %s\n", control::Printable(error).c_str());
         return 2;
     }
 #endif

@@ -12,6 +12,7 @@ public:
 
     int32_t Init() { return g_game.Init(); }
     void Render() { g_game.RenderRules(); }
+    void RenderRules() { g_game.RenderRules(); }
     int32_t Update(float ms) { return g_game.Update(ms); }
     void OnEscape() { g_game.OnEscape(); }
     void Shutdown() { g_game.Shutdown(); }

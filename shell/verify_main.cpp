@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
     control::Options options;
     std::string error;
     if (!control::ParseOptions(static_cast<int>(pointers.size()), pointers.data(), options, error)) {
-        std::fprintf(stderr, "citadelskyguard-verify: %s\n", error.c_str());
+        std::fprintf(stderr, "citadelskyguard-verify: %s\n", control::Printable(error).c_str());
         return shell::kBadDemo;
     }
     return shell::RunVerify(options);

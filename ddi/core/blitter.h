@@ -32,6 +32,8 @@ public:
     // Drops the scaled copies of a surface that is released, lost or reloaded; of every surface.
     void Forget(const CSurface& surface) { m_cache.Forget(surface); }
     void ForgetAll() { m_cache.Clear(); }
+    // A new, empty cache of that capacity (its counts from 0); the blitter's working room is kept.
+    void SetCacheCapacity(size_t bytes) { m_cache = CScaledCopyCache(bytes); }
     const CScaledCopyCache& Cache() const { return m_cache; }
 
 private:

@@ -68,6 +68,7 @@ bool CSdlBackend::SetupDisplay(int32_t width, int32_t height, bool fullScreen) {
     m_width = width;
     m_height = height;
     m_shown.Forget();
+    m_shownStamp = 0;
     m_exposed = true;
     m_nextFrame = std::chrono::steady_clock::now();
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
@@ -108,19 +109,26 @@ void CSdlBackend::Present(const CSurface& backBuffer) {
     // After a device reset the renderer's texture is gone: make both anew (the surfaces come back
     // through the game's own restoring).
     if (m_rendererReset.exchange(false) && m_renderer && !SetupDisplay(m_width, m_height, false)) return;
+    if (!m_windowSurface && !m_renderer) return;
+    // The very pixels shown last (a paused game's kept picture), with the overlay as it was, in a
+    // window that still shows them: nothing to compose, compare or send.
+    const bool paused = platform::IsPaused();
+    const uint64_t stamp = backBuffer.Lost() ? 0 : backBuffer.Stamp();
+    const bool same = stamp != 0 && stamp == m_shownStamp && paused == m_shownPaused;
+    m_shownStamp = stamp;
+    m_shownPaused = paused;
     // The platform draws "PAUSED" on a copy: the game's own picture stays as it drew it.
-    const CSurface& picture = platform::IsPaused() ? m_overlay.Compose(backBuffer) : backBuffer;
-    if (m_windowSurface) {
-        PresentToWindowSurface(picture);
-    } else if (m_renderer) {
-        PresentWithRenderer(picture);
-    } else {
-        return;
-    }
+    auto picture = [&]() -> const CSurface& { return paused ? m_overlay.Compose(backBuffer) : backBuffer; };
+    if (m_windowSurface)
+        PresentToWindowSurface(picture, same);
+    else
+        PresentWithRenderer(picture, same);
     Pace(start);
 }
 
-void CSdlBackend::PresentWithRenderer(const CSurface& picture) {
+void CSdlBackend::PresentWithRenderer(const std::function<const CSurface&()>& composed, bool same) {
+    if (!m_exposed.exchange(false) && same) return;
+    const CSurface& picture = composed();
     const bool usable = !picture.Lost() && picture.Width() == m_width && picture.Height() == m_height;
     // An unchanged picture is not uploaded again: the texture still holds it.
     if (usable && m_shown.Changed(picture))
@@ -132,13 +140,15 @@ void CSdlBackend::PresentWithRenderer(const CSurface& picture) {
     SDL_RenderPresent(m_renderer);
 }
 
-void CSdlBackend::PresentToWindowSurface(const CSurface& picture) {
+void CSdlBackend::PresentToWindowSurface(const std::function<const CSurface&()>& composed, bool same) {
     SDL_Surface* window = SDL_GetWindowSurface(m_window);  // fetched anew: a resize replaces it
     if (window == nullptr) return;
     // The same picture in the same, intact window: nothing to convert and nothing to send.
     const bool sameWindow = window == m_surface && window->w == m_surfaceWidth && window->h == m_surfaceHeight;
     const bool exposed = m_exposed.exchange(false);
+    if (sameWindow && !exposed && same) return;
     if (!sameWindow || exposed) m_shown.Forget();
+    const CSurface& picture = composed();
     if (!m_shown.Changed(picture)) return;
     m_surface = window;
     m_surfaceWidth = window->w;

@@ -3,7 +3,8 @@
 // RGB565 texture, or, where the only renderer would be a software one (CRendererProbe, or
 // SDL_RENDER_DRIVER=software) or when the settings ask, straight into the window's own pixels with
 // CPresentScaler. A picture equal to the one shown last sends nothing (no conversion, no upload)
-// unless the window lost its contents. While the game is paused, "PAUSED" is shown over the picture.
+// unless the window lost its contents; the very pixels of the last Present (a paused game's kept
+// picture) are not even compared. While the game is paused, "PAUSED" is shown over the picture.
 // Waits for the vertical blank where the renderer has it and otherwise paces itself to 60 Hz (never
 // with a virtual clock); plays the mixer through an SDL audio device; switches relative mouse mode
 // as asked; and watches for render target or device resets.
@@ -11,6 +12,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 
 #include "ddi/backend.h"
@@ -56,8 +58,10 @@ private:
     static void FeedAudio(void* self, uint8_t* stream, int length);
     void DestroyRenderer();
     bool UsePixels() const;
-    void PresentToWindowSurface(const CSurface& picture);
-    void PresentWithRenderer(const CSurface& picture);
+    // `composed` gives the picture to show; `same`: the back buffer's pixels and the pause are those
+    // of the last Present.
+    void PresentToWindowSurface(const std::function<const CSurface&()>& composed, bool same);
+    void PresentWithRenderer(const std::function<const CSurface&()>& composed, bool same);
     void Pace(std::chrono::steady_clock::time_point start);
 
     SDL_Window* m_window;
@@ -70,6 +74,8 @@ private:
     CPresentScaler m_scaler;
     CPauseOverlay m_overlay;
     CChangeWatch m_shown;               // the picture the window shows now
+    uint64_t m_shownStamp = 0;          // the back buffer's stamp at the last Present (0: none)
+    bool m_shownPaused = false;         // and whether "PAUSED" was over it
     std::atomic<bool> m_exposed{true};  // the window lost its contents (exposed, resized)
     SDL_Surface* m_surface = nullptr;   // the window surface the picture was last written into
     int32_t m_surfaceWidth = 0, m_surfaceHeight = 0;

@@ -29,12 +29,22 @@ bool CWebBackend::SetupDisplay(int32_t width, int32_t height, bool fullScreen) {
     m_width = width;
     m_height = height;
     m_rgba.assign(static_cast<size_t>(width) * height, 0xFF000000u);
+    m_madeStamp = 0;
     csg_web_setup_canvas(width, height);
     return true;
 }
 
 void CWebBackend::Present(const CSurface& backBuffer) {
-    if (m_width > 0 && !backBuffer.Lost() && backBuffer.Width() == m_width && backBuffer.Height() == m_height) {
+    // The very pixels of the last Present (a paused game's kept picture), the overlay as it was: the
+    // canvas's bytes are those already made.
+    const bool paused = platform::IsPaused();
+    const uint64_t stamp = backBuffer.Lost() ? 0 : backBuffer.Stamp();
+    const bool same = stamp != 0 && stamp == m_madeStamp && paused == m_madePaused;
+    m_madeStamp = stamp;
+    m_madePaused = paused;
+    if (same) {
+        // the bytes are there
+    } else if (m_width > 0 && !backBuffer.Lost() && backBuffer.Width() == m_width && backBuffer.Height() == m_height) {
         const CSurface& picture = platform::IsPaused() ? m_overlay.Compose(backBuffer) : backBuffer;
         // RGB565 to the canvas's bytes R, G, B, A (little-endian words A B G R).
         const uint16_t* in = picture.Pixels();

@@ -1,7 +1,8 @@
 // The live backend in a web browser: presents the back buffer on the page's canvas (the page scales
-// it, crisp, to fit; "PAUSED" over it while the game is paused), and plays the mixer through the page's Web Audio output. With the live clock
-// it mixes as far ahead of the audio clock as the output needs; with a virtual clock (--frame-ms) it
-// mixes each frame's time, as the in-memory device does, so scripted runs count sounds the same way.
+// it, crisp, to fit; "PAUSED" over it while the game is paused), and plays the mixer through the
+// page's Web Audio output. With the live clock it mixes as far ahead of the audio clock as the output
+// needs; with a virtual clock (--frame-ms) it mixes each frame's time, as the in-memory device does,
+// so scripted runs count sounds the same way.
 // The browser paces the frames (one per animation frame): Present never waits.
 #pragma once
 
@@ -40,6 +41,8 @@ private:
     int32_t m_width = 0;
     int32_t m_height = 0;
     std::vector<uint32_t> m_rgba;  // the picture as the canvas takes it
+    uint64_t m_madeStamp = 0;      // the back buffer's stamp m_rgba was made from (0: none)
+    bool m_madePaused = false;     // and whether "PAUSED" was over it
     CPauseOverlay m_overlay;       // "PAUSED" over the picture while the game is paused
     bool m_relative = false;
 

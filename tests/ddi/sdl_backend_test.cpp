@@ -8,6 +8,7 @@
 #include <cstdlib>
 
 #include "ddi/sdl/sdl_backend.h"
+#include "platform/platform.h"
 
 namespace {
 
@@ -66,45 +67,95 @@ TEST_F(SdlBackendTest, AudioDevicePlaysTheMixer) {
     unsetenv("SDL_AUDIODRIVER");
 }
 
-TEST_F(SdlBackendTest, WindowPixelsShowTheBackBufferAndBlackOnceItIsLost) {
-    SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    SDL_Window* window = SDL_CreateWindow("test", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
-    ASSERT_NE(window, nullptr) << SDL_GetError();
-    {
-        ddi::CSdlBackend backend(window);
-        ASSERT_TRUE(backend.SetupDisplay(640, 480, false));
-        ddi::CSurface back(640, 480, false);
-        std::fill(back.Pixels(), back.Pixels() + 640 * 480, uint16_t{0xFFFF});
-        const struct {
-            bool lost;
-            int nonBlack;
-        } cases[] = {{false, 640 * 480}, {true, 0}, {false, 640 * 480}};
-        for (const auto& c : cases) {
-            SCOPED_TRACE(c.lost);
-            if (c.lost) back.MarkLost();
-            if (!c.lost && back.Lost()) {
-                back.Restore();
-                std::fill(back.Pixels(), back.Pixels() + 640 * 480, uint16_t{0xFFFF});
-            }
-            backend.Present(back);
-            SDL_Surface* shown = SDL_GetWindowSurface(window);
-            ASSERT_NE(shown, nullptr);
-            ASSERT_EQ(shown->format->BytesPerPixel, 4);
-            int nonBlack = 0;
-            for (int y = 0; y < shown->h; ++y) {
-                const auto* row =
-                    reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch);
-                for (int x = 0; x < shown->w; ++x) nonBlack += (row[x] & 0xFFFFFF) != 0;
-            }
-            EXPECT_EQ(nonBlack, c.nonBlack);
-        }
+// A hidden 640 x 480 window on SDL's dummy video driver, presented into by its own pixels.
+class WindowPixelsTest : public SdlBackendTest {
+protected:
+    void SetUp() override {
+        SdlBackendTest::SetUp();
+        SDL_setenv("SDL_VIDEODRIVER", "dummy", 1);
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        m_window = SDL_CreateWindow("test", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+        ASSERT_NE(m_window, nullptr) << SDL_GetError();
     }
-    SDL_DestroyWindow(window);
-    SDL_QuitSubSystem(SDL_INIT_VIDEO);
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
-    unsetenv("SDL_VIDEODRIVER");
+    void TearDown() override {
+        if (m_window != nullptr) SDL_DestroyWindow(m_window);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        SDL_SetHint(SDL_HINT_RENDER_DRIVER, "");
+        unsetenv("SDL_VIDEODRIVER");
+        SdlBackendTest::TearDown();
+    }
+
+    // The window's pixels that are not black (it must have 32-bit pixels).
+    int NonBlack() const {
+        const SDL_Surface* shown = SDL_GetWindowSurface(m_window);
+        EXPECT_NE(shown, nullptr);
+        if (shown == nullptr) return -1;
+        EXPECT_EQ(shown->format->BytesPerPixel, 4);
+        int nonBlack = 0;
+        for (int y = 0; y < shown->h; ++y) {
+            const auto* row =
+                reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(shown->pixels) + y * shown->pitch);
+            for (int x = 0; x < shown->w; ++x) nonBlack += (row[x] & 0xFFFFFF) != 0;
+        }
+        return nonBlack;
+    }
+
+    SDL_Window* m_window = nullptr;
+};
+
+TEST_F(WindowPixelsTest, WindowPixelsShowTheBackBufferAndBlackOnceItIsLost) {
+    ddi::CSdlBackend backend(m_window);
+    ASSERT_TRUE(backend.SetupDisplay(640, 480, false));
+    ddi::CSurface back(640, 480, false);
+    std::fill(back.Pixels(), back.Pixels() + 640 * 480, uint16_t{0xFFFF});
+    const struct {
+        bool lost;
+        int nonBlack;
+    } cases[] = {{false, 640 * 480}, {true, 0}, {false, 640 * 480}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.lost);
+        if (c.lost) back.MarkLost();
+        if (!c.lost && back.Lost()) {
+            back.Restore();
+            std::fill(back.Pixels(), back.Pixels() + 640 * 480, uint16_t{0xFFFF});
+        }
+        backend.Present(back);
+        EXPECT_EQ(NonBlack(), c.nonBlack);
+    }
+}
+
+// The very pixels of the last Present, paused as then, are not sent again: a window whose contents
+// were scribbled over keeps the scribble until it is exposed, the pixels change or the pause does.
+TEST_F(WindowPixelsTest, TheSamePixelsAreSentAgainOnlyToAnExposedWindow) {
+    ddi::CSdlBackend backend(m_window);
+    ASSERT_TRUE(backend.SetupDisplay(640, 480, false));
+    ddi::CSurface back(640, 480, false);
+    std::fill(back.Pixels(), back.Pixels() + 640 * 480, uint16_t{0xFFFF});
+    backend.Present(back);
+    enum class Step { Same, Paused, Exposed, Drawn, Resumed };
+    const struct {
+        Step step;
+        bool sent;
+    } cases[] = {{Step::Same, false}, {Step::Paused, true}, {Step::Same, false},   {Step::Exposed, true},
+                 {Step::Same, false}, {Step::Drawn, true},  {Step::Resumed, true}, {Step::Same, false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.step));
+        SDL_FillRect(SDL_GetWindowSurface(m_window), nullptr, 0);  // what the window showed is gone
+        if (c.step == Step::Paused) platform::SetPaused(true);
+        if (c.step == Step::Resumed) platform::SetPaused(false);
+        if (c.step == Step::Drawn) back.Pixels()[0] = 0xF800;
+        if (c.step == Step::Exposed) {
+            SDL_Event expose{};
+            expose.type = SDL_WINDOWEVENT;
+            expose.window.event = SDL_WINDOWEVENT_EXPOSED;
+            expose.window.windowID = SDL_GetWindowID(m_window);
+            SDL_PushEvent(&expose);
+        }
+        backend.Present(back);
+        EXPECT_EQ(NonBlack(), c.sent ? 640 * 480 : 0);
+    }
+    platform::SetPaused(false);
 }
 
 }  // namespace

@@ -71,6 +71,84 @@ TEST_F(LoopTest, PauseByKeyAndFocusGivesZeroMs) {
     }
 }
 
+// While paused the game draws its picture once; the frames after flip that picture again, drawing
+// nothing, until the pause ends or the back buffer no longer holds it.
+TEST_F(LoopTest, APausedGameDrawsItsPictureOnceAndThenKeepsIt) {
+    const struct {
+        const char* name;
+        const char* script;
+        int64_t lostAt;     // the frame whose update loses the back buffer; 0 never
+        const char* drawn;  // per frame: R drawn, r only its rules
+    } cases[] = {
+        {"a pause", "3 key down pause\n6 key down pause\n", 0, "RRRrrRRR"},
+        {"paused by the focus", "2 focus lost\n5 focus gained\n", 0, "RRrrRRRR"},
+        // Frame 5 draws into the lost buffer, whose Flip brings it back cleared: 6 draws again.
+        {"the buffer lost", "3 key down pause\n", 4, "RRRrRRrr"},
+        {"resumed and paused in one pass", "2 key down pause\n4 key down pause\n4 key down pause\n", 0, "RRrRrrrr"},
+        {"never paused", "", 0, "RRRRRRRR"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        Start(Headless(10, 8, c.script));
+        FakeGame game;
+        game.draws = true;
+        game.onUpdate = [&](int64_t frame) {
+            if (frame == c.lostAt) DDIExt_MarkLost(game.backBuffer);
+            return 1;
+        };
+        Run(game);
+        std::string drawn;
+        for (const std::string& entry : g_log) {
+            if (entry.rfind("render @", 0) == 0) drawn += 'R';
+            if (entry.rfind("rules @", 0) == 0) drawn += 'r';
+        }
+        EXPECT_EQ(drawn, c.drawn);
+        EXPECT_EQ(game.ms.size(), 8u);
+    }
+}
+
+// A playback draws the frames somebody sees: in a window those from the demo's start, headless none
+// unless pictures are written (then every frame) or --timedemo times the drawing (from the start).
+TEST_F(LoopTest, APlaybackDrawsOnlyTheFramesSomebodySees) {
+    const std::string demo = TempPath("unseen.dem");
+    {
+        std::ofstream out(demo);
+        out << "citadelskyguard-demo 1\nprogram test\nseed 5\ndisplay ok\ninput ok\nsound ok\nmode headless\n";
+        for (int i = 0; i < 5; ++i) out << "hiscore 1000 ABC\n";
+        out << "start 4\n";
+        for (int f = 1; f <= 6; ++f) out << f << " time 10\n";
+    }
+    const struct {
+        const char* name;
+        bool timedemo;
+        bool shot;
+        int renders;
+    } cases[] = {
+        {"headless", false, false, 0},
+        {"headless with a picture", false, true, 6},
+        {"timedemo", true, false, 3},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SetUp();
+        control::Options options;
+        options.headless = true;
+        (c.timedemo ? options.timedemoFile : options.playFile) = demo;
+        if (c.shot) options.shots.push_back({2, TempPath("unseen.png")});
+        Start(options);
+        FakeGame game;
+        Run(game);
+        EXPECT_EQ(game.renders, c.renders);
+        EXPECT_EQ(game.renders + game.ruleRenders, 6);
+        EXPECT_EQ(game.ms, Frames(6, 10));
+        for (int64_t frame = 1; frame <= 6; ++frame) {
+            const bool seen = c.shot || (c.timedemo && frame >= 4);
+            EXPECT_EQ(std::count(g_log.begin(), g_log.end(), "render @" + std::to_string(frame)), seen ? 1 : 0);
+        }
+    }
+}
+
 TEST_F(LoopTest, PIsALetterWhileTheGameTakesLettersAndThePlatformFollowsThePause) {
     Start(Headless(10, 5, "2 key down P\n3 key down pause\n"));
     FakeGame game;

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "control/options.h"
+#include "ddi/ddi.h"
+#include "ddi/ddi_test.h"
 #include "platform/platform.h"
 #include "shell/frame_loop.h"
 
@@ -29,17 +31,34 @@ struct FakeGame {
     std::vector<float> ms;                           // every Update's milliseconds
     std::vector<int64_t> counters;                   // the counter read at each Update
     int renders = 0;
+    int ruleRenders = 0;
     int shutdowns = 0;
     bool takesLetters = false;  // as the game's name entry
+    bool draws = false;         // Render draws a band into the back buffer and flips it, RenderRules flips
+    HDDISURFACE backBuffer = 0;
 
     int32_t Init() {
         Log("init");
         if (mouseSink != nullptr) platform::SetMouseSink(mouseSink);
+        if (draws) {
+            const int32_t size[2] = {640, 480};
+            DDIDevice_SetupWindowed(nullptr, size, 1, DDI_GetDevice(0));
+            DDIDevice_GetBackBuffer(&backBuffer, DDI_GetDevice(0));
+        }
         return initResult;
     }
     void Render() {
         ++renders;
         Log("render");
+        if (!draws) return;
+        const RECT band{0, 0, 640, static_cast<LONG>(1 + renders % 400)};
+        DDISurface_ColourBlit(0xFFFF, &band, backBuffer);
+        DDIDevice_Flip(DDI_GetDevice(0), 1);
+    }
+    void RenderRules() {
+        ++ruleRenders;
+        Log("rules");
+        if (draws) DDIDevice_Flip(DDI_GetDevice(0), 1);
     }
     int32_t Update(float frameMs) {
         ms.push_back(frameMs);

@@ -17,6 +17,7 @@
 #include "game/verify_report.h"
 #include "control/demo_session.h"
 #include "control/demo_writer.h"
+#include "control/trace.h"
 #include "platform/termination.h"
 #include "shell/frame_loop.h"
 #include "shell/playback_setup.h"
@@ -26,8 +27,9 @@ namespace shell {
 
 namespace {
 
+// The reasons quote paths and demo text: shown safely.
 int Refuse(int status, const std::string& why) {
-    std::fprintf(stderr, "%s: %s\n", control::ProgramName(), why.c_str());
+    std::fprintf(stderr, "%s: %s\n", control::ProgramName(), control::Printable(why).c_str());
     return status;
 }
 

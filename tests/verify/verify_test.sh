@@ -186,6 +186,7 @@ refusals)
     refused 6 'at most 32 MiB' large.dem
     refused 3 "$frames frames, more than --max-frames $((frames - 1))" ok.dem --max-frames $((frames - 1))
     refused 1 'missing.dem' missing.dem
+    refused 1 'missing\\x1B\[2J.dem' $'missing\033[2J.dem'
     refused 1 'cannot write' ok.dem --trace no/such/folder/trace.jsonl
     refused 1 'cannot write' ok.dem --demo-out no/such/folder/out.dem
     refused 2 'max-frames' ok.dem --max-frames -3

@@ -365,8 +365,6 @@ bool PgStore::challenge_label_exists(const std::string& label) {
 
 InsertResult PgStore::insert_run(const NewRun& run) {
     return with_connection([&](Connection& c) {
-        if (!PQntuples(c.run(sql::select_session, {run.session_id}).get()))
-            return InsertResult{InsertStatus::no_session, ""};
         // Autocommit: the INSERT's commit is synchronous, so the run is durable once this returns.
         const Result inserted = c.run(
             sql::insert_run, {run.id, run.session_id, run.game_start, run.address, scores_text(run.claimed_scores),
@@ -374,18 +372,18 @@ InsertResult PgStore::insert_run(const NewRun& run) {
         if (affected(inserted) == 1) return InsertResult{InsertStatus::inserted, run.id};
         const Result existing = c.run(sql::run_for_game, {run.session_id, run.game_start});
         const Rows rows{existing.get()};
-        if (rows.count() == 0) return InsertResult{InsertStatus::no_session, ""};  // the session went meanwhile
+        if (rows.count() == 0) return InsertResult{InsertStatus::no_session, ""};
         return InsertResult{InsertStatus::duplicate, rows.text(0, 0)};
     });
 }
 
-std::optional<Claim> PgStore::claim(int64_t lease_ms, int max_attempts) {
+std::optional<Claim> PgStore::claim(int64_t lease_ms, int max_attempts, const std::set<int>& rules) {
     return with_connection([&](Connection& c) -> std::optional<Claim> {
         Transaction transaction(c);
         c.run(sql::reject_exhausted, {max_attempts});
         Claim claim;
         claim.lease_token = random_hex(16);
-        const Result claimed = c.run(sql::claim, {claim.lease_token, lease_ms});
+        const Result claimed = c.run(sql::claim, {claim.lease_token, lease_ms, rules_text(rules)});
         const Rows rows{claimed.get()};
         if (rows.count() == 0) {
             transaction.commit();
@@ -423,12 +421,15 @@ bool PgStore::complete(const std::string& run_id, const std::string& lease_token
         if (verdict.verified) {
             const int64_t seq = rows.number(0, 0);
             const std::string session_id = rows.text(0, 1);
+            // The session's row lock: its runs' entries are marked one transaction at a time.
+            c.run(sql::lock_session, {session_id});
             const Result session = c.run(sql::select_session, {session_id});
             const Rows session_rows{session.get()};
             if (session_rows.count() == 0) throw StoreError("PostgreSQL: a verified run has no session");
             const std::string board = session_rows.text(0, 4);
             for (const Entry& entry : verdict.entries)
                 c.run(sql::insert_entry, {seq, entry.player, board, session_id, entry.name, entry.score, entry.level});
+            c.run(sql::best_of_session, {session_id});
         }
         transaction.commit();
         return true;
@@ -457,16 +458,13 @@ std::optional<RunView> PgStore::run(const std::string& id) {
         if (view.state == RunState::verified) {
             const Result entries = c.run(sql::select_entries, {view.seq});
             const Rows lines{entries.get()};
-            const Result ranked = c.run(sql::run_ranks, {view.board, view.seq});
-            const Rows ranks{ranked.get()};
             for (int row = 0; row < lines.count(); ++row) {
                 RunView::Line line;
                 line.player = static_cast<int>(lines.number(row, 0));
                 line.name = lines.text(row, 1);
                 line.score = lines.number(row, 2);
                 line.level = static_cast<int>(lines.number(row, 3));
-                for (int rank = 0; rank < ranks.count(); ++rank)
-                    if (ranks.number(rank, 0) == line.player) line.rank = ranks.number(rank, 1);
+                if (!lines.null(row, 4)) line.rank = lines.number(row, 4);
                 view.entries.push_back(line);
             }
         }
@@ -525,19 +523,41 @@ int64_t PgStore::queued_total() {
 int64_t PgStore::hide_run(const std::string& run_id, bool hidden) {
     return with_connection([&](Connection& c) {
         Transaction transaction(c);
+        const Result session = c.run(sql::session_of_run, {run_id});
+        const Rows rows{session.get()};
+        if (rows.count() > 0) c.run(sql::lock_session, {rows.text(0, 0)});
         const int64_t changed = affected(c.run(sql::hide_run, {run_id, hidden ? 1 : 0}));
         c.run(sql::hide_run_entries, {run_id, hidden ? 1 : 0});
+        if (rows.count() > 0) c.run(sql::best_of_session, {rows.text(0, 0)});
         transaction.commit();
         return changed;
     });
 }
 
 int64_t PgStore::delete_run(const std::string& run_id) {
-    return with_connection([&](Connection& c) { return affected(c.run(sql::delete_run, {run_id})); });
+    return with_connection([&](Connection& c) {
+        Transaction transaction(c);
+        const Result session = c.run(sql::session_of_run, {run_id});
+        const Rows rows{session.get()};
+        if (rows.count() == 0) return int64_t{0};
+        c.run(sql::lock_session, {rows.text(0, 0)});
+        const int64_t changed = affected(c.run(sql::delete_run, {run_id}));
+        c.run(sql::best_of_session, {rows.text(0, 0)});
+        transaction.commit();
+        return changed;
+    });
 }
 
 int64_t PgStore::hide_name(const std::string& name, bool hidden) {
-    return with_connection([&](Connection& c) { return affected(c.run(sql::hide_name, {name, hidden ? 1 : 0})); });
+    return with_connection([&](Connection& c) {
+        // One name at a time, so that its sessions are marked from what each other committed.
+        Transaction transaction(c);
+        c.run_text("LOCK TABLE entries IN SHARE ROW EXCLUSIVE MODE");
+        const int64_t changed = affected(c.run(sql::hide_name, {name, hidden ? 1 : 0}));
+        c.run(sql::best_of_name, {name});
+        transaction.commit();
+        return changed;
+    });
 }
 
 int64_t PgStore::delete_name(const std::string& name) {

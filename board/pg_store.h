@@ -30,7 +30,7 @@ public:
     std::optional<Challenge> challenge(const std::string& id) override;
     bool challenge_label_exists(const std::string& label) override;
     InsertResult insert_run(const NewRun& run) override;
-    std::optional<Claim> claim(int64_t lease_ms, int max_attempts) override;
+    std::optional<Claim> claim(int64_t lease_ms, int max_attempts, const std::set<int>& rules) override;
     bool complete(const std::string& run_id, const std::string& lease_token, const Verdict& verdict) override;
     std::optional<RunView> run(const std::string& id) override;
     std::optional<std::string> clean_demo_gz(const std::string& run_id) override;

@@ -6,7 +6,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <thread>
 #include <unordered_map>
 
 namespace board {
@@ -105,6 +108,9 @@ private:
     sqlite3_stmt* stmt_;
 };
 
+// How long a write waits for the write lock while another process holds it.
+constexpr auto lock_wait = std::chrono::seconds(5);
+
 class SqliteStore::Connection {
 public:
     explicit Connection(const std::string& path) {
@@ -115,7 +121,7 @@ public:
             sqlite3_close(db_);
             throw StoreUnavailable("cannot open " + path + ": " + message);
         }
-        sqlite3_busy_timeout(db_, 5000);
+        sqlite3_busy_handler(db_, &Connection::wait_for_lock, this);
         exec("PRAGMA journal_mode = WAL");
         exec("PRAGMA synchronous = FULL");
         exec("PRAGMA foreign_keys = ON");
@@ -155,6 +161,19 @@ public:
     sqlite3* db() const { return db_; }
 
 private:
+    // SQLite's own busy timeout sleeps ever longer between its tries (up to 100 ms), so a writer
+    // of another process can take the lock again and again before it; this one tries each
+    // millisecond, until lock_wait has passed.
+    static int wait_for_lock(void* self, int tries) {
+        auto& c = *static_cast<Connection*>(self);
+        const auto now = std::chrono::steady_clock::now();
+        if (tries == 0) c.waiting_since_ = now;
+        if (now - c.waiting_since_ >= lock_wait) return 0;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return 1;
+    }
+
+    std::chrono::steady_clock::time_point waiting_since_;
     sqlite3* db_ = nullptr;
     std::unordered_map<const char*, sqlite3_stmt*> cache_;
 };
@@ -179,7 +198,99 @@ private:
     bool done_ = false;
 };
 
+// A read of several statements from one snapshot of the database.
+class ReadSnapshot {
+public:
+    explicit ReadSnapshot(SqliteStore::Connection& c) : c_(c) { c_.exec("BEGIN"); }
+    ReadSnapshot(const ReadSnapshot&) = delete;
+    ~ReadSnapshot() { sqlite3_exec(c_.db(), "COMMIT", nullptr, nullptr, nullptr); }
+
+private:
+    SqliteStore::Connection& c_;
+};
+
 }  // namespace
+
+// The one writer of this store: takes the writes waiting, runs them in one transaction, each in a
+// savepoint of its own so that one that fails is undone alone, commits, and answers them all.
+class SqliteStore::Writer {
+public:
+    explicit Writer(std::unique_ptr<Connection> c) : c_(std::move(c)), thread_([this] { loop(); }) {}
+    Writer(const Writer&) = delete;
+    ~Writer() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+
+    void run(const std::function<void(Connection&)>& work) {
+        Job job{&work, nullptr, false};
+        std::unique_lock lock(mutex_);
+        waiting_.push_back(&job);
+        wake_.notify_all();
+        answered_.wait(lock, [&] { return job.done; });
+        if (job.error) std::rethrow_exception(job.error);
+    }
+
+private:
+    struct Job {
+        const std::function<void(Connection&)>* work;
+        std::exception_ptr error;
+        bool done = false;
+    };
+
+    void loop() {
+        std::vector<Job*> batch;
+        for (;;) {
+            {
+                std::unique_lock lock(mutex_);
+                wake_.wait(lock, [&] { return stopping_ || !waiting_.empty(); });
+                if (waiting_.empty()) return;
+                batch.swap(waiting_);
+            }
+            commit(batch);
+            {
+                std::lock_guard lock(mutex_);
+                for (Job* job : batch) job->done = true;
+            }
+            answered_.notify_all();
+            batch.clear();
+        }
+    }
+
+    void commit(const std::vector<Job*>& batch) {
+        try {
+            c_->exec("BEGIN IMMEDIATE");
+            for (Job* job : batch) {
+                c_->exec("SAVEPOINT job");
+                try {
+                    (*job->work)(*c_);
+                } catch (...) {
+                    job->error = std::current_exception();
+                }
+                // An I/O error, a full disk or no memory may have ended the whole transaction.
+                if (job->error && sqlite3_get_autocommit(c_->db())) std::rethrow_exception(job->error);
+                if (job->error) c_->exec("ROLLBACK TO job");
+                c_->exec("RELEASE job");
+            }
+            c_->exec("COMMIT");
+        } catch (...) {
+            if (!sqlite3_get_autocommit(c_->db())) sqlite3_exec(c_->db(), "ROLLBACK", nullptr, nullptr, nullptr);
+            const std::exception_ptr failure = std::current_exception();
+            for (Job* job : batch) job->error = failure;
+        }
+    }
+
+    std::unique_ptr<Connection> c_;
+    std::mutex mutex_;
+    std::condition_variable wake_, answered_;
+    std::vector<Job*> waiting_;
+    bool stopping_ = false;
+    std::thread thread_;
+};
 
 // A connection taken from the pool for one call, given back after it.
 class SqliteStore::Lease {
@@ -213,9 +324,12 @@ SqliteStore::SqliteStore(std::string path) : path_(std::move(path)) {
         c->statement(sql::record_migration).bind(1, int64_t{m.version}).run();
     }
     tx.commit();
+    writer_ = std::make_unique<Writer>(std::make_unique<Connection>(path_));
 }
 
 SqliteStore::~SqliteStore() = default;
+
+void SqliteStore::write(const std::function<void(Connection&)>& work) { writer_->run(work); }
 
 SqliteStore::Lease SqliteStore::connection() {
     std::unique_ptr<Connection> c;
@@ -244,7 +358,9 @@ std::string SqliteStore::secret() {
         q.bind(1, std::string("daily_secret"));
         if (q.step()) return q.text(0);
     }
-    c->statement(sql::put_setting).bind(1, std::string("daily_secret")).bind(2, random_hex(32)).run();
+    write([](Connection& w) {
+        w.statement(sql::put_setting).bind(1, std::string("daily_secret")).bind(2, random_hex(32)).run();
+    });
     auto q = c->statement(sql::get_setting);
     q.bind(1, std::string("daily_secret"));
     if (!q.step()) throw StoreError("the board's secret was not stored");
@@ -252,17 +368,19 @@ std::string SqliteStore::secret() {
 }
 
 Session SqliteStore::create_session(const Session& s, bool keep_issue_time) {
-    auto c = connection();
     Session out = s;
-    auto q = c->statement(sql::insert_session);
-    q.bind(1, s.id).bind(2, s.seed).bind(3, s.mode).bind(4, s.challenge).bind(5, s.board);
-    q.bind(6, int64_t{s.rules}).bind(7, s.program).bind(8, s.name).bind(9, s.address);
-    if (keep_issue_time)
-        q.bind(10, s.issued_ms);
-    else
-        q.bind_null(10);
-    if (!q.step()) throw StoreError("session not stored");
-    out.issued_ms = q.integer(0);
+    write([&](Connection& c) {
+        auto q = c.statement(sql::insert_session);
+        q.bind(1, s.id).bind(2, s.seed).bind(3, s.mode).bind(4, s.challenge).bind(5, s.board);
+        q.bind(6, int64_t{s.rules}).bind(7, s.program).bind(8, s.name).bind(9, s.address);
+        if (keep_issue_time)
+            q.bind(10, s.issued_ms);
+        else
+            q.bind_null(10);
+        if (!q.step()) throw StoreError("session not stored");
+        out.issued_ms = q.integer(0);
+        q.run();
+    });
     return out;
 }
 
@@ -290,8 +408,7 @@ std::optional<Session> SqliteStore::read_session(Connection& c, const std::strin
 }
 
 void SqliteStore::create_challenge(const Challenge& ch) {
-    auto c = connection();
-    c->statement(sql::insert_challenge).bind(1, ch.id).bind(2, ch.label).run();
+    write([&](Connection& c) { c.statement(sql::insert_challenge).bind(1, ch.id).bind(2, ch.label).run(); });
 }
 
 std::optional<Challenge> SqliteStore::challenge(const std::string& id) {
@@ -310,89 +427,89 @@ bool SqliteStore::challenge_label_exists(const std::string& label) {
 }
 
 InsertResult SqliteStore::insert_run(const NewRun& run) {
-    auto c = connection();
-    Transaction tx(*c);
-    {
-        auto q = c->statement(sql::select_session);
-        q.bind(1, run.session_id);
-        if (!q.step()) return {InsertStatus::no_session, {}};
-    }
-    int64_t changed = 0;
-    {
-        auto q = c->statement(sql::insert_run);
-        q.bind(1, run.id).bind(2, run.session_id).bind(3, run.game_start).bind(4, run.address);
-        q.bind(5, scores_text(run.claimed_scores)).bind(6, run.claimed_trace);
-        q.bind_blob(7, run.demo_gz).bind(8, run.demo_bytes);
-        q.run();
-        changed = q.changes();
-    }
-    if (changed == 0) {
-        auto q = c->statement(sql::run_for_game);
+    InsertResult result;
+    write([&](Connection& c) {
+        int64_t changed = 0;
+        {
+            auto q = c.statement(sql::insert_run);
+            q.bind(1, run.id).bind(2, run.session_id).bind(3, run.game_start).bind(4, run.address);
+            q.bind(5, scores_text(run.claimed_scores)).bind(6, run.claimed_trace);
+            q.bind_blob(7, run.demo_gz).bind(8, run.demo_bytes);
+            q.run();
+            changed = q.changes();
+        }
+        if (changed == 1) {
+            result = {InsertStatus::inserted, run.id};
+            return;
+        }
+        auto q = c.statement(sql::run_for_game);
         q.bind(1, run.session_id).bind(2, run.game_start);
-        if (!q.step()) throw StoreError("run neither stored nor found");
-        return {InsertStatus::duplicate, q.text(0)};
-    }
-    tx.commit();
-    return {InsertStatus::inserted, run.id};
+        result = q.step() ? InsertResult{InsertStatus::duplicate, q.text(0)} : InsertResult{InsertStatus::no_session, {}};
+    });
+    return result;
 }
 
-std::optional<Claim> SqliteStore::claim(int64_t lease_ms, int max_attempts) {
-    auto c = connection();
-    Transaction tx(*c);
-    c->statement(sql::reject_exhausted).bind(1, int64_t{max_attempts}).run();
-    Claim claim;
-    claim.lease_token = random_hex(16);
-    {
-        auto q = c->statement(sql::claim);
-        q.bind(1, claim.lease_token).bind(2, lease_ms);
-        if (!q.step()) {
-            tx.commit();
-            return std::nullopt;
+std::optional<Claim> SqliteStore::claim(int64_t lease_ms, int max_attempts, const std::set<int>& rules) {
+    std::optional<Claim> out;
+    write([&](Connection& c) {
+        out.reset();
+        c.statement(sql::reject_exhausted).bind(1, int64_t{max_attempts}).run();
+        Claim claim;
+        claim.lease_token = random_hex(16);
+        {
+            auto q = c.statement(sql::claim);
+            q.bind(1, claim.lease_token).bind(2, lease_ms).bind(3, rules_text(rules));
+            if (!q.step()) return;
+            claim.seq = q.integer(0);
+            claim.run_id = q.text(1);
+            claim.session.id = q.text(2);
+            claim.game_start = q.integer(3);
+            claim.submitted_ms = q.integer(4);
+            claim.claimed_scores = scores_of(q.text(5));
+            claim.claimed_trace = q.text(6);
+            claim.demo_gz = q.blob(7);
+            claim.attempts = static_cast<int>(q.integer(8));
+            claim.lease_expires_ms = q.integer(9);
+            q.run();
         }
-        claim.seq = q.integer(0);
-        claim.run_id = q.text(1);
-        claim.session.id = q.text(2);
-        claim.game_start = q.integer(3);
-        claim.submitted_ms = q.integer(4);
-        claim.claimed_scores = scores_of(q.text(5));
-        claim.claimed_trace = q.text(6);
-        claim.demo_gz = q.blob(7);
-        claim.attempts = static_cast<int>(q.integer(8));
-        claim.lease_expires_ms = q.integer(9);
-        q.run();
-    }
-    claim.session = *read_session(*c, claim.session.id);
-    tx.commit();
-    return claim;
+        claim.session = *read_session(c, claim.session.id);
+        out = std::move(claim);
+    });
+    return out;
+}
+
+void SqliteStore::mark_best(Connection& c, const char* statement, const std::string& key) {
+    c.statement(statement).bind(1, key).run();
 }
 
 bool SqliteStore::complete(const std::string& run_id, const std::string& lease_token, const Verdict& verdict) {
-    auto c = connection();
-    Transaction tx(*c);
-    int64_t seq = 0;
-    std::string session_id;
-    {
-        auto q = c->statement(sql::complete);
-        q.bind(1, run_id).bind(2, lease_token);
-        q.bind(3, std::string(verdict.verified ? "verified" : "rejected"));
-        if (verdict.verified)
-            q.bind_null(4).bind_null(5);
-        else
-            q.bind(4, verdict.reason_code).bind(5, verdict.reason);
-        q.bind(6, verdict.verify_ms);
-        if (verdict.clean_demo_gz.empty())
-            q.bind_null(7);
-        else
-            q.bind_blob(7, verdict.clean_demo_gz);
-        if (!q.step()) return false;
-        seq = q.integer(0);
-        session_id = q.text(1);
-        q.run();
-    }
-    if (verdict.verified) {
-        const std::string board = read_session(*c, session_id)->board;
+    bool stored = false;
+    write([&](Connection& c) {
+        int64_t seq = 0;
+        std::string session_id;
+        {
+            auto q = c.statement(sql::complete);
+            q.bind(1, run_id).bind(2, lease_token);
+            q.bind(3, std::string(verdict.verified ? "verified" : "rejected"));
+            if (verdict.verified)
+                q.bind_null(4).bind_null(5);
+            else
+                q.bind(4, verdict.reason_code).bind(5, verdict.reason);
+            q.bind(6, verdict.verify_ms);
+            if (verdict.clean_demo_gz.empty())
+                q.bind_null(7);
+            else
+                q.bind_blob(7, verdict.clean_demo_gz);
+            stored = q.step();
+            if (!stored) return;
+            seq = q.integer(0);
+            session_id = q.text(1);
+            q.run();
+        }
+        if (!verdict.verified) return;
+        const std::string board = read_session(c, session_id)->board;
         for (const Entry& e : verdict.entries) {
-            c->statement(sql::insert_entry)
+            c.statement(sql::insert_entry)
                 .bind(1, seq)
                 .bind(2, int64_t{e.player})
                 .bind(3, board)
@@ -402,13 +519,14 @@ bool SqliteStore::complete(const std::string& run_id, const std::string& lease_t
                 .bind(7, int64_t{e.level})
                 .run();
         }
-    }
-    tx.commit();
-    return true;
+        mark_best(c, sql::best_of_session, session_id);
+    });
+    return stored;
 }
 
 std::optional<RunView> SqliteStore::run(const std::string& id) {
     auto c = connection();
+    ReadSnapshot snapshot(*c);
     RunView v;
     {
         auto q = c->statement(sql::select_run);
@@ -426,24 +544,17 @@ std::optional<RunView> SqliteStore::run(const std::string& id) {
         if (!q.null(9)) v.verified_ms = q.integer(9);
         v.hidden = q.integer(10) != 0;
     }
-    {
-        auto q = c->statement(sql::select_entries);
-        q.bind(1, v.seq);
-        while (q.step()) {
-            RunView::Line line;
-            line.player = static_cast<int>(q.integer(0));
-            line.name = q.text(1);
-            line.score = q.integer(2);
-            line.level = static_cast<int>(q.integer(3));
-            v.entries.push_back(line);
-        }
-    }
-    if (!v.entries.empty()) {
-        auto q = c->statement(sql::run_ranks);
-        q.bind(1, v.board).bind(2, v.seq);
-        while (q.step())
-            for (auto& line : v.entries)
-                if (line.player == q.integer(0)) line.rank = q.integer(1);
+    if (v.state != RunState::verified) return v;
+    auto q = c->statement(sql::select_entries);
+    q.bind(1, v.seq);
+    while (q.step()) {
+        RunView::Line line;
+        line.player = static_cast<int>(q.integer(0));
+        line.name = q.text(1);
+        line.score = q.integer(2);
+        line.level = static_cast<int>(q.integer(3));
+        if (!q.null(4)) line.rank = q.integer(4);
+        v.entries.push_back(line);
     }
     return v;
 }
@@ -499,55 +610,89 @@ int64_t SqliteStore::queued_from(const std::string& address) {
 int64_t SqliteStore::queued_total() { return count(sql::queued_total, {}, std::nullopt); }
 
 int64_t SqliteStore::change(const char* text, const std::string& key, std::optional<int64_t> number) {
-    auto c = connection();
-    auto q = c->statement(text);
-    q.bind(1, key);
-    if (number) q.bind(2, *number);
-    q.run();
-    return q.changes();
-}
-
-int64_t SqliteStore::hide_run(const std::string& run_id, bool hidden) {
-    auto c = connection();
-    Transaction tx(*c);
     int64_t changed = 0;
-    {
-        auto q = c->statement(sql::hide_run);
-        q.bind(1, run_id).bind(2, int64_t{hidden});
+    write([&](Connection& c) {
+        auto q = c.statement(text);
+        q.bind(1, key);
+        if (number) q.bind(2, *number);
         q.run();
         changed = q.changes();
-    }
-    c->statement(sql::hide_run_entries).bind(1, run_id).bind(2, int64_t{hidden}).run();
-    tx.commit();
+    });
     return changed;
 }
 
-int64_t SqliteStore::delete_run(const std::string& run_id) { return change(sql::delete_run, run_id, std::nullopt); }
+int64_t SqliteStore::hide_run(const std::string& run_id, bool hidden) {
+    int64_t changed = 0;
+    write([&](Connection& c) {
+        {
+            auto q = c.statement(sql::hide_run);
+            q.bind(1, run_id).bind(2, int64_t{hidden});
+            q.run();
+            changed = q.changes();
+        }
+        c.statement(sql::hide_run_entries).bind(1, run_id).bind(2, int64_t{hidden}).run();
+        auto q = c.statement(sql::session_of_run);
+        q.bind(1, run_id);
+        if (q.step()) mark_best(c, sql::best_of_session, q.text(0));
+    });
+    return changed;
+}
+
+int64_t SqliteStore::delete_run(const std::string& run_id) {
+    int64_t changed = 0;
+    write([&](Connection& c) {
+        std::string session_id;
+        {
+            auto q = c.statement(sql::session_of_run);
+            q.bind(1, run_id);
+            if (!q.step()) return;
+            session_id = q.text(0);
+        }
+        {
+            auto q = c.statement(sql::delete_run);
+            q.bind(1, run_id);
+            q.run();
+            changed = q.changes();
+        }
+        mark_best(c, sql::best_of_session, session_id);
+    });
+    return changed;
+}
 
 int64_t SqliteStore::hide_name(const std::string& name, bool hidden) {
-    return change(sql::hide_name, name, int64_t{hidden});
+    int64_t changed = 0;
+    write([&](Connection& c) {
+        {
+            auto q = c.statement(sql::hide_name);
+            q.bind(1, name).bind(2, int64_t{hidden});
+            q.run();
+            changed = q.changes();
+        }
+        mark_best(c, sql::best_of_name, name);
+    });
+    return changed;
 }
 
 int64_t SqliteStore::delete_name(const std::string& name) { return change(sql::delete_name, name, std::nullopt); }
 
 ExpireCounts SqliteStore::expire() {
-    auto c = connection();
-    Transaction tx(*c);
     ExpireCounts out;
-    auto apply = [&](const char* text) {
-        auto q = c->statement(text);
-        q.run();
-        return q.changes();
-    };
-    out.sessions = apply(sql::expire_sessions);
-    out.runs = apply(sql::expire_runs);
-    out.addresses = apply(sql::expire_session_addresses) + apply(sql::expire_run_addresses);
-    tx.commit();
+    write([&](Connection& c) {
+        auto apply = [&](const char* text) {
+            auto q = c.statement(text);
+            q.run();
+            return q.changes();
+        };
+        out.sessions = apply(sql::expire_sessions);
+        out.runs = apply(sql::expire_runs);
+        out.addresses = apply(sql::expire_session_addresses) + apply(sql::expire_run_addresses);
+    });
     return out;
 }
 
 Metrics SqliteStore::metrics() {
     auto c = connection();
+    ReadSnapshot snapshot(*c);
     Metrics m;
     {
         auto q = c->statement(sql::count_states);

@@ -1,10 +1,13 @@
 // The board's storage in a SQLite file: WAL journal, synchronous commits (a run is on the disk
-// before its 202), a busy timeout for the writers of other threads and processes. One connection
-// a thread; writes take the database's write lock at their start (BEGIN IMMEDIATE).
+// before its 202), a bounded wait for the writers of other processes. Reads take a connection of
+// their own from a pool. Writes go to one writer thread, which runs those waiting together in one
+// transaction (each in a savepoint of its own, BEGIN IMMEDIATE taking the write lock at the start)
+// and answers each once it is committed: one synced commit for a batch of runs.
 #pragma once
 
 #include "board/store.h"
 
+#include <functional>
 #include <mutex>
 #include <vector>
 
@@ -25,7 +28,7 @@ public:
     std::optional<Challenge> challenge(const std::string& id) override;
     bool challenge_label_exists(const std::string& label) override;
     InsertResult insert_run(const NewRun& run) override;
-    std::optional<Claim> claim(int64_t lease_ms, int max_attempts) override;
+    std::optional<Claim> claim(int64_t lease_ms, int max_attempts, const std::set<int>& rules) override;
     bool complete(const std::string& run_id, const std::string& lease_token, const Verdict& verdict) override;
     std::optional<RunView> run(const std::string& id) override;
     std::optional<std::string> clean_demo_gz(const std::string& run_id) override;
@@ -45,16 +48,23 @@ public:
 
 private:
     class Lease;
+    class Writer;
     Lease connection();
+    // Runs `work` in the writer's next transaction; returns once that is committed, or throws what
+    // `work` threw (its changes undone) or what failed the transaction.
+    void write(const std::function<void(Connection&)>& work);
     static std::optional<Session> read_session(Connection& c, const std::string& id);
     // A count for the caps: the texts bound first, then the number.
     int64_t count(const char* text, const std::vector<std::string>& texts, std::optional<int64_t> number);
     // One update keyed by $1 (and $2 when given): the rows it changed.
     int64_t change(const char* text, const std::string& key, std::optional<int64_t> number);
+    // Marks the best entries of the session (or of each session with the name).
+    static void mark_best(Connection& c, const char* statement, const std::string& key);
 
     std::string path_;
     std::mutex mutex_;
     std::vector<std::unique_ptr<Connection>> connections_;
+    std::unique_ptr<Writer> writer_;
 };
 
 }  // namespace board

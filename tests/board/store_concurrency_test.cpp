@@ -67,7 +67,7 @@ TEST_P(StoreConcurrencyTest, WorkersTogetherClaimEveryRunOnce) {
     for (auto& store : stores) {
         threads.emplace_back([&, s = store.get()] {
             for (int bound = 0; bound < runs; ++bound) {
-                const auto claim = s->claim(60000, 3);
+                const auto claim = s->claim(60000, 3, {1});
                 if (!claim) break;
                 Verdict v;
                 v.verified = true;

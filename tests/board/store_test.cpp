@@ -50,7 +50,7 @@ protected:
 
     // Claims the next run and verifies it with these scores (one entry a player).
     std::string verify_next(const std::vector<int64_t>& scores, const std::string& name = "ABC") {
-        const auto claim = store_->claim(60000, 3);
+        const auto claim = store_->claim(60000, 3, {1});
         EXPECT_TRUE(claim);
         if (!claim) return {};
         Verdict v;
@@ -115,7 +115,7 @@ TEST_P(StoreTest, OneRunAGame) {
 TEST_P(StoreTest, ClaimHandsOutTheRunWithItsSessionAndDemo) {
     const Session s = session(99, "NEO");
     const std::string id = submit(s, 321, {1500, 700});
-    const auto claim = store_->claim(60000, 3);
+    const auto claim = store_->claim(60000, 3, {1});
     ASSERT_TRUE(claim);
     EXPECT_EQ(claim->run_id, id);
     EXPECT_EQ(claim->session.seed, 99);
@@ -128,7 +128,7 @@ TEST_P(StoreTest, ClaimHandsOutTheRunWithItsSessionAndDemo) {
     EXPECT_EQ(claim->attempts, 1);
     EXPECT_GE(claim->submitted_ms, s.issued_ms);
     EXPECT_EQ(store_->run(id)->state, RunState::verifying);
-    EXPECT_FALSE(store_->claim(60000, 3));  // held under its lease
+    EXPECT_FALSE(store_->claim(60000, 3, {1}));  // held under its lease
     EXPECT_EQ(store_->queued_total(), 1);   // verifying still counts against the caps
 }
 
@@ -137,10 +137,10 @@ TEST_P(StoreTest, ClaimHandsOutTheRunWithItsSessionAndDemo) {
 TEST_P(StoreTest, AnExpiredLeasesAnswerIsIgnored) {
     const Session s = session();
     const std::string id = submit(s, 1);
-    const auto first = store_->claim(1, 3);
+    const auto first = store_->claim(1, 3, {1});
     ASSERT_TRUE(first);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const auto second = store_->claim(60000, 3);
+    const auto second = store_->claim(60000, 3, {1});
     ASSERT_TRUE(second);
     EXPECT_EQ(second->run_id, id);
     EXPECT_EQ(second->attempts, 2);
@@ -153,27 +153,27 @@ TEST_P(StoreTest, AnExpiredLeasesAnswerIsIgnored) {
     EXPECT_FALSE(store_->complete(id, second->lease_token, v));  // finished: nothing more
     EXPECT_EQ(store_->board("r1-classic", 10, 0).size(), 1u);
     EXPECT_EQ(store_->run(id)->state, RunState::verified);
-    EXPECT_FALSE(store_->claim(60000, 3));
+    EXPECT_FALSE(store_->claim(60000, 3, {1}));
 }
 
 TEST_P(StoreTest, ALeaseThatExpiredUntakenIsNotCompletedEither) {
     const Session s = session();
     const std::string id = submit(s, 1);
-    const auto claim = store_->claim(1, 3);
+    const auto claim = store_->claim(1, 3, {1});
     ASSERT_TRUE(claim);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(store_->complete(id, claim->lease_token, Verdict{}));
-    EXPECT_TRUE(store_->claim(60000, 3));  // handed out again
+    EXPECT_TRUE(store_->claim(60000, 3, {1}));  // handed out again
 }
 
 TEST_P(StoreTest, ARunThatOutlivesEveryAttemptIsRejected) {
     const Session s = session();
     const std::string id = submit(s, 1);
-    ASSERT_TRUE(store_->claim(1, 2));
+    ASSERT_TRUE(store_->claim(1, 2, {1}));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(store_->claim(1, 2));
+    ASSERT_TRUE(store_->claim(1, 2, {1}));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(store_->claim(60000, 2));
+    EXPECT_FALSE(store_->claim(60000, 2, {1}));
     const auto run = store_->run(id);
     EXPECT_EQ(run->state, RunState::rejected);
     EXPECT_EQ(run->reason_code, "verifier_failed");
@@ -183,7 +183,7 @@ TEST_P(StoreTest, ARunThatOutlivesEveryAttemptIsRejected) {
 TEST_P(StoreTest, RejectedRunsKeepTheirReason) {
     const Session s = session();
     const std::string id = submit(s, 1);
-    const auto claim = store_->claim(60000, 3);
+    const auto claim = store_->claim(60000, 3, {1});
     Verdict v;
     v.reason_code = "desync";
     v.reason = "The replay differs.";

@@ -494,6 +494,7 @@ def test_verified(work):
         verified_refusals(board, db)
     finally:
         board.stop()
+    verified_by_rules_version(work)
 
 
 def make_session(db, seed, ago_seconds, *extra):
@@ -633,6 +634,53 @@ def verified_refusals(board, db):
     for code in ("desync", "seed_mismatch", "too_slow", "demo_damaged"):
         check(('csg_board_runs_rejected{reason="%s"}' % code).encode() in text,
               "rejections counted by reason: " + code)
+
+
+def verified_by_rules_version(work):
+    """Workers claim only the runs of the rules versions they have verifiers for: a run of
+    another version waits in the queue for a worker that has its verifier, here a `verify` on the
+    same database with a verifier that answers for rules version 2 (the real one behind it, whose
+    report of rules version 1 then refuses the rules-1 demo as a mismatch)."""
+    db = new_db(work, "rules")
+    second = os.path.join(work, "verify-rules-2")
+    with open(second, "w") as f:
+        f.write('#!/bin/sh\n[ "$1" = --version ] && exec echo "citadelskyguard-verify 2.0.0 rules 2"\n'
+                'exec "%s" "$@"\n' % VERIFIER)
+    os.chmod(second, 0o755)
+    d = stored("one_player")
+    board = Board(db, metrics=False)
+    worker = None
+    try:
+        report = verify_report(d["demo"])
+        game = report["games"][0]
+        sid = make_session(db, d["seed"], game["elapsed_ms"] / 1000 + 2, "--rules", "2")
+        got, _, answer = board.submit(sid, d["demo"], scores=str(d["scores"][0]),
+                                      trace=report["trace_sha256"], start=game["first_frame"])
+        check(got == 202, "a rules-2 run stored: %s %s" % (got, answer))
+        other = answer["run"]
+        run, _ = submit_stored(board, db, d)
+        check(board.wait_run(run)["state"] == "verified", "the rules-1 run verified")
+        time.sleep(1.5)  # three of the idle workers' looks at the queue
+        state = board.request("GET", "/api/v1/runs/" + other)[2]["state"]
+        check(state == "queued", "a run of a rules version without a verifier here waits: %s" %
+              state)
+        worker = subprocess.Popen([BOARD, "verify", "--db", db, "--workers", "1", "--verifier",
+                                   "2=" + second,
+                                   *os.environ.get("CSG_BOARD_SERVE_OPTIONS", "").split()],
+                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        result = board.wait_run(other)
+        check(result["state"] == "rejected" and result["reason"]["code"] == "rules_mismatch",
+              "the rules-2 run judged by the worker with its verifier: %s" % result.get("reason"))
+    finally:
+        board.stop()
+        if worker:
+            worker.send_signal(signal.SIGTERM)
+            try:
+                worker.wait(60)
+            except subprocess.TimeoutExpired:
+                worker.kill()
+                worker.wait()
+                check(False, "the verify worker did not stop on SIGTERM")
 
 
 # ---------------------------------------------------------------------------------------------

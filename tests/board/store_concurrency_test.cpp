@@ -17,48 +17,13 @@
 namespace board {
 namespace {
 
-class StoreConcurrencyTest : public ::testing::TestWithParam<StoreBackend> {
-protected:
-    void SetUp() override {
-        backend_ = GetParam().make();
-        if (!backend_) GTEST_SKIP() << GetParam().name << " is not available here";
-        store_ = backend_->open();
-    }
-
-    Session session() {
-        Session s;
-        s.id = random_hex(16);
-        s.seed = 7;
-        s.mode = "classic";
-        s.board = "r1-classic";
-        s.rules = 1;
-        s.program = "1.0.0";
-        s.address = "192.0.2.1";
-        return store_->create_session(s, false);
-    }
-
-    void submit(const Session& s) {
-        NewRun r;
-        r.id = random_hex(16);
-        r.session_id = s.id;
-        r.game_start = 100;
-        r.address = s.address;
-        r.claimed_scores = {100};
-        r.claimed_trace = std::string(64, 'a');
-        r.demo_gz = std::string("\x1f\x8b\0bytes\0", 9);
-        r.demo_bytes = 9;
-        ASSERT_EQ(store_->insert_run(r).status, InsertStatus::inserted);
-    }
-
-    std::unique_ptr<StoreBackendInstance> backend_;
-    std::unique_ptr<Store> store_;
-};
+class StoreConcurrencyTest : public StoreFixture {};
 
 // Six workers, each with a store of its own as separate processes have, drain one queue: every
 // run is handed out once (PostgreSQL: FOR UPDATE SKIP LOCKED; SQLite: the write lock).
 TEST_P(StoreConcurrencyTest, WorkersTogetherClaimEveryRunOnce) {
     constexpr int runs = 60;
-    for (int i = 0; i < runs; ++i) submit(session());
+    for (int i = 0; i < runs; ++i) submit(session(), 100);
     std::vector<std::unique_ptr<Store>> stores;
     for (int i = 0; i < 6; ++i) stores.push_back(backend_->open());
     std::mutex mutex;

@@ -381,6 +381,7 @@ std::optional<Claim> PgStore::claim(int64_t lease_ms, int max_attempts, const st
     return with_connection([&](Connection& c) -> std::optional<Claim> {
         Transaction transaction(c);
         c.run(sql::reject_exhausted, {max_attempts});
+        c.run(sql::requeue_expired, {});
         Claim claim;
         claim.lease_token = random_hex(16);
         const Result claimed = c.run(sql::claim, {claim.lease_token, lease_ms, rules_text(rules)});

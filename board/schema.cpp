@@ -164,11 +164,15 @@ const char* const reject_exhausted =
     "did not finish this run in any of its attempts.', lease_token = NULL, lease_expires_ms = "
     "NULL, finished_ms = @NOW_MS@ WHERE state = 'verifying' AND lease_expires_ms < @NOW_MS@ AND "
     "attempts >= $1";
+// Runs whose lease expired go back to the queue first, so that the claim reads the queue in the
+// order of runs_queue, with no sort.
+const char* const requeue_expired =
+    "UPDATE runs SET state = 'queued', lease_token = NULL, lease_expires_ms = NULL WHERE state = "
+    "'verifying' AND lease_expires_ms < @NOW_MS@";
 const char* const claim =
     "UPDATE runs SET state = 'verifying', lease_token = $1, lease_expires_ms = @NOW_MS@ + $2, "
-    "attempts = attempts + 1 WHERE seq = (SELECT seq FROM runs WHERE (state = 'queued' OR (state = "
-    "'verifying' AND lease_expires_ms < @NOW_MS@)) AND rules IN (@INTEGERS_OF_JSON_3@) ORDER BY "
-    "seq LIMIT 1 @SKIP_LOCKED@) RETURNING "
+    "attempts = attempts + 1 WHERE seq = (SELECT seq FROM runs WHERE state = 'queued' AND rules IN "
+    "(@INTEGERS_OF_JSON_3@) ORDER BY seq LIMIT 1 @SKIP_LOCKED@) RETURNING "
     "seq, id, session_id, game_start, submitted_ms, claimed_scores, claimed_trace, demo, "
     "attempts, lease_expires_ms";
 const char* const complete =

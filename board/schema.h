@@ -46,6 +46,7 @@ extern const char* const insert_run;        // $1 id .. $8 demo_bytes (nothing w
                                             // $2 is missing)
 extern const char* const run_for_game;      // $1 session, $2 game_start -> id
 extern const char* const reject_exhausted;  // $1 max attempts
+extern const char* const requeue_expired;   // the runs whose lease expired, queued again
 extern const char* const claim;             // $1 lease token, $2 lease ms, $3 the rules versions
                                             // (a JSON array)
 extern const char* const complete;          // $1 id, $2 token, $3 state, $4 code, $5 reason,

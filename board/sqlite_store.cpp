@@ -454,6 +454,7 @@ std::optional<Claim> SqliteStore::claim(int64_t lease_ms, int max_attempts, cons
     write([&](Connection& c) {
         out.reset();
         c.statement(sql::reject_exhausted).bind(1, int64_t{max_attempts}).run();
+        c.statement(sql::requeue_expired).run();
         Claim claim;
         claim.lease_token = random_hex(16);
         {

@@ -182,6 +182,9 @@ const char* const complete =
     "lease_token = $2 AND state = 'verifying' AND lease_expires_ms >= @NOW_MS@ RETURNING seq, "
     "session_id";
 const char* const lock_session = "SELECT id FROM sessions WHERE id = $1 @FOR_UPDATE@";
+const char* const lock_sessions_of_name =
+    "SELECT id FROM sessions WHERE id IN (SELECT session_id FROM entries WHERE name = $1) ORDER BY "
+    "id @FOR_UPDATE@";
 const char* const insert_entry =
     "INSERT INTO entries (run_seq, player, board, session_id, name, score, level, hidden) SELECT "
     "$1, $2, $3, $4, $5, $6, $7, hidden FROM runs WHERE seq = $1";

@@ -53,6 +53,7 @@ extern const char* const complete;          // $1 id, $2 token, $3 state, $4 cod
                                             // $6 verify_ms, $7 clean demo (replaces the sent
                                             // one; NULL keeps it) -> seq, session_id
 extern const char* const lock_session;      // $1 id (PostgreSQL: its row, till the commit)
+extern const char* const lock_sessions_of_name;  // $1 name: those of its entries, in order
 extern const char* const insert_entry;      // $1 run seq, $2 player, $3 board, $4 session,
                                             // $5 name, $6 score, $7 level
 extern const char* const select_run;        // $1 id

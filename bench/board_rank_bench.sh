@@ -136,6 +136,6 @@ serve "$baseline" "$old_url"
 reads "PostgreSQL, baseline"
 stop_servers
 serve "$build" "$new_url"
-psql -X -q "$new_url" -c "ANALYZE" >/dev/null
+psql -X -q "$new_url" -c "VACUUM ANALYZE" >/dev/null # as autovacuum does after the migration's updates
 reads "PostgreSQL, this build"
 stop_servers

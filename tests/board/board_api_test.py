@@ -131,6 +131,24 @@ class Board:
         self.process.wait()
 
 
+def verify_workers(db, count, verifier):
+    """`citadelskyguard-board verify` on the database: COUNT workers with the verifier
+    RULES=PATH."""
+    return subprocess.Popen([BOARD, "verify", "--db", db, "--workers", str(count), "--verifier",
+                             verifier, *os.environ.get("CSG_BOARD_SERVE_OPTIONS", "").split()],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+
+
+def stop_workers(worker):
+    worker.send_signal(signal.SIGTERM)
+    try:
+        worker.wait(60)
+    except subprocess.TimeoutExpired:
+        worker.kill()
+        worker.wait()
+        check(False, "the verify workers did not stop on SIGTERM")
+
+
 def operator(db, *args):
     result = subprocess.run([BOARD, args[0], "--db", db, *args[1:]], capture_output=True,
                             text=True, timeout=60)
@@ -664,23 +682,14 @@ def verified_by_rules_version(work):
         state = board.request("GET", "/api/v1/runs/" + other)[2]["state"]
         check(state == "queued", "a run of a rules version without a verifier here waits: %s" %
               state)
-        worker = subprocess.Popen([BOARD, "verify", "--db", db, "--workers", "1", "--verifier",
-                                   "2=" + second,
-                                   *os.environ.get("CSG_BOARD_SERVE_OPTIONS", "").split()],
-                                  stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        worker = verify_workers(db, 1, "2=" + second)
         result = board.wait_run(other)
         check(result["state"] == "rejected" and result["reason"]["code"] == "rules_mismatch",
               "the rules-2 run judged by the worker with its verifier: %s" % result.get("reason"))
     finally:
         board.stop()
         if worker:
-            worker.send_signal(signal.SIGTERM)
-            try:
-                worker.wait(60)
-            except subprocess.TimeoutExpired:
-                worker.kill()
-                worker.wait()
-                check(False, "the verify worker did not stop on SIGTERM")
+            stop_workers(worker)
 
 
 # ---------------------------------------------------------------------------------------------
@@ -803,10 +812,7 @@ def test_faults(work):
     while any(alive(p) for p in verifiers) and time.time() < deadline:
         time.sleep(0.05)
     check(not any(alive(p) for p in verifiers), "the verifier went with its worker")
-    worker = subprocess.Popen([BOARD, "verify", "--db", db, "--workers", "2", "--verifier",
-                               "1=" + VERIFIER,
-                               *os.environ.get("CSG_BOARD_SERVE_OPTIONS", "").split()],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    worker = verify_workers(db, 2, "1=" + VERIFIER)
     board = Board(db, metrics=False)
     try:
         result = board.wait_run(run, 300)
@@ -814,13 +820,7 @@ def test_faults(work):
         check(on_board(board, run) == players, "on the board once after the worker's death")
     finally:
         board.stop()
-        worker.send_signal(signal.SIGTERM)
-        try:
-            worker.wait(60)
-        except subprocess.TimeoutExpired:
-            worker.kill()
-            worker.wait()
-            check(False, "the verify workers did not stop on SIGTERM")
+        stop_workers(worker)
 
 
 def main():

@@ -27,23 +27,8 @@ demo="$root/tests/demos/two_players.dem"
 setups=${SETUPS:-sqlite postgresql nginx}
 builds=("$build")
 [ -n "${BASELINE:-}" ] && builds=("$(realpath "$BASELINE")" "$build")
-for b in "${builds[@]}"; do
-  for program in "$b/citadelskyguard-board" "$b/citadelskyguard-verify" "$b/board/board_load"; do
-    [ -x "$program" ] || { echo "board_bench: no $program (build it first)" >&2; exit 1; }
-  done
-done
-
-work=$(mktemp -d /tmp/csg_board_bench_XXXXXX)
-chmod 755 "$work" # the PostgreSQL server runs as its own user
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  [ -d "$work/pg" ] && bash "$support/pg_cluster.sh" stop "$work/pg"
-  [ -d "$work/nginx" ] && bash "$support/nginx_proxy.sh" stop "$work/nginx"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/board_bench_lib.sh"
+for b in "${builds[@]}"; do need "$b" citadelskyguard-board citadelskyguard-verify board/board_load; done
 
 # No cap of the board's own gets in the way of one address's load.
 caps=(--max-queued-per-address 1000000 --max-queued 1000000 --threads 128)
@@ -79,10 +64,8 @@ workers_on() {
   pids+=($!)
 }
 
-stop_all() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  pids=()
+stop_servers() {
+  stop_all
   servers=()
 }
 
@@ -122,7 +105,7 @@ for setup in $setups; do
         workers_on "$db"
         measure "SQLite, one server, 250 runs/s asked" "$db" --url "$url" --run-rate 250
         measure "SQLite, one server, runs as fast as they go" "$db" --url "$url"
-        stop_all
+        stop_servers
         ;;
       postgresql) # One server on PostgreSQL.
         pg_url=$(bash "$support/pg_cluster.sh" start "$work/pg")
@@ -130,7 +113,7 @@ for setup in $setups; do
         workers_on "$pg_url"
         measure "PostgreSQL, one server, 250 runs/s asked" "$pg_url" --url "$url" --run-rate 250
         measure "PostgreSQL, one server, runs as fast as they go" "$pg_url" --url "$url"
-        stop_all
+        stop_servers
         bash "$support/pg_cluster.sh" stop "$work/pg"
         ;;
       nginx) # Two servers on one PostgreSQL behind nginx.
@@ -144,7 +127,7 @@ for setup in $setups; do
         port=$(bash "$support/nginx_proxy.sh" start "$work/nginx" 1000000 "$work/site" "$first" "$second")
         measure "PostgreSQL, two servers behind nginx, 250 runs/s asked" "$pg_url" --url "http://127.0.0.1:$port" --run-rate 250
         measure "PostgreSQL, two servers behind nginx, runs as fast as they go" "$pg_url" --url "http://127.0.0.1:$port"
-        stop_all
+        stop_servers
         bash "$support/nginx_proxy.sh" stop "$work/nginx"
         bash "$support/pg_cluster.sh" stop "$work/pg"
         ;;

@@ -16,22 +16,8 @@ baseline=$(realpath "$1")
 build=$(realpath "${2:-$root/build}")
 rows=${3:-200000}
 support="$root/tests/board/support"
-for b in "$baseline" "$build"; do
-  for program in "$b/citadelskyguard-board" "$b/citadelskyguard-verify"; do
-    [ -x "$program" ] || { echo "board_rank_bench: no $program (build it first)" >&2; exit 1; }
-  done
-done
-
-work=$(mktemp -d /tmp/csg_board_rank_XXXXXX)
-chmod 755 "$work" # the PostgreSQL server runs as its own user
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  [ -d "$work/pg" ] && bash "$support/pg_cluster.sh" stop "$work/pg"
-  rm -rf "$work"
-}
-trap cleanup EXIT
+. "$here/board_bench_lib.sh"
+for b in "$baseline" "$build"; do need "$b" citadelskyguard-board citadelskyguard-verify; done
 
 # serve BUILD DB: a server of that build on DB; its URL in $url, its start (migrations) in $started.
 serve() {
@@ -51,12 +37,6 @@ serve() {
   done
   echo "board_rank_bench: the server did not start: $(cat "$log.err")" >&2
   exit 1
-}
-
-stop_servers() {
-  for pid in "${pids[@]}"; do kill -TERM "$pid" 2>/dev/null || true; done
-  for pid in "${pids[@]}"; do wait "$pid" 2>/dev/null || true; done
-  pids=()
 }
 
 # reads NAME: the reads against $url, one line of figures.
@@ -119,10 +99,10 @@ sqlite3 "$work/old.sqlite" "$sqlite_fill" "ANALYZE;"
 cp "$work/old.sqlite" "$work/new.sqlite"
 serve "$baseline" "$work/old.sqlite"
 reads "SQLite, baseline"
-stop_servers
+stop_all
 serve "$build" "$work/new.sqlite"
 reads "SQLite, this build"
-stop_servers
+stop_all
 
 # PostgreSQL: the first schema's database, a copy of it (CREATE DATABASE ... TEMPLATE).
 pg_url=$(bash "$support/pg_cluster.sh" start "$work/pg")
@@ -134,8 +114,8 @@ psql -X -q "$old_url" -v ON_ERROR_STOP=1 -c "$pg_fill" -c "VACUUM ANALYZE" >/dev
 psql -X -q "$pg_url" -c "CREATE DATABASE new TEMPLATE old" >/dev/null
 serve "$baseline" "$old_url"
 reads "PostgreSQL, baseline"
-stop_servers
+stop_all
 serve "$build" "$new_url"
 psql -X -q "$new_url" -c "VACUUM ANALYZE" >/dev/null # as autovacuum does after the migration's updates
 reads "PostgreSQL, this build"
-stop_servers
+stop_all

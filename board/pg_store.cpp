@@ -268,4 +268,6 @@ void PgStore::write(const Work& work) {
     });
 }
 
+void PgStore::write_each(const Work& work) { with_connection(work); }
+
 }  // namespace board

@@ -27,6 +27,7 @@ public:
 protected:
     void read(const Work& work, bool snapshot) override;
     void write(const Work& work) override;
+    void write_each(const Work& work) override;
 
 private:
     // Runs `work` on a pooled connection (made when none is idle, up to the maximum).

@@ -78,7 +78,6 @@ CREATE INDEX entries_name ON entries (name))";
     ".session_id AND " B ".player = " X ".player AND " B ".hidden = 0 AND (" B ".score > " X ".score OR (" B \
     ".score = " X ".score AND " B ".run_seq < " X ".run_seq)))"
 
-
 // A run keeps one demo: the one sent until it is finished, then the verifier's re-written one
 // (demo_clean = 1) when there is one. Runs name their rules version, which workers claim by. An
 // entry marks whether it is its session and player's best visible one, which boards and ranks

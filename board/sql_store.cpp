@@ -58,7 +58,7 @@ std::string SqlStore::secret() {
     read(look, false);
     if (value) return *value;
     // The first server to get here makes it; the others read that one.
-    write([&](SqlConnection& c) { c.run(sql::put_setting, {daily_secret, random_hex(32)}); });
+    write_each([&](SqlConnection& c) { c.run(sql::put_setting, {daily_secret, random_hex(32)}); });
     read(look, false);
     if (!value) throw StoreError("the board's secret was not stored");
     return *value;
@@ -66,7 +66,7 @@ std::string SqlStore::secret() {
 
 Session SqlStore::create_session(const Session& s, bool keep_issue_time) {
     Session out = s;
-    write([&](SqlConnection& c) {
+    write_each([&](SqlConnection& c) {
         const SqlRows r = c.run(sql::insert_session, {s.id, s.seed, s.mode, s.challenge, s.board, s.rules, s.program,
                                                       s.name, s.address,
                                                       keep_issue_time ? SqlValue(s.issued_ms) : SqlValue()});
@@ -83,7 +83,7 @@ std::optional<Session> SqlStore::session(const std::string& id) {
 }
 
 void SqlStore::create_challenge(const Challenge& ch) {
-    write([&](SqlConnection& c) { c.run(sql::insert_challenge, {ch.id, ch.label}); });
+    write_each([&](SqlConnection& c) { c.run(sql::insert_challenge, {ch.id, ch.label}); });
 }
 
 std::optional<Challenge> SqlStore::challenge(const std::string& id) {
@@ -105,7 +105,8 @@ bool SqlStore::challenge_label_exists(const std::string& label) {
 
 InsertResult SqlStore::insert_run(const NewRun& run) {
     InsertResult result;
-    write([&](SqlConnection& c) {
+    // The look-up after a conflict reads what another commit stored.
+    write_each([&](SqlConnection& c) {
         const SqlRows inserted =
             c.run(sql::insert_run, {run.id, run.session_id, run.game_start, run.address, scores_text(run.claimed_scores),
                                     run.claimed_trace, SqlValue::bytes(run.demo_gz), run.demo_bytes});
@@ -299,7 +300,7 @@ int64_t SqlStore::hide_name(const std::string& name, bool hidden) {
 
 int64_t SqlStore::delete_name(const std::string& name) {
     int64_t changed = 0;
-    write([&](SqlConnection& c) { changed = c.run(sql::delete_name, {name}).changed; });
+    write_each([&](SqlConnection& c) { changed = c.run(sql::delete_name, {name}).changed; });
     return changed;
 }
 

@@ -93,6 +93,9 @@ protected:
     // Runs `work` in a write transaction: returns once that is committed durably, or throws what
     // `work` threw (its changes undone) or what failed the transaction.
     virtual void write(const Work& work) = 0;
+    // Runs `work` whose statements need no transaction together: each is committed durably when
+    // it returns (PostgreSQL: one round trip, no BEGIN and COMMIT; SQLite: as write()).
+    virtual void write_each(const Work& work) = 0;
     // The pending migrations, in the caller's transaction.
     static void migrate(SqlConnection& c, Dialect dialect);
 

@@ -281,4 +281,6 @@ void SqliteStore::read(const Work& work, bool snapshot) {
 
 void SqliteStore::write(const Work& work) { writer_->run(work); }
 
+void SqliteStore::write_each(const Work& work) { writer_->run(work); }
+
 }  // namespace board

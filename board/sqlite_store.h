@@ -23,6 +23,7 @@ public:
 protected:
     void read(const Work& work, bool snapshot) override;
     void write(const Work& work) override;
+    void write_each(const Work& work) override;
 
 private:
     class Writer;

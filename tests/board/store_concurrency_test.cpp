@@ -52,6 +52,37 @@ TEST_P(StoreConcurrencyTest, WorkersTogetherClaimEveryRunOnce) {
     EXPECT_EQ(store_->board("r1-classic", 100, 0).size(), static_cast<size_t>(runs));
 }
 
+// Writes from many threads at once (on SQLite, batched by its writer into shared transactions):
+// each stored or refused on its own, a refused one (a session id already taken) undoing nothing of
+// the others'.
+TEST_P(StoreConcurrencyTest, WritesTogetherSucceedOrFailEachAlone) {
+    const Session taken = session();
+    constexpr int writers = 24;
+    std::vector<std::thread> threads;
+    std::vector<std::string> ids(writers);
+    std::vector<int> refused(writers, 0);
+    for (int i = 0; i < writers; ++i) {
+        threads.emplace_back([&, i] {
+            Session s = taken;
+            if (i % 3 != 0) s.id = ids[i] = random_hex(16);
+            try {
+                const std::string run = submit(store_->create_session(s, false), 100);
+                EXPECT_FALSE(run.empty());
+            } catch (const StoreError&) {
+                refused[i] = 1;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int i = 0; i < writers; ++i) {
+        EXPECT_EQ(refused[i], i % 3 == 0 ? 1 : 0) << "writer " << i;
+        if (i % 3 != 0) {
+            EXPECT_EQ(store_->runs_in_session(ids[i]), 1) << "writer " << i;
+        }
+    }
+    EXPECT_EQ(store_->queued_total(), writers - writers / 3);
+}
+
 // Servers started together on one new database: the migrations are applied once, and all of
 // them see one secret and each other's records.
 TEST_P(StoreConcurrencyTest, StoresOpenedTogetherShareOneDatabase) {

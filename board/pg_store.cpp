@@ -53,7 +53,8 @@ public:
     SqlRows run(const char* statement, std::initializer_list<SqlValue> params) override {
         auto known = prepared_.find(statement);
         if (known == prepared_.end()) {
-            const std::string name = "s" + std::to_string(prepared_.size());
+            std::string name = "s";
+            name += std::to_string(prepared_.size());
             const std::string text = sql_for(statement, Dialect::postgresql);
             check(Result(PQprepare(connection_, name.c_str(), text.c_str(), 0, nullptr)), statement);
             known = prepared_.emplace(statement, name).first;

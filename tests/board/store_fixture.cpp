@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 #include <unistd.h>
@@ -78,7 +79,9 @@ Session StoreFixture::session(int64_t seed, std::optional<std::string> name, std
     s.seed = seed;
     s.mode = "classic";
     s.rules = rules;
-    s.board = "r" + std::to_string(rules) + "-classic";
+    char board[32];
+    std::snprintf(board, sizeof board, "r%d-classic", rules);
+    s.board = board;
     s.program = "1.0.0";
     s.name = std::move(name);
     s.address = std::move(address);

@@ -78,11 +78,21 @@ CREATE INDEX entries_name ON entries (name))";
     ".session_id AND " B ".player = " X ".player AND " B ".hidden = 0 AND (" B ".score > " X ".score OR (" B \
     ".score = " X ".score AND " B ".run_seq < " X ".run_seq)))"
 
-// O ranks before X on the board: a higher score, or the same score in an earlier run (then the
-// lower player).
-#define CSG_RANKS_BEFORE(O, X)                                                                           \
-    "(" O ".score > " X ".score OR (" O ".score = " X ".score AND (" O ".run_seq < " X ".run_seq OR (" O \
-    ".run_seq = " X ".run_seq AND " O ".player < " X ".player))))"
+// A run keeps one demo: the one sent until it is finished, then the verifier's re-written one
+// (demo_clean = 1) when there is one. Runs name their rules version, which workers claim by. An
+// entry marks whether it is its session and player's best visible one, which boards and ranks
+// read from one index.
+const char* const migration_2 =
+    "ALTER TABLE runs ADD COLUMN rules INTEGER NOT NULL DEFAULT 0;\n"
+    "UPDATE runs SET rules = (SELECT sessions.rules FROM sessions WHERE sessions.id = "
+    "runs.session_id);\n"
+    "ALTER TABLE runs ADD COLUMN demo_clean INTEGER NOT NULL DEFAULT 0;\n"
+    "UPDATE runs SET demo = clean_demo, demo_clean = 1 WHERE clean_demo IS NOT NULL;\n"
+    "ALTER TABLE runs DROP COLUMN clean_demo;\n"
+    "ALTER TABLE entries ADD COLUMN best INTEGER NOT NULL DEFAULT 0;\n"
+    "UPDATE entries SET best = 1 WHERE hidden = 0 AND " CSG_IS_BEST("entries", "b") ";\n"
+    "DROP INDEX entries_board;\n"
+    "CREATE INDEX entries_best ON entries (board, score DESC, run_seq, player) WHERE best = 1";
 
 }  // namespace
 
@@ -95,11 +105,15 @@ std::string sql_for(const std::string& text, Dialect dialect) {
                 pg ? "CAST(EXTRACT(EPOCH FROM clock_timestamp()) * 1000 AS BIGINT)"
                    : "CAST((julianday('now') - 2440587.5) * 86400000.0 AS INTEGER)");
     replace_all(out, "@SKIP_LOCKED@", pg ? "FOR UPDATE SKIP LOCKED" : "");
+    replace_all(out, "@FOR_UPDATE@", pg ? "FOR UPDATE" : "");
+    replace_all(out, "@INTEGERS_OF_JSON_3@",
+                pg ? "SELECT CAST(jsonb_array_elements_text(CAST($3 AS jsonb)) AS INTEGER)"
+                   : "SELECT value FROM json_each($3)");
     return out;
 }
 
 const std::vector<Migration>& migrations() {
-    static const std::vector<Migration> all = {{1, migration_1}};
+    static const std::vector<Migration> all = {{1, migration_1}, {2, migration_2}};
     return all;
 }
 
@@ -138,26 +152,38 @@ const char* const insert_challenge =
 const char* const select_challenge = "SELECT id, label, created_ms FROM challenges WHERE id = $1";
 const char* const challenge_label = "SELECT 1 FROM challenges WHERE label = $1";
 const char* const insert_run =
-    "INSERT INTO runs (id, session_id, game_start, address, submitted_ms, claimed_scores, "
-    "claimed_trace, demo, demo_bytes) VALUES ($1, $2, $3, $4, @NOW_MS@, $5, $6, $7, $8) ON "
-    "CONFLICT (session_id, game_start) DO NOTHING";
+    "INSERT INTO runs (id, session_id, rules, game_start, address, submitted_ms, claimed_scores, "
+    "claimed_trace, demo, demo_bytes) SELECT CAST($1 AS TEXT), sessions.id, sessions.rules, "
+    "CAST($3 AS BIGINT), CAST($4 AS TEXT), @NOW_MS@, CAST($5 AS TEXT), CAST($6 AS TEXT), CAST($7 "
+    "AS @BLOB@), CAST($8 AS BIGINT) FROM sessions WHERE sessions.id = $2 ON CONFLICT (session_id, "
+    "game_start) DO NOTHING";
 const char* const run_for_game = "SELECT id FROM runs WHERE session_id = $1 AND game_start = $2";
 const char* const reject_exhausted =
     "UPDATE runs SET state = 'rejected', reason_code = 'verifier_failed', reason = 'The verifier "
     "did not finish this run in any of its attempts.', lease_token = NULL, lease_expires_ms = "
     "NULL, finished_ms = @NOW_MS@ WHERE state = 'verifying' AND lease_expires_ms < @NOW_MS@ AND "
     "attempts >= $1";
+// Runs whose lease expired go back to the queue first, so that the claim reads the queue in the
+// order of runs_queue, with no sort.
+const char* const requeue_expired =
+    "UPDATE runs SET state = 'queued', lease_token = NULL, lease_expires_ms = NULL WHERE state = "
+    "'verifying' AND lease_expires_ms < @NOW_MS@";
 const char* const claim =
     "UPDATE runs SET state = 'verifying', lease_token = $1, lease_expires_ms = @NOW_MS@ + $2, "
-    "attempts = attempts + 1 WHERE seq = (SELECT seq FROM runs WHERE state = 'queued' OR (state = "
-    "'verifying' AND lease_expires_ms < @NOW_MS@) ORDER BY seq LIMIT 1 @SKIP_LOCKED@) RETURNING "
+    "attempts = attempts + 1 WHERE seq = (SELECT seq FROM runs WHERE state = 'queued' AND rules IN "
+    "(@INTEGERS_OF_JSON_3@) ORDER BY seq LIMIT 1 @SKIP_LOCKED@) RETURNING "
     "seq, id, session_id, game_start, submitted_ms, claimed_scores, claimed_trace, demo, "
     "attempts, lease_expires_ms";
 const char* const complete =
-    "UPDATE runs SET state = $3, reason_code = $4, reason = $5, verify_ms = $6, clean_demo = $7, "
+    "UPDATE runs SET state = $3, reason_code = $4, reason = $5, verify_ms = $6, demo = COALESCE($7, "
+    "demo), demo_clean = CASE WHEN $7 IS NULL THEN demo_clean ELSE 1 END, "
     "finished_ms = @NOW_MS@, lease_token = NULL, lease_expires_ms = NULL WHERE id = $1 AND "
     "lease_token = $2 AND state = 'verifying' AND lease_expires_ms >= @NOW_MS@ RETURNING seq, "
     "session_id";
+const char* const lock_session = "SELECT id FROM sessions WHERE id = $1 @FOR_UPDATE@";
+const char* const lock_sessions_of_name =
+    "SELECT id FROM sessions WHERE id IN (SELECT session_id FROM entries WHERE name = $1) ORDER BY "
+    "id @FOR_UPDATE@";
 const char* const insert_entry =
     "INSERT INTO entries (run_seq, player, board, session_id, name, score, level, hidden) SELECT "
     "$1, $2, $3, $4, $5, $6, $7, hidden FROM runs WHERE seq = $1";
@@ -165,18 +191,26 @@ const char* const select_run =
     "SELECT runs.id, runs.seq, runs.session_id, sessions.board, runs.state, runs.reason_code, "
     "runs.reason, runs.game_start, runs.submitted_ms, runs.finished_ms, runs.hidden FROM runs "
     "JOIN sessions ON sessions.id = runs.session_id WHERE runs.id = $1";
+// The rank counts the board's best entries before the line in three ranges of entries_best.
 const char* const select_entries =
-    "SELECT player, name, score, level, hidden FROM entries WHERE run_seq = $1 ORDER BY player";
-const char* const run_ranks =
-    "SELECT e.player, 1 + (SELECT COUNT(*) FROM entries o WHERE o.board = e.board AND o.hidden = "
-    "0 AND " CSG_RANKS_BEFORE("o", "e") " AND " CSG_IS_BEST("o", "ob") ") FROM entries e WHERE "
-    "e.board = $1 AND e.run_seq = $2 AND e.hidden = 0 AND " CSG_IS_BEST("e", "eb")
-    " ORDER BY e.player";
-const char* const clean_demo = "SELECT clean_demo FROM runs WHERE id = $1";
+    "SELECT e.player, e.name, e.score, e.level, CASE WHEN e.best = 1 THEN 1 + (SELECT COUNT(*) "
+    "FROM entries o WHERE o.board = e.board AND o.best = 1 AND o.score > e.score) + (SELECT "
+    "COUNT(*) FROM entries o WHERE o.board = e.board AND o.best = 1 AND o.score = e.score AND "
+    "o.run_seq < e.run_seq) + (SELECT COUNT(*) FROM entries o WHERE o.board = e.board AND o.best = "
+    "1 AND o.score = e.score AND o.run_seq = e.run_seq AND o.player < e.player) END FROM entries e "
+    "WHERE e.run_seq = $1 ORDER BY e.player";
+const char* const best_of_session =
+    "UPDATE entries SET best = CASE WHEN hidden = 0 AND " CSG_IS_BEST("entries", "b")
+    " THEN 1 ELSE 0 END WHERE session_id = $1";
+const char* const best_of_name =
+    "UPDATE entries SET best = CASE WHEN hidden = 0 AND " CSG_IS_BEST("entries", "b")
+    " THEN 1 ELSE 0 END WHERE session_id IN (SELECT n.session_id FROM entries n WHERE n.name = $1)";
+const char* const session_of_run = "SELECT session_id FROM runs WHERE id = $1";
+const char* const clean_demo = "SELECT demo FROM runs WHERE id = $1 AND demo_clean = 1";
 const char* const board_rows =
     "SELECT e.name, e.score, e.level, runs.submitted_ms, runs.id, e.player FROM entries e JOIN "
-    "runs ON runs.seq = e.run_seq WHERE e.board = $1 AND e.hidden = 0 AND " CSG_IS_BEST(
-        "e", "b") " ORDER BY e.score DESC, e.run_seq, e.player LIMIT $2 OFFSET $3";
+    "runs ON runs.seq = e.run_seq WHERE e.board = $1 AND e.best = 1 ORDER BY e.score DESC, "
+    "e.run_seq, e.player LIMIT $2 OFFSET $3";
 const char* const sessions_from = "SELECT COUNT(*) FROM sessions WHERE address = $1 AND issued_ms >= $2";
 const char* const runs_in_session = "SELECT COUNT(*) FROM runs WHERE session_id = $1";
 const char* const queued_from = "SELECT COUNT(*) FROM runs WHERE address = $1 AND state IN ('queued', 'verifying')";

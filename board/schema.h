@@ -3,8 +3,10 @@
 // Texts use $1, $2, ... for parameters (PostgreSQL's own; SQLite reads them as named parameters
 // "$1", "$2", bound by name) and a few markers for what the dialects spell differently, replaced by
 // sql_for(): @SERIAL_PK@ (an integer key that counts up), @BLOB@ (bytes), @NOW_MS@ (the database's
-// clock in ms since the epoch) and @SKIP_LOCKED@ (PostgreSQL's row lock for the queue's claim;
-// SQLite takes the whole database's write lock instead, with BEGIN IMMEDIATE).
+// clock in ms since the epoch), @SKIP_LOCKED@ and @FOR_UPDATE@ (PostgreSQL's row locks for the
+// queue's claim and a session's entries; SQLite takes the whole database's write lock instead,
+// with BEGIN IMMEDIATE) and @INTEGERS_OF_JSON_3@ (the numbers of the JSON array $3, as a
+// subquery).
 #pragma once
 
 #include <string>
@@ -40,18 +42,27 @@ extern const char* const select_session;    // $1 id
 extern const char* const insert_challenge;  // $1 id, $2 label (kept when present)
 extern const char* const select_challenge;  // $1 id -> id, label, created_ms
 extern const char* const challenge_label;   // $1 label -> 1
-extern const char* const insert_run;        // $1 id .. $8 demo_bytes
+extern const char* const insert_run;        // $1 id .. $8 demo_bytes (nothing when the session
+                                            // $2 is missing)
 extern const char* const run_for_game;      // $1 session, $2 game_start -> id
 extern const char* const reject_exhausted;  // $1 max attempts
-extern const char* const claim;             // $1 lease token, $2 lease ms
+extern const char* const requeue_expired;   // the runs whose lease expired, queued again
+extern const char* const claim;             // $1 lease token, $2 lease ms, $3 the rules versions
+                                            // (a JSON array)
 extern const char* const complete;          // $1 id, $2 token, $3 state, $4 code, $5 reason,
-                                            // $6 verify_ms, $7 clean demo
+                                            // $6 verify_ms, $7 clean demo (replaces the sent
+                                            // one; NULL keeps it) -> seq, session_id
+extern const char* const lock_session;      // $1 id (PostgreSQL: its row, till the commit)
+extern const char* const lock_sessions_of_name;  // $1 name: those of its entries, in order
 extern const char* const insert_entry;      // $1 run seq, $2 player, $3 board, $4 session,
                                             // $5 name, $6 score, $7 level
 extern const char* const select_run;        // $1 id
-extern const char* const select_entries;    // $1 run seq -> player, name, score, level, hidden
-extern const char* const run_ranks;         // $1 board, $2 run seq -> player, rank
-extern const char* const clean_demo;        // $1 id -> clean_demo
+extern const char* const select_entries;    // $1 run seq -> player, name, score, level, rank
+                                            // (NULL unless the entry is on its board)
+extern const char* const best_of_session;   // $1 session: marks its players' best entries
+extern const char* const best_of_name;      // $1 name: the same for each session with the name
+extern const char* const session_of_run;    // $1 id -> session_id
+extern const char* const clean_demo;        // $1 id -> the re-written demo
 extern const char* const board_rows;        // $1 board, $2 limit, $3 offset -> name, score, level,
                                             // submitted_ms, run id, player; the rank is the offset
                                             // and the row's place

@@ -21,6 +21,8 @@ const char* run_state_name(RunState state) {
 
 std::string scores_text(const std::vector<int64_t>& scores) { return nlohmann::json(scores).dump(); }
 
+std::string rules_text(const std::set<int>& rules) { return nlohmann::json(rules).dump(); }
+
 std::vector<int64_t> scores_of(const std::string& text) {
     std::vector<int64_t> out;
     const auto parsed = nlohmann::json::parse(text, nullptr, false);

@@ -11,6 +11,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -101,7 +102,8 @@ struct Verdict {
     std::string reason_code;     // rejected: a short code ("desync", "seed_mismatch", ...)
     std::string reason;          // rejected: a sentence
     std::vector<Entry> entries;  // verified: one a player
-    std::string clean_demo_gz;   // the demo as the verifier re-wrote it, gzip; may be empty
+    std::string clean_demo_gz;   // the demo as the verifier re-wrote it, gzip: stored in place of the
+                                 // one sent; empty keeps the one sent
     double verify_ms = 0;        // wall time the verifier took
 };
 
@@ -175,16 +177,18 @@ public:
     // Stores a run durably (committed and synced) before it returns `inserted`.
     virtual InsertResult insert_run(const NewRun& run) = 0;
 
-    // Claims the oldest run that is queued, or verifying with an expired lease, in one
-    // transaction: it becomes `verifying` under a new lease token until now + lease_ms. A run
-    // already claimed `max_attempts` times is rejected ("verifier_failed") instead of handed out.
-    virtual std::optional<Claim> claim(int64_t lease_ms, int max_attempts) = 0;
+    // Claims the oldest run of one of these rules versions that is queued, or verifying with an
+    // expired lease, in one transaction: it becomes `verifying` under a new lease token until now +
+    // lease_ms. A run already claimed `max_attempts` times is rejected ("verifier_failed") instead
+    // of handed out, whatever its rules version.
+    virtual std::optional<Claim> claim(int64_t lease_ms, int max_attempts, const std::set<int>& rules) = 0;
 
     // Finishes a claim: true when stored; false when the lease is no longer this token's (it
     // expired and another worker holds or finished the run): the answer is then dropped whole.
     virtual bool complete(const std::string& run_id, const std::string& lease_token, const Verdict& verdict) = 0;
 
     virtual std::optional<RunView> run(const std::string& id) = 0;
+    // The demo as the verifier re-wrote it; none before (or without) one.
     virtual std::optional<std::string> clean_demo_gz(const std::string& run_id) = 0;
 
     // A board, best first, ties by the earlier run; one entry per session and player (its best),
@@ -211,6 +215,8 @@ public:
 // such an array reads as no scores).
 std::string scores_text(const std::vector<int64_t>& scores);
 std::vector<int64_t> scores_of(const std::string& text);
+// Rules versions as the claim takes them (a JSON array of numbers).
+std::string rules_text(const std::set<int>& rules);
 // A run's state from its stored name (run_state_name's inverse; anything else reads as queued).
 RunState run_state_of(const std::string& name);
 

@@ -34,6 +34,9 @@ void WorkerPool::work() {
     // By default a claim's lease outlasts the verifier's wall time, so a live worker never loses it.
     const int64_t lease_ms =
         settings_.lease_ms > 0 ? settings_.lease_ms : (settings_.limits.wall_seconds + 60) * int64_t{1000};
+    // Only runs this pool has a verifier for: the others wait for a worker that has theirs.
+    std::set<int> rules;
+    for (const auto& [version, verifier] : settings_.verifiers) rules.insert(version);
     while (!stopping_) {
         uint64_t seen = 0;
         {
@@ -42,7 +45,7 @@ void WorkerPool::work() {
         }
         std::optional<Claim> claim;
         try {
-            claim = store_.claim(lease_ms, settings_.max_attempts);
+            claim = store_.claim(lease_ms, settings_.max_attempts, rules);
         } catch (const StoreError& e) {
             std::fprintf(stderr, "citadelskyguard-board: worker: %s\n", e.what());
         }
@@ -58,12 +61,9 @@ void WorkerPool::work() {
 void WorkerPool::verify(const Claim& claim) {
     std::optional<Verdict> verdict;
     const auto verifier = settings_.verifiers.find(claim.session.rules);
+    if (verifier == settings_.verifiers.end()) return;  // not claimed (see work())
     const auto demo = gunzip(claim.demo_gz, size_t{32} << 20);
-    if (verifier == settings_.verifiers.end()) {
-        verdict = Verdict{};
-        verdict->reason_code = "rules_version";
-        verdict->reason = "This board has no verifier for rules version " + std::to_string(claim.session.rules) + ".";
-    } else if (!demo) {
+    if (!demo) {
         verdict = Verdict{};
         verdict->reason_code = "demo_damaged";
         verdict->reason = "The stored demo could not be unpacked.";

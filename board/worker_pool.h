@@ -1,5 +1,6 @@
-// Verifier workers: threads that claim queued runs, replay each with the verifier of its rules
-// version in a child process, judge the report and store the verdict under the claim's lease.
+// Verifier workers: threads that claim queued runs of the rules versions they have verifiers for,
+// replay each with the verifier of its rules version in a child process, judge the report and
+// store the verdict under the claim's lease.
 #pragma once
 
 #include "board/store.h"
@@ -9,6 +10,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 

@@ -131,6 +131,24 @@ class Board:
         self.process.wait()
 
 
+def verify_workers(db, count, verifier):
+    """`citadelskyguard-board verify` on the database: COUNT workers with the verifier
+    RULES=PATH."""
+    return subprocess.Popen([BOARD, "verify", "--db", db, "--workers", str(count), "--verifier",
+                             verifier, *os.environ.get("CSG_BOARD_SERVE_OPTIONS", "").split()],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+
+
+def stop_workers(worker):
+    worker.send_signal(signal.SIGTERM)
+    try:
+        worker.wait(60)
+    except subprocess.TimeoutExpired:
+        worker.kill()
+        worker.wait()
+        check(False, "the verify workers did not stop on SIGTERM")
+
+
 def operator(db, *args):
     result = subprocess.run([BOARD, args[0], "--db", db, *args[1:]], capture_output=True,
                             text=True, timeout=60)
@@ -494,6 +512,7 @@ def test_verified(work):
         verified_refusals(board, db)
     finally:
         board.stop()
+    verified_by_rules_version(work)
 
 
 def make_session(db, seed, ago_seconds, *extra):
@@ -635,6 +654,44 @@ def verified_refusals(board, db):
               "rejections counted by reason: " + code)
 
 
+def verified_by_rules_version(work):
+    """Workers claim only the runs of the rules versions they have verifiers for: a run of
+    another version waits in the queue for a worker that has its verifier, here a `verify` on the
+    same database with a verifier that answers for rules version 2 (the real one behind it, whose
+    report of rules version 1 then refuses the rules-1 demo as a mismatch)."""
+    db = new_db(work, "rules")
+    second = os.path.join(work, "verify-rules-2")
+    with open(second, "w") as f:
+        f.write('#!/bin/sh\n[ "$1" = --version ] && exec echo "citadelskyguard-verify 2.0.0 rules 2"\n'
+                'exec "%s" "$@"\n' % VERIFIER)
+    os.chmod(second, 0o755)
+    d = stored("one_player")
+    board = Board(db, metrics=False)
+    worker = None
+    try:
+        report = verify_report(d["demo"])
+        game = report["games"][0]
+        sid = make_session(db, d["seed"], game["elapsed_ms"] / 1000 + 2, "--rules", "2")
+        got, _, answer = board.submit(sid, d["demo"], scores=str(d["scores"][0]),
+                                      trace=report["trace_sha256"], start=game["first_frame"])
+        check(got == 202, "a rules-2 run stored: %s %s" % (got, answer))
+        other = answer["run"]
+        run, _ = submit_stored(board, db, d)
+        check(board.wait_run(run)["state"] == "verified", "the rules-1 run verified")
+        time.sleep(1.5)  # three of the idle workers' looks at the queue
+        state = board.request("GET", "/api/v1/runs/" + other)[2]["state"]
+        check(state == "queued", "a run of a rules version without a verifier here waits: %s" %
+              state)
+        worker = verify_workers(db, 1, "2=" + second)
+        result = board.wait_run(other)
+        check(result["state"] == "rejected" and result["reason"]["code"] == "rules_mismatch",
+              "the rules-2 run judged by the worker with its verifier: %s" % result.get("reason"))
+    finally:
+        board.stop()
+        if worker:
+            stop_workers(worker)
+
+
 # ---------------------------------------------------------------------------------------------
 # Faults: a server killed right after its 202 keeps the run and verifies it after a restart; a
 # worker killed in the middle of a replay (its verifier child goes with it) hands the run back
@@ -755,10 +812,7 @@ def test_faults(work):
     while any(alive(p) for p in verifiers) and time.time() < deadline:
         time.sleep(0.05)
     check(not any(alive(p) for p in verifiers), "the verifier went with its worker")
-    worker = subprocess.Popen([BOARD, "verify", "--db", db, "--workers", "2", "--verifier",
-                               "1=" + VERIFIER,
-                               *os.environ.get("CSG_BOARD_SERVE_OPTIONS", "").split()],
-                              stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    worker = verify_workers(db, 2, "1=" + VERIFIER)
     board = Board(db, metrics=False)
     try:
         result = board.wait_run(run, 300)
@@ -766,13 +820,7 @@ def test_faults(work):
         check(on_board(board, run) == players, "on the board once after the worker's death")
     finally:
         board.stop()
-        worker.send_signal(signal.SIGTERM)
-        try:
-            worker.wait(60)
-        except subprocess.TimeoutExpired:
-            worker.kill()
-            worker.wait()
-            check(False, "the verify workers did not stop on SIGTERM")
+        stop_workers(worker)
 
 
 def main():

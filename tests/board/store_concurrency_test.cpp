@@ -17,48 +17,13 @@
 namespace board {
 namespace {
 
-class StoreConcurrencyTest : public ::testing::TestWithParam<StoreBackend> {
-protected:
-    void SetUp() override {
-        backend_ = GetParam().make();
-        if (!backend_) GTEST_SKIP() << GetParam().name << " is not available here";
-        store_ = backend_->open();
-    }
-
-    Session session() {
-        Session s;
-        s.id = random_hex(16);
-        s.seed = 7;
-        s.mode = "classic";
-        s.board = "r1-classic";
-        s.rules = 1;
-        s.program = "1.0.0";
-        s.address = "192.0.2.1";
-        return store_->create_session(s, false);
-    }
-
-    void submit(const Session& s) {
-        NewRun r;
-        r.id = random_hex(16);
-        r.session_id = s.id;
-        r.game_start = 100;
-        r.address = s.address;
-        r.claimed_scores = {100};
-        r.claimed_trace = std::string(64, 'a');
-        r.demo_gz = std::string("\x1f\x8b\0bytes\0", 9);
-        r.demo_bytes = 9;
-        ASSERT_EQ(store_->insert_run(r).status, InsertStatus::inserted);
-    }
-
-    std::unique_ptr<StoreBackendInstance> backend_;
-    std::unique_ptr<Store> store_;
-};
+class StoreConcurrencyTest : public StoreFixture {};
 
 // Six workers, each with a store of its own as separate processes have, drain one queue: every
 // run is handed out once (PostgreSQL: FOR UPDATE SKIP LOCKED; SQLite: the write lock).
 TEST_P(StoreConcurrencyTest, WorkersTogetherClaimEveryRunOnce) {
     constexpr int runs = 60;
-    for (int i = 0; i < runs; ++i) submit(session());
+    for (int i = 0; i < runs; ++i) submit(session(), 100);
     std::vector<std::unique_ptr<Store>> stores;
     for (int i = 0; i < 6; ++i) stores.push_back(backend_->open());
     std::mutex mutex;
@@ -67,7 +32,7 @@ TEST_P(StoreConcurrencyTest, WorkersTogetherClaimEveryRunOnce) {
     for (auto& store : stores) {
         threads.emplace_back([&, s = store.get()] {
             for (int bound = 0; bound < runs; ++bound) {
-                const auto claim = s->claim(60000, 3);
+                const auto claim = s->claim(60000, 3, {1});
                 if (!claim) break;
                 Verdict v;
                 v.verified = true;
@@ -85,6 +50,37 @@ TEST_P(StoreConcurrencyTest, WorkersTogetherClaimEveryRunOnce) {
     EXPECT_EQ(m.verified, runs);
     EXPECT_EQ(m.queued + m.verifying, 0);
     EXPECT_EQ(store_->board("r1-classic", 100, 0).size(), static_cast<size_t>(runs));
+}
+
+// Writes from many threads at once (on SQLite, batched by its writer into shared transactions):
+// each stored or refused on its own, a refused one (a session id already taken) undoing nothing of
+// the others'.
+TEST_P(StoreConcurrencyTest, WritesTogetherSucceedOrFailEachAlone) {
+    const Session taken = session();
+    constexpr int writers = 24;
+    std::vector<std::thread> threads;
+    std::vector<std::string> ids(writers);
+    std::vector<int> refused(writers, 0);
+    for (int i = 0; i < writers; ++i) {
+        threads.emplace_back([&, i] {
+            Session s = taken;
+            if (i % 3 != 0) s.id = ids[i] = random_hex(16);
+            try {
+                const std::string run = submit(store_->create_session(s, false), 100);
+                EXPECT_FALSE(run.empty());
+            } catch (const StoreError&) {
+                refused[i] = 1;
+            }
+        });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int i = 0; i < writers; ++i) {
+        EXPECT_EQ(refused[i], i % 3 == 0 ? 1 : 0) << "writer " << i;
+        if (i % 3 != 0) {
+            EXPECT_EQ(store_->runs_in_session(ids[i]), 1) << "writer " << i;
+        }
+    }
+    EXPECT_EQ(store_->queued_total(), writers - writers / 3);
 }
 
 // Servers started together on one new database: the migrations are applied once, and all of

@@ -11,58 +11,7 @@
 namespace board {
 namespace {
 
-class StoreTest : public ::testing::TestWithParam<StoreBackend> {
-protected:
-    void SetUp() override {
-        backend_ = GetParam().make();
-        if (!backend_) GTEST_SKIP() << GetParam().name << " is not available here";
-        store_ = backend_->open();
-    }
-
-    Session session(int64_t seed = 7, std::optional<std::string> name = std::nullopt,
-                    std::string address = "192.0.2.1") {
-        Session s;
-        s.id = random_hex(16);
-        s.seed = seed;
-        s.mode = "classic";
-        s.board = "r1-classic";
-        s.rules = 1;
-        s.program = "1.0.0";
-        s.name = std::move(name);
-        s.address = std::move(address);
-        return store_->create_session(s, false);
-    }
-
-    std::string submit(const Session& s, int64_t start, std::vector<int64_t> scores = {100}) {
-        NewRun r;
-        r.id = random_hex(16);
-        r.session_id = s.id;
-        r.game_start = start;
-        r.address = s.address;
-        r.claimed_scores = std::move(scores);
-        r.claimed_trace = std::string(64, 'a');
-        r.demo_gz = "demo bytes";
-        r.demo_bytes = 10;
-        const InsertResult result = store_->insert_run(r);
-        EXPECT_EQ(result.status, InsertStatus::inserted);
-        return result.id;
-    }
-
-    // Claims the next run and verifies it with these scores (one entry a player).
-    std::string verify_next(const std::vector<int64_t>& scores, const std::string& name = "ABC") {
-        const auto claim = store_->claim(60000, 3);
-        EXPECT_TRUE(claim);
-        if (!claim) return {};
-        Verdict v;
-        v.verified = true;
-        for (size_t p = 0; p < scores.size(); ++p) v.entries.push_back({static_cast<int>(p), name, scores[p], 3});
-        EXPECT_TRUE(store_->complete(claim->run_id, claim->lease_token, v));
-        return claim->run_id;
-    }
-
-    std::unique_ptr<StoreBackendInstance> backend_;
-    std::unique_ptr<Store> store_;
-};
+class StoreTest : public StoreFixture {};
 
 TEST_P(StoreTest, ReopeningKeepsWhatWasStoredAndTheSecret) {
     const Session s = session(42, "XYZ");
@@ -115,7 +64,7 @@ TEST_P(StoreTest, OneRunAGame) {
 TEST_P(StoreTest, ClaimHandsOutTheRunWithItsSessionAndDemo) {
     const Session s = session(99, "NEO");
     const std::string id = submit(s, 321, {1500, 700});
-    const auto claim = store_->claim(60000, 3);
+    const auto claim = store_->claim(60000, 3, {1});
     ASSERT_TRUE(claim);
     EXPECT_EQ(claim->run_id, id);
     EXPECT_EQ(claim->session.seed, 99);
@@ -128,7 +77,7 @@ TEST_P(StoreTest, ClaimHandsOutTheRunWithItsSessionAndDemo) {
     EXPECT_EQ(claim->attempts, 1);
     EXPECT_GE(claim->submitted_ms, s.issued_ms);
     EXPECT_EQ(store_->run(id)->state, RunState::verifying);
-    EXPECT_FALSE(store_->claim(60000, 3));  // held under its lease
+    EXPECT_FALSE(store_->claim(60000, 3, {1}));  // held under its lease
     EXPECT_EQ(store_->queued_total(), 1);   // verifying still counts against the caps
 }
 
@@ -137,10 +86,10 @@ TEST_P(StoreTest, ClaimHandsOutTheRunWithItsSessionAndDemo) {
 TEST_P(StoreTest, AnExpiredLeasesAnswerIsIgnored) {
     const Session s = session();
     const std::string id = submit(s, 1);
-    const auto first = store_->claim(1, 3);
+    const auto first = store_->claim(1, 3, {1});
     ASSERT_TRUE(first);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    const auto second = store_->claim(60000, 3);
+    const auto second = store_->claim(60000, 3, {1});
     ASSERT_TRUE(second);
     EXPECT_EQ(second->run_id, id);
     EXPECT_EQ(second->attempts, 2);
@@ -153,27 +102,27 @@ TEST_P(StoreTest, AnExpiredLeasesAnswerIsIgnored) {
     EXPECT_FALSE(store_->complete(id, second->lease_token, v));  // finished: nothing more
     EXPECT_EQ(store_->board("r1-classic", 10, 0).size(), 1u);
     EXPECT_EQ(store_->run(id)->state, RunState::verified);
-    EXPECT_FALSE(store_->claim(60000, 3));
+    EXPECT_FALSE(store_->claim(60000, 3, {1}));
 }
 
 TEST_P(StoreTest, ALeaseThatExpiredUntakenIsNotCompletedEither) {
     const Session s = session();
     const std::string id = submit(s, 1);
-    const auto claim = store_->claim(1, 3);
+    const auto claim = store_->claim(1, 3, {1});
     ASSERT_TRUE(claim);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_FALSE(store_->complete(id, claim->lease_token, Verdict{}));
-    EXPECT_TRUE(store_->claim(60000, 3));  // handed out again
+    EXPECT_TRUE(store_->claim(60000, 3, {1}));  // handed out again
 }
 
 TEST_P(StoreTest, ARunThatOutlivesEveryAttemptIsRejected) {
     const Session s = session();
     const std::string id = submit(s, 1);
-    ASSERT_TRUE(store_->claim(1, 2));
+    ASSERT_TRUE(store_->claim(1, 2, {1}));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    ASSERT_TRUE(store_->claim(1, 2));
+    ASSERT_TRUE(store_->claim(1, 2, {1}));
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(store_->claim(60000, 2));
+    EXPECT_FALSE(store_->claim(60000, 2, {1}));
     const auto run = store_->run(id);
     EXPECT_EQ(run->state, RunState::rejected);
     EXPECT_EQ(run->reason_code, "verifier_failed");
@@ -183,7 +132,7 @@ TEST_P(StoreTest, ARunThatOutlivesEveryAttemptIsRejected) {
 TEST_P(StoreTest, RejectedRunsKeepTheirReason) {
     const Session s = session();
     const std::string id = submit(s, 1);
-    const auto claim = store_->claim(60000, 3);
+    const auto claim = store_->claim(60000, 3, {1});
     Verdict v;
     v.reason_code = "desync";
     v.reason = "The replay differs.";
@@ -323,6 +272,149 @@ TEST_P(StoreTest, ChallengesKeepTheirFirstRecord) {
     EXPECT_TRUE(store_->challenge_label_exists("2026-12-18"));
     EXPECT_FALSE(store_->challenge_label_exists("other"));
     EXPECT_FALSE(store_->challenge("unknown"));
+}
+
+TEST_P(StoreTest, WorkersClaimOnlyTheRulesVersionsTheyVerify) {
+    const std::string one = submit(session(7, std::nullopt, "192.0.2.1", 1), 1);
+    const std::string two = submit(session(7, std::nullopt, "192.0.2.1", 2), 1);
+    const auto second = store_->claim(60000, 3, {2, 3});
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->run_id, two);
+    EXPECT_EQ(second->session.rules, 2);
+    EXPECT_FALSE(store_->claim(60000, 3, {2, 3}));
+    const auto first = store_->claim(60000, 3, {1});
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->run_id, one);
+    EXPECT_FALSE(store_->claim(60000, 3, {1, 2}));
+}
+
+// The verifier's re-written demo takes the place of the one sent; a run finished without one
+// keeps what was sent, and has nothing to watch.
+TEST_P(StoreTest, TheRewrittenDemoIsKeptInPlaceOfTheSentOne) {
+    const Session s = session();
+    const std::string rewritten = submit(s, 1), without = submit(s, 2);
+    for (const bool clean : {true, false}) {
+        const auto claim = store_->claim(60000, 3, {1});
+        ASSERT_TRUE(claim);
+        EXPECT_EQ(claim->demo_gz, "demo bytes");
+        Verdict v;
+        v.verified = true;
+        v.entries = {{0, "ABC", 10, 1}};
+        if (clean) v.clean_demo_gz = "re-written";
+        ASSERT_TRUE(store_->complete(claim->run_id, claim->lease_token, v));
+    }
+    EXPECT_EQ(store_->clean_demo_gz(rewritten), "re-written");
+    EXPECT_FALSE(store_->clean_demo_gz(without));
+    EXPECT_FALSE(store_->clean_demo_gz(random_hex(16)));
+}
+
+// A session's player has one line on the board, its best visible one: when that one is hidden or
+// deleted, the next best takes its place, with its rank.
+TEST_P(StoreTest, TheNextBestEntryTakesTheBoardWhenTheBestGoes) {
+    const Session a = session(), b = session();
+    submit(a, 1);
+    const std::string worse = verify_next({300}, "AAA");
+    submit(a, 2);
+    const std::string better = verify_next({800}, "AAA");
+    submit(b, 1);
+    const std::string other = verify_next({500}, "BBB");
+    auto scores = [&] {
+        std::vector<int64_t> out;
+        for (const BoardRow& row : store_->board("r1-classic", 10, 0)) out.push_back(row.score);
+        return out;
+    };
+    EXPECT_EQ(scores(), (std::vector<int64_t>{800, 500}));
+    EXPECT_FALSE(store_->run(worse)->entries.at(0).rank);
+    EXPECT_EQ(store_->run(other)->entries.at(0).rank, 2);
+
+    ASSERT_EQ(store_->hide_run(better, true), 1);
+    EXPECT_EQ(scores(), (std::vector<int64_t>{500, 300}));
+    EXPECT_EQ(store_->run(worse)->entries.at(0).rank, 2);
+    EXPECT_EQ(store_->run(other)->entries.at(0).rank, 1);
+    EXPECT_FALSE(store_->run(better)->entries.at(0).rank);
+    ASSERT_EQ(store_->hide_run(better, false), 1);
+    EXPECT_EQ(scores(), (std::vector<int64_t>{800, 500}));
+
+    ASSERT_EQ(store_->hide_name("AAA", true), 2);
+    EXPECT_EQ(scores(), (std::vector<int64_t>{500}));
+    ASSERT_EQ(store_->hide_name("AAA", false), 2);
+    EXPECT_EQ(scores(), (std::vector<int64_t>{800, 500}));
+
+    ASSERT_EQ(store_->delete_run(better), 1);
+    EXPECT_EQ(scores(), (std::vector<int64_t>{500, 300}));
+    EXPECT_EQ(store_->run(worse)->entries.at(0).rank, 2);
+}
+
+// A board made by the first schema: opened, it is migrated with its runs watchable (the re-written
+// demo kept, the sent one gone), its queue claimable by rules version, its boards as they were.
+TEST_P(StoreTest, ABoardOfTheFirstSchemaIsMigrated) {
+    store_.reset();
+    auto fresh = GetParam().make();
+    const bool pg = GetParam().dialect == Dialect::postgresql;
+    auto bytes = [&](const std::string& text) {
+        std::string hex;
+        for (unsigned char c : text) {
+            static const char digits[] = "0123456789abcdef";
+            hex += digits[c >> 4];
+            hex += digits[c & 15];
+        }
+        return pg ? "decode('" + hex + "', 'hex')" : "X'" + hex + "'";
+    };
+    std::string old = sql_for(migrations().at(0).sql, GetParam().dialect) + ";\n" + sql::create_migrations_table +
+                      ";\nINSERT INTO schema_migrations (version, applied_ms) VALUES (1, 0);\n";
+    for (const char* id : {"s1", "s2", "s3", "s4"})
+        old += std::string("INSERT INTO sessions VALUES ('") + id +
+               "', 7, 'classic', NULL, 'r1-classic', 1, '1.0.0', NULL, '', 1700000000000);\n";
+    struct OldRun {
+        const char* id;
+        const char* session;
+        const char* state;
+        const char* clean;  // or none
+        int64_t score;      // verified runs' one entry
+        const char* name;
+    };
+    const OldRun runs[] = {{"worse", "s1", "verified", "clean worse", 300, "AAA"},
+                           {"better", "s1", "verified", "clean better", 800, "AAA"},
+                           {"refused", "s2", "rejected", nullptr, 0, ""},
+                           {"waiting", "s3", "queued", nullptr, 0, ""},
+                           {"other", "s4", "verified", "clean other", 500, "BBB"}};
+    int64_t start = 0;
+    for (const OldRun& r : runs) {
+        old += std::string("INSERT INTO runs (id, session_id, game_start, address, submitted_ms, claimed_scores, "
+                           "claimed_trace, demo, demo_bytes, state, clean_demo) VALUES ('") +
+               r.id + "', '" + r.session + "', " + std::to_string(++start) + ", '', 1700000001000, '[1]', 'aa', " +
+               bytes(std::string("sent ") + r.id) + ", 9, '" + r.state + "', " + (r.clean ? bytes(r.clean) : "NULL") +
+               ");\n";
+        if (r.score)
+            old += std::string("INSERT INTO entries (run_seq, player, board, session_id, name, score, level) "
+                               "SELECT seq, 0, 'r1-classic', session_id, '") +
+                   r.name + "', " + std::to_string(r.score) + ", 2 FROM runs WHERE id = '" + r.id + "';\n";
+    }
+    fresh->exec(old);
+    store_ = fresh->open();
+
+    const auto rows = store_->board("r1-classic", 10, 0);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].run_id, "better");
+    EXPECT_EQ(rows[1].run_id, "other");
+    EXPECT_EQ(store_->run("other")->entries.at(0).rank, 2);
+    EXPECT_FALSE(store_->run("worse")->entries.at(0).rank);
+    // One demo a run: the re-written one in the place of the one sent.
+    EXPECT_EQ(store_->clean_demo_gz("worse"), "clean worse");
+    EXPECT_EQ(store_->clean_demo_gz("better"), "clean better");
+    EXPECT_FALSE(store_->clean_demo_gz("refused"));
+    EXPECT_FALSE(store_->clean_demo_gz("waiting"));
+    EXPECT_FALSE(store_->claim(60000, 3, {2}));
+    const auto claim = store_->claim(60000, 3, {1});
+    ASSERT_TRUE(claim);
+    EXPECT_EQ(claim->run_id, "waiting");
+    EXPECT_EQ(claim->demo_gz, "sent waiting");
+    EXPECT_EQ(claim->session.id, "s3");
+    // The migrated board takes new runs and verifies them onto it.
+    submit(*store_->session("s3"), 99);
+    ASSERT_TRUE(store_->complete(claim->run_id, claim->lease_token, Verdict{}));
+    verify_next({900}, "CCC");
+    EXPECT_EQ(store_->board("r1-classic", 10, 0).at(0).score, 900);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, StoreTest, ::testing::ValuesIn(store_backends()),

@@ -17,15 +17,6 @@ ScratchServer& server() {
     return instance;
 }
 
-class PostgresqlInstance : public StoreBackendInstance {
-public:
-    PostgresqlInstance() : url_(new_postgresql_database()) {}
-    std::unique_ptr<Store> open() override { return open_store(url_); }
-
-private:
-    std::string url_;
-};
-
 }  // namespace
 
 std::string new_postgresql_database() {
@@ -42,7 +33,5 @@ std::string new_postgresql_database() {
     if (!made) throw std::runtime_error("could not make database " + name + ": " + error);
     return "postgresql:///" + name + "?host=" + pg.dir() + "&user=postgres";
 }
-
-std::unique_ptr<StoreBackendInstance> make_postgresql_instance() { return std::make_unique<PostgresqlInstance>(); }
 
 }  // namespace board

@@ -89,8 +89,13 @@ def inside(system, *argv, timeout=120):
 def inside_python(system, expression, timeout=120):
     """The value (JSON) of a Python expression evaluated inside a systemd_container(), with this
     module as bp: its HTTP calls reach the system's own loopback."""
-    code = "import json, sys; sys.path.insert(0, %r); import board_procs as bp; print(json.dumps(%s))" % (
-        HERE, expression)
+    # The system has a /tmp of its own, where a checkout may live: the module goes through its share.
+    shared = os.path.join(system.dir, "share", "board_procs.py")
+    if not os.path.exists(shared):
+        with open(os.path.abspath(__file__), "rb") as source, open(shared, "wb") as copy:
+            copy.write(source.read())
+    code = "import json, sys; sys.path.insert(0, '/run/host'); import board_procs as bp; print(json.dumps(%s))" % (
+        expression)
     return json.loads(inside(system, "python3", "-c", code, timeout=timeout).stdout)
 
 

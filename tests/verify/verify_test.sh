@@ -204,9 +204,11 @@ refusals)
     { awk '!/^[0-9]/ || $1 < 7790' "$stored"
       awk 'BEGIN { for (f = 7790; f < 1500000; ++f) print f " time 16.667" }'; } >long.dem
     for program in "$verifier" "$game --verify"; do
-        $program long.dem >out.txt 2>err.txt &
+        rm -f long.jsonl
+        $program long.dem --trace long.jsonl >out.txt 2>err.txt &
         pid=$!
-        sleep 0.3
+        # Signalled once it replays (its trace has begun), at most 20 s on.
+        for _ in $(seq 200); do [ -s long.jsonl ] && break; sleep 0.1; done
         kill -TERM $pid
         wait $pid
         got=$?

@@ -195,6 +195,7 @@ async function main() {
       assert(report.games.length === 1 && report.games[0].scores[0] === row.score,
         `the board's score ${row.score}, --verify's ${JSON.stringify(report.games)}`);
       await page.waitForFunction(() => Module.csg.stats.exited !== null, null, { timeout: 60000 });
+      assert(!(await page.locator('#board-start').isVisible()), 'the start buttons stay under the ended game');
       const trace = await readPageFile(page, '/run/trace.jsonl');
       await page.waitForSelector('#board-classic tr.own a', { timeout: 10000 });
       assert(errors.length === 0, 'errors on the page: ' + errors.join('; '));

@@ -92,9 +92,8 @@ Module.csgBoard = (function () {
   // A run is sent as the desktop game sends it: tried again after 1 s, doubling to 30 s (or after
   // the board's Retry-After, when longer) while the board cannot be reached, answers 5xx or asks to
   // wait (429), for 9 minutes after the game's end (the board takes it up to 10); a 409 naming the
-  // run was a sending that arrived. Says how it goes, and keeps it in `sending` (what the tests read);
-  // returns the board's answer, or null. The sending's endedAt is
-  // the game's end on the page's clock.
+  // run was a sending that arrived. Says how it goes, and keeps it in `sending` (what the tests read;
+  // its endedAt is the game's end on the page's clock); returns the board's answer, or null.
   const kSendingAllowanceMs = 540000;
   const kFirstRetryMs = 1000, kLongestRetryMs = 30000;
   const clockTime = (at) => new Date(at).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });

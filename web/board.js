@@ -1,7 +1,9 @@
 // The page's side of a high-score board: the boards beside the game (today's challenge and the
 // classic board, top 10, the player's own runs marked), "Today's challenge" and "Plain start" next
 // to "Click to start", the session asked for, the run of each game cut from the session's recording
-// and sent as the game ends, its verdict shown, and "Watch" on every row. Without a board (none in
+// and sent as the game ends, its verdict shown, and "Watch" on every row. A run still being sent is
+// kept in the browser's storage (IndexedDB) and sent on the next visit while the board's allowance
+// lasts; leaving the page meanwhile asks first. Without a board (none in
 // the query's board=URL, none in index.html's CsgBoardSite) it does nothing and the page plays as
 // ever. Loaded after page.js.
 'use strict';
@@ -87,6 +89,129 @@ Module.csgBoard = (function () {
     }
   }
 
+  // A run is sent as the desktop game sends it: tried again after 1 s, doubling to 30 s (or after
+  // the board's Retry-After, when longer) while the board cannot be reached, answers 5xx or asks to
+  // wait (429), for 9 minutes after the game's end (the board takes it up to 10); a 409 naming the
+  // run was a sending that arrived. Says how it goes, and keeps it in `sending` (what the tests read;
+  // its endedAt is the game's end on the page's clock); returns the board's answer, or null.
+  const kSendingAllowanceMs = 540000;
+  const kFirstRetryMs = 1000, kLongestRetryMs = 30000;
+  const clockTime = (at) => new Date(at).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
+  async function deliver(sending, path, headers, body) {
+    const endedAt = sending.endedAt;
+    const until = clockTime(Date.now() - (performance.now() - endedAt) + kSendingAllowanceMs);
+    const finish = (outcome, text) => { sending.outcome = outcome; say(text); return null; };
+    say('Verifying\u2026');
+    for (let backoff = kFirstRetryMs; ; backoff = Math.min(backoff * 2, kLongestRetryMs)) {
+      let answer, status = 0, retryAfter = 0;
+      sending.tries.push(performance.now() - endedAt);
+      sending.next = null;
+      sending.requesting = true;
+      try {
+        const r = await fetch(api + path, { method: 'POST', headers, body });
+        status = r.status;
+        retryAfter = Number(r.headers.get('Retry-After')) || 0;
+        answer = await r.json().catch(() => ({ message: 'HTTP ' + r.status }));
+      } catch (err) {
+        answer = { message: err.message };
+      } finally {
+        sending.requesting = false;
+      }
+      if (status === 202 || (status === 409 && typeof answer.run === 'string')) {
+        sending.outcome = 'sent';
+        return answer;
+      }
+      if (status !== 0 && status !== 429 && status < 500) return finish('refused', 'Not ranked: ' + answer.message);
+      const why = status ? 'The board cannot take this game\'s run yet (' + status + ': ' + answer.message + ')'
+                         : 'The board cannot be reached (' + answer.message + ')';
+      const delay = Math.max(backoff, retryAfter * 1000);
+      if (performance.now() + delay > endedAt + kSendingAllowanceMs)
+        return finish('given up', why + ': this game\'s run was not sent by ' + until + ', so it is not ranked.');
+      const tries = sending.tries.length;
+      say(why + '; trying again in ' + Math.round(delay / 1000) + ' s, until ' + until + ' (' + tries +
+          (tries === 1 ? ' try' : ' tries') + ' so far)\u2026');
+      sending.next = performance.now() - endedAt + delay;
+      await new Promise((r) => setTimeout(r, delay));
+    }
+  }
+
+  // ---- Runs kept until the board has them ----------------------------------------------------------
+  // Each run being sent is kept in IndexedDB (a run may be megabytes) under its board, session and
+  // first frame, with the time its game ended, until the board takes it (202 or a 409 naming it),
+  // refuses it or its allowance is over. A run is sent only under its Web Lock, so no two tabs send
+  // it at once; a tab that finds one kept waits for the lock and sends it only if it is still kept.
+  const storeName = 'pending';
+  const keptRuns = new Promise((resolve) => {
+    let open;
+    try { open = indexedDB.open('citadelskyguard-board', 1); } catch (e) { resolve(null); return; }
+    open.onupgradeneeded = () => open.result.createObjectStore(storeName, { keyPath: 'key' });
+    open.onsuccess = () => resolve(open.result);
+    open.onerror = open.onblocked = () => resolve(null);
+  });
+  // One request in a transaction of its own; its result once the transaction is done, null if the
+  // storage cannot be used (the run is then sent from this tab only, as it stays open).
+  function kept(mode, act) {
+    return keptRuns.then((db) => db === null ? null : new Promise((resolve) => {
+      let request;
+      try {
+        const tx = db.transaction(storeName, mode);
+        request = act(tx.objectStore(storeName));
+        tx.oncomplete = () => resolve(request.result ?? null);
+        tx.onerror = tx.onabort = () => resolve(null);
+      } catch (e) { resolve(null); }
+    }));
+  }
+  const lockName = (key) => 'citadelskyguard-run ' + key;
+  const withLock = (key, fn) => (navigator.locks ? navigator.locks.request(lockName(key), fn) : fn());
+  // Leaving while a run is on its way asks first.
+  window.addEventListener('beforeunload', (e) => {
+    if (state.sending.some((s) => s.outcome === null)) { e.preventDefault(); e.returnValue = ''; }
+  });
+
+  // A kept run sent (holding its lock): dropped from storage once it is sent, refused or given up.
+  // Returns the board's answer, or null.
+  async function sendKept(run, sending) {
+    let body = new Blob([run.demo]);
+    const headers = { 'Content-Type': 'text/plain' };
+    if (window.CompressionStream) {
+      body = await new Response(body.stream().pipeThrough(new CompressionStream('gzip'))).blob();
+      headers['Content-Encoding'] = 'gzip';
+    }
+    const answer = await deliver(sending, '/sessions/' + run.session + '/runs?scores=' + run.scores + '&trace=' +
+                                 run.digest + '&start=' + run.start, headers, body);
+    await kept('readwrite', (s) => s.delete(run.key));
+    return answer;
+  }
+  // Its tries and the next one, in milliseconds after the game's end (at endedAt on the page's clock).
+  function newSending(first, endedAt) {
+    const sending = { first, endedAt, tries: [], next: null, requesting: false, outcome: null };
+    state.sending.push(sending);
+    return sending;
+  }
+
+  // The runs a page left unsent, for this board: each sent again for what is left of its allowance,
+  // or dropped when none is.
+  async function resumeKept() {
+    for (const run of (await kept('readonly', (s) => s.getAll())) || []) {
+      if (run.api !== api) continue;
+      withLock(run.key, async () => {
+        const still = await kept('readonly', (s) => s.get(run.key));
+        if (still === null) return;  // sent by another tab meanwhile
+        const age = Date.now() - still.endedAt;
+        if (age < 0 || age >= kSendingAllowanceMs) {
+          await kept('readwrite', (s) => s.delete(still.key));
+          say('The run of the game that ended at ' + clockTime(still.endedAt) + ' was not sent within ' +
+              kSendingAllowanceMs / 60000 + ' minutes of its end, so it is not ranked.');
+          return;
+        }
+        say('Sending the run of the game that ended at ' + clockTime(still.endedAt) + '\u2026');
+        const sending = newSending(still.start, performance.now() - age);
+        const answer = await sendKept(still, sending);
+        if (answer !== null) showVerdict(answer, sending);
+      });
+    }
+  }
+
   // ---- Watching a run ------------------------------------------------------------------------------
   // The boards shown are this rules version's; a run of other rules (a link kept from an older page,
   // say) plays in the page of its version where index.html names one (CsgBoardSite.pages), opened
@@ -127,6 +252,7 @@ Module.csgBoard = (function () {
     say('Watching ' + query.get('watching') + '.');
     panel.insertBefore(back, statusLine.nextSibling);
     refresh();
+    resumeKept();
     const checked = checkRules();
     return {
       arguments: async () => {
@@ -163,6 +289,8 @@ Module.csgBoard = (function () {
 
   // What the program is started with: a session's seed and challenge, its recording and trace.
   async function startArguments() {
+    // One game a page: once it has started the buttons are gone, as "Click to start" is.
+    buttons.hidden = true;
     if (mode === null || (!agreed && mode !== 'given')) return [];
     if (mode === 'given') {
       state.session = { session: query.get('board-session'), board: null, mode: query.has('challenge') ? 'challenge' : 'classic' };
@@ -254,71 +382,24 @@ Module.csgBoard = (function () {
     }, 100);
   }
 
-  // A run is sent as the desktop game sends it: tried again after 1 s, doubling to 30 s (or after
-  // the board's Retry-After, when longer) while the board cannot be reached, answers 5xx or asks to
-  // wait (429), for 9 minutes after the game's end (the board takes it up to 10); a 409 naming the
-  // run was a sending that arrived. Says how it goes, and keeps it in `sending` (what the tests read);
-  // returns the board's answer, or null.
-  const kSendingAllowanceMs = 540000;
-  const kFirstRetryMs = 1000, kLongestRetryMs = 30000;
-  async function deliver(sending, path, headers, body) {
-    const endedAt = sending.endedAt = performance.now();
-    const until = new Date(Date.now() + kSendingAllowanceMs).toLocaleTimeString([], { hour: '2-digit', minute: '2-digit' });
-    const finish = (outcome, text) => { sending.outcome = outcome; say(text); return null; };
-    say('Verifying\u2026');
-    for (let backoff = kFirstRetryMs; ; backoff = Math.min(backoff * 2, kLongestRetryMs)) {
-      let answer, status = 0, retryAfter = 0;
-      sending.tries.push(performance.now() - endedAt);
-      sending.next = null;
-      sending.requesting = true;
-      try {
-        const r = await fetch(api + path, { method: 'POST', headers, body });
-        status = r.status;
-        retryAfter = Number(r.headers.get('Retry-After')) || 0;
-        answer = await r.json().catch(() => ({ message: 'HTTP ' + r.status }));
-      } catch (err) {
-        answer = { message: err.message };
-      } finally {
-        sending.requesting = false;
-      }
-      if (status === 202 || (status === 409 && typeof answer.run === 'string')) {
-        sending.outcome = 'sent';
-        return answer;
-      }
-      if (status !== 0 && status !== 429 && status < 500) return finish('refused', 'Not ranked: ' + answer.message);
-      const why = status ? 'The board cannot take this game\'s run yet (' + status + ': ' + answer.message + ')'
-                         : 'The board cannot be reached (' + answer.message + ')';
-      const delay = Math.max(backoff, retryAfter * 1000);
-      if (performance.now() + delay > endedAt + kSendingAllowanceMs)
-        return finish('given up', why + ': this game\'s run was not sent by ' + until + ', so it is not ranked.');
-      const tries = sending.tries.length;
-      say(why + '; trying again in ' + Math.round(delay / 1000) + ' s, until ' + until + ' (' + tries +
-          (tries === 1 ? ' try' : ' tries') + ' so far)\u2026');
-      sending.next = performance.now() - endedAt + delay;
-      await new Promise((r) => setTimeout(r, delay));
-    }
-  }
-
   async function gameEnded(game, lastFrame, trace) {
     const demo = readText(query.has('record') ? runDir + '/record.dem' : recordFile);
     const cut = demo === null ? -1 : demo.search(new RegExp('^' + lastFrame + ' time [^\\n]*\\n', 'm'));
     if (cut < 0) { say('This game\'s run could not be cut from the recording; it is not ranked.'); return; }
-    const run = demo.substring(0, demo.indexOf('\n', cut) + 1);
     const digest = Array.from(new Uint8Array(await crypto.subtle.digest('SHA-256', new TextEncoder().encode(trace))))
       .map((b) => b.toString(16).padStart(2, '0')).join('');
-    const scores = game.scores.slice(0, game.players).join(',');
-    let body = new Blob([run]);
-    const headers = { 'Content-Type': 'text/plain' };
-    if (window.CompressionStream) {
-      body = await new Response(body.stream().pipeThrough(new CompressionStream('gzip'))).blob();
-      headers['Content-Encoding'] = 'gzip';
-    }
-    // Its tries and the next one, in milliseconds after the game's end (at endedAt on the page's clock).
-    const sending = { first: game.first, endedAt: 0, tries: [], next: null, requesting: false, outcome: null };
-    state.sending.push(sending);
-    const answer = await deliver(sending, '/sessions/' + state.session.session + '/runs?scores=' + scores + '&trace=' +
-                                 digest + '&start=' + game.first, headers, body);
-    if (answer === null) return;
+    const run = { key: api + ' ' + state.session.session + ' ' + game.first, api, session: state.session.session,
+                  start: game.first, scores: game.scores.slice(0, game.players).join(','), digest,
+                  demo: demo.substring(0, demo.indexOf('\n', cut) + 1), endedAt: Date.now() };
+    const sending = newSending(game.first, performance.now());
+    const answer = await withLock(run.key, async () => {
+      await kept('readwrite', (s) => s.put(run));
+      return sendKept(run, sending);
+    });
+    if (answer !== null) showVerdict(answer, sending);
+  }
+
+  async function showVerdict(answer, sending) {
     state.own.push(answer.run);
     localStorage.setItem(ownKey, JSON.stringify(state.own.slice(-200)));
     if (sending.tries.length > 1) say('Sent; verifying\u2026');
@@ -348,5 +429,6 @@ Module.csgBoard = (function () {
   }
 
   refresh();
+  resumeKept();
   return { arguments: startArguments, state };
 })();

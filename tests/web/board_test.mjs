@@ -4,7 +4,9 @@
 // game's trace, a run of another seed is rejected with its reason, a two-player game left before the
 // second player's turn is verified with both players, a run the board cannot take at once is tried
 // again through its sending allowance (on Playwright's clock, behind a proxy), a watched run of other
-// rules is not played, and with the board away the page plays and says the game will not be ranked.
+// rules is not played, a run left unsent when the page is left (which asks first) is sent once on
+// the next visit, by one tab of two, or dropped when its allowance is over, and with the board away
+// the page plays and says the game will not be ranked.
 // Writes a screenshot of the page with its boards to BUILD_WEB/board-page.png.
 // Usage: node board_test.mjs SITE_DIR BUILD_DIR
 import { spawn, spawnSync } from 'node:child_process';
@@ -33,18 +35,19 @@ fs.mkdirSync(path.join(site, 'fixtures'));
 // A game chosen on the menu line at y (one player at 218, two at 238): shots above the cities, then
 // Esc at frame 700 (the game ends there, long before a second player's turn).
 const frameMs = 25;
-function gameScript(menuY) {
+function gameScript(menuY, escAt = 700) {
   const script = new Script();
   script.chooseMenuLine(2, menuY).at(6, 'mouse up left');
   const aims = [[116, 300], [516, 300], [216, 260], [416, 260], [316, 320]];
-  for (let f = 70, n = 0; f < 600; f += 8, ++n) {
+  for (let f = 70, n = 0; f < Math.min(600, escAt - 10); f += 8, ++n) {
     const button = n % 2 === 0 ? 'left' : 'right';
     script.moveTo(f, ...aims[n % aims.length]).at(f, `mouse down ${button}`).at(f + 1, `mouse up ${button}`);
   }
-  return script.at(700, 'key down ESCAPE').at(701, 'key up ESCAPE').text();
+  return script.at(escAt, 'key down ESCAPE').at(escAt + 1, 'key up ESCAPE').text();
 }
 fs.writeFileSync(path.join(site, 'fixtures', 'game.txt'), gameScript(218));
 fs.writeFileSync(path.join(site, 'fixtures', 'two.txt'), gameScript(238));
+fs.writeFileSync(path.join(site, 'fixtures', 'short.txt'), gameScript(218, 140));
 const gameSeconds = Math.ceil((705 * frameMs) / 1000);
 
 function startBoard(db) {
@@ -64,8 +67,9 @@ function startBoard(db) {
 }
 
 // A reverse proxy in front of the board, on a port of its own that outlives the board behind it:
-// mode "pass" forwards, "503" answers the runs' POSTs with 503 and Retry-After: 120, and a board
-// stopped behind it leaves the page without an answer, as an unreachable board. `posts` lists what
+// mode "pass" forwards, "503" answers the runs' POSTs with 503 and Retry-After: 120, "drop" drops
+// them unanswered (the page's files still pass), and a board stopped behind it leaves the page
+// without an answer, as an unreachable board. `posts` lists what
 // each run's POST met. No connection is kept: the browser tries a request again by itself when a
 // kept one is dropped.
 async function startProxy(upstream) {
@@ -75,6 +79,11 @@ async function startProxy(upstream) {
     req.on('data', (c) => chunks.push(c));
     req.on('end', () => {
       const isRun = req.method === 'POST' && /\/runs(\?|$)/.test(req.url);
+      if (isRun && proxy.mode === 'drop') {
+        proxy.posts.push('unreachable');
+        res.socket.destroy();
+        return;
+      }
       if (isRun && proxy.mode === '503') {
         proxy.posts.push('503');
         res.writeHead(503, { 'Content-Type': 'application/json', 'Retry-After': '120', Connection: 'close' });
@@ -116,12 +125,12 @@ function operatorSession(db, seed, issuedAgo) {
 
 async function openPage(context, url) {
   const page = await context.newPage();
-  const errors = [];
+  const errors = [], dialogs = [];
   page.on('pageerror', (e) => errors.push(String(e)));
-  page.on('dialog', (d) => d.accept());
+  page.on('dialog', (d) => { dialogs.push(d.type()); d.accept(); });
   await page.goto(url);
   await page.waitForFunction(() => Module.csg.stats.ready, null, { timeout: 30000 });
-  return { page, errors };
+  return { page, errors, dialogs };
 }
 
 // The start layer's "Click to start", away from the board's buttons.
@@ -186,6 +195,7 @@ async function main() {
       assert(report.games.length === 1 && report.games[0].scores[0] === row.score,
         `the board's score ${row.score}, --verify's ${JSON.stringify(report.games)}`);
       await page.waitForFunction(() => Module.csg.stats.exited !== null, null, { timeout: 60000 });
+      assert(!(await page.locator('#board-start').isVisible()), 'the start buttons stay under the ended game');
       const trace = await readPageFile(page, '/run/trace.jsonl');
       await page.waitForSelector('#board-classic tr.own a', { timeout: 10000 });
       assert(errors.length === 0, 'errors on the page: ' + errors.join('; '));
@@ -309,6 +319,75 @@ async function main() {
         }
       });
     }
+
+    // A run left unsent: kept in the browser's storage, the page's leaving asking first; sent on the
+    // next visit, once, by one of two tabs, or dropped when its allowance is over.
+    const keptRuns = (page) => page.evaluate(() => new Promise((resolve, reject) => {
+      const open = indexedDB.open('citadelskyguard-board', 1);
+      open.onerror = () => reject(open.error);
+      open.onsuccess = () => {
+        const get = open.result.transaction('pending').objectStore('pending').getAll();
+        get.onsuccess = () => { resolve(get.result.length); open.result.close(); };
+      };
+    }));
+    await test('a run left unsent when the page is left (which asks first) is sent once on the next visit, by one tab of two', async () => {
+      const other = await launchChromium(chromium, findChromium());
+      const proxy = await startProxy(board.url);
+      try {
+        const session = operatorSession(db, 45, gameSeconds);
+        const url = proxy.url + query(session, 45, 'short.txt', proxy.url);
+        const first = await openPage(other.context, url);
+        proxy.mode = 'drop';
+        await clickToStart(first.page);
+        await until(() => first.page.evaluate(() => Module.csgBoard.state.sending[0]?.tries.length >= 1), 'the first try');
+        assert(await keptRuns(first.page) === 1, 'the run is not kept');
+        // Left while pending: the browser asks, and the run is sent again by the page loaded anew,
+        // beside a second tab, once the board is back.
+        await first.page.reload();
+        assert(JSON.stringify(first.dialogs) === '["beforeunload"]', 'leaving asked ' + JSON.stringify(first.dialogs));
+        await first.page.waitForFunction(() => Module.csgBoard.state.sending.length === 1, null, { timeout: 10000 });
+        const second = await openPage(other.context, url);
+        const before = proxy.posts.length;
+        proxy.mode = 'pass';
+        await status(first.page, /^Verified: rank \d+ on r1-classic/, 30000);
+        assert(JSON.stringify(proxy.posts.slice(before).filter((p) => p !== 'unreachable')) === '["202"]',
+          `the board met ${proxy.posts.join(', ')}`);
+        assert(await second.page.evaluate(() => Module.csgBoard.state.sending.length) === 0, 'the second tab sent it too');
+        assert(await keptRuns(second.page) === 0, 'the run is still kept');
+        // Nothing pending: leaving does not ask, though the player has used the page.
+        await first.page.click('#boards h2');
+        await first.page.reload();
+        assert(first.dialogs.length === 1, 'leaving asked with nothing pending');
+        assert(first.errors.length === 0 && second.errors.length === 0, 'errors on the page: ' + first.errors.concat(second.errors).join('; '));
+      } finally {
+        await other.close();
+        await proxy.close();
+      }
+    });
+
+    await test('a run kept past its sending allowance is dropped on the next visit, with one line saying so', async () => {
+      const clocked = await launchChromium(chromium, findChromium());
+      const proxy = await startProxy(board.url);
+      try {
+        await clocked.context.clock.install();
+        proxy.mode = '503';
+        const session = operatorSession(db, 46, gameSeconds);
+        const url = proxy.url + query(session, 46, 'short.txt', proxy.url);
+        const { page } = await openPage(clocked.context, url);
+        await clickToStart(page);
+        await until(() => page.evaluate(() => Module.csgBoard.state.sending[0]?.tries.length >= 1 &&
+                                              !Module.csgBoard.state.sending[0].requesting), 'the first try');
+        await page.close();
+        await clocked.context.clock.setSystemTime(Date.now() + 10 * 60000);
+        const later = await openPage(clocked.context, url);
+        await status(later.page, /^The run of the game that ended at \S+( [AP]M)? was not sent within 9 minutes of its end, so it is not ranked\.$/, 10000);
+        assert(await keptRuns(later.page) === 0, 'the run is still kept');
+        assert(JSON.stringify(proxy.posts) === '["503"]', `the board met ${proxy.posts.join(', ')}`);
+      } finally {
+        await clocked.close();
+        await proxy.close();
+      }
+    });
 
     await test('Watch on a run of other rules opens its version\'s page where the site names one, else says this page cannot show it', async () => {
       // A real demo, its header made another rules version's.

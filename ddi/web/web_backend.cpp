@@ -42,10 +42,9 @@ void CWebBackend::Present(const CSurface& backBuffer) {
     const bool same = stamp != 0 && stamp == m_madeStamp && paused == m_madePaused;
     m_madeStamp = stamp;
     m_madePaused = paused;
-    if (same) {
-        // the bytes are there
-    } else if (m_width > 0 && !backBuffer.Lost() && backBuffer.Width() == m_width && backBuffer.Height() == m_height) {
-        const CSurface& picture = platform::IsPaused() ? m_overlay.Compose(backBuffer) : backBuffer;
+    if (!same && m_width > 0 && !backBuffer.Lost() && backBuffer.Width() == m_width &&
+        backBuffer.Height() == m_height) {
+        const CSurface& picture = paused ? m_overlay.Compose(backBuffer) : backBuffer;
         // RGB565 to the canvas's bytes R, G, B, A (little-endian words A B G R).
         const uint16_t* in = picture.Pixels();
         uint32_t* out = m_rgba.data();
@@ -55,7 +54,7 @@ void CWebBackend::Present(const CSurface& backBuffer) {
             const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
             out[i] = 0xFF000000u | (((b << 3) | (b >> 2)) << 16) | (((g << 2) | (g >> 4)) << 8) | ((r << 3) | (r >> 2));
         }
-    } else {
+    } else if (!same) {
         std::fill(m_rgba.begin(), m_rgba.end(), 0xFF000000u);
     }
     if (m_width > 0) csg_web_present(m_rgba.data(), m_width, m_height);
